@@ -1,0 +1,43 @@
+#pragma once
+
+#include "cli/Command.h"
+
+#include "platform/Environment.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace cli {
+
+// Takes the options out of a subcommand's arguments, leaving the positional
+// ones in order.
+class Arguments {
+public:
+    explicit Arguments(QStringList arguments) : m_arguments(std::move(arguments)) {}
+
+    // "--name VALUE"; throws UsageError when the value is missing.
+    std::optional<QString> takeOption(const QString& name);
+    bool takeFlag(const QString& name);
+    // The positional arguments; throws UsageError unless there are exactly count.
+    QStringList positionals(qsizetype count) const;
+
+private:
+    QStringList m_arguments;
+};
+
+// The environment of this process, with the program's folder replaced by the
+// value of --pasta-programa when given.
+class ProgramEnvironment {
+public:
+    explicit ProgramEnvironment(Arguments& arguments);
+    const platform::Environment& get() const { return m_overridden; }
+
+private:
+    std::unique_ptr<platform::Environment> m_system;
+    platform::OverriddenEnvironment m_overridden;
+};
+
+} // namespace cli

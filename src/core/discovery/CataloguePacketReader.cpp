@@ -1,0 +1,244 @@
+#include "core/discovery/CataloguePacketReader.h"
+
+#include "core/support/Error.h"
+#include "platform/AnsiCodePage.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+
+#include <cmath>
+
+namespace core {
+namespace {
+
+const QString kPrefix = QStringLiteral("O catálogo de versões não pôde ser lido: ");
+
+enum class Field { Arquivo, Descricao, Versao, VersaoStr, Data, Hora, Tamanho, Estado, Usuario, Upload };
+
+struct FieldSpec {
+    Field field;
+    int width; // text fields only
+};
+
+const QHash<QString, FieldSpec>& knownFields()
+{
+    static const QHash<QString, FieldSpec> fields = {
+        {QStringLiteral("ARQUIVO"), {Field::Arquivo, 60}},
+        {QStringLiteral("DESCRICAO"), {Field::Descricao, 80}},
+        {QStringLiteral("VERSAO"), {Field::Versao, 0}},
+        {QStringLiteral("VERSAOSTR"), {Field::VersaoStr, 30}},
+        {QStringLiteral("DATA"), {Field::Data, 0}},
+        {QStringLiteral("HORA"), {Field::Hora, 0}},
+        {QStringLiteral("TAMANHO"), {Field::Tamanho, 0}},
+        {QStringLiteral("ESTADO"), {Field::Estado, 2}},
+        {QStringLiteral("USUARIO"), {Field::Usuario, 60}},
+        {QStringLiteral("DATAHORAUPLOAD"), {Field::Upload, 0}},
+    };
+    return fields;
+}
+
+bool allDigits(QStringView text)
+{
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+}
+
+std::optional<QDate> parseDate(QStringView text)
+{
+    if (text.size() != 8 || !allDigits(text))
+        return std::nullopt;
+    const QDate date(text.left(4).toInt(), text.mid(4, 2).toInt(), text.mid(6, 2).toInt());
+    if (date.isValid())
+        return date;
+    // A packet writes a zero date (or no date) as zeros.
+    return text == u"00000000" ? std::optional(CatalogueRecord::kZeroDate) : std::nullopt;
+}
+
+// "HH:MM", "HH:MM:SS" or "HH:MM:SSsss" (seconds and milliseconds as five digits).
+std::optional<QTime> parseTime(QStringView text)
+{
+    const QList<QStringView> parts = text.split(u':');
+    if (parts.size() < 2 || parts.size() > 3 || parts[0].size() != 2 || parts[1].size() != 2 ||
+        !allDigits(parts[0]) || !allDigits(parts[1]))
+        return std::nullopt;
+    int seconds = 0;
+    int milliseconds = 0;
+    if (parts.size() == 3) {
+        const QStringView tail = parts[2];
+        if ((tail.size() != 2 && tail.size() != 5) || !allDigits(tail))
+            return std::nullopt;
+        seconds = tail.left(2).toInt();
+        milliseconds = tail.size() == 5 ? tail.mid(2).toInt() : 0;
+    }
+    const QTime time(parts[0].toInt(), parts[1].toInt(), seconds, milliseconds);
+    return time.isValid() ? std::optional(time) : std::nullopt;
+}
+
+std::optional<QDateTime> parseDateTime(QStringView text)
+{
+    const qsizetype t = text.indexOf(u'T');
+    const auto date = parseDate(t < 0 ? text : text.left(t));
+    if (!date)
+        return std::nullopt;
+    if (t < 0)
+        return QDateTime(*date, QTime(0, 0));
+    const auto time = parseTime(text.mid(t + 1));
+    return time ? std::optional(QDateTime(*date, *time)) : std::nullopt;
+}
+
+std::optional<double> parseNumber(const QString& text)
+{
+    QLocale locale = QLocale::c();
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double value = locale.toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(value) ? std::optional(value) : std::nullopt;
+}
+
+[[noreturn]] void badValue(qsizetype row, const QString& name, const QString& value, const char* kind)
+{
+    throw Error(kPrefix + QStringLiteral("registro %1, campo %2: o valor \"%3\" não é %4.")
+                              .arg(row)
+                              .arg(name, value, QString::fromUtf8(kind)));
+}
+
+void assign(CatalogueRecord& record, const QString& name, const FieldSpec& spec,
+            const QString& value, qsizetype row)
+{
+    switch (spec.field) {
+    case Field::Arquivo: record.arquivo = value.left(spec.width); break;
+    case Field::Descricao: record.descricao = value.left(spec.width); break;
+    case Field::VersaoStr: record.versaoStr = value.left(spec.width); break;
+    case Field::Estado: record.estado = value.left(spec.width); break;
+    case Field::Usuario: record.usuario = value.left(spec.width); break;
+    case Field::Versao:
+    case Field::Tamanho: {
+        const auto number = parseNumber(value);
+        if (!number)
+            badValue(row, name, value, "um número");
+        (spec.field == Field::Versao ? record.versao : record.tamanho) = *number;
+        break;
+    }
+    case Field::Data: {
+        const auto date = parseDate(value);
+        if (!date)
+            badValue(row, name, value, "uma data (AAAAMMDD)");
+        record.data = *date;
+        break;
+    }
+    case Field::Hora: {
+        const auto time = parseTime(value);
+        if (!time)
+            badValue(row, name, value, "uma hora (HH:MM:SS)");
+        record.hora = *time;
+        break;
+    }
+    case Field::Upload: {
+        const auto dateTime = parseDateTime(value);
+        if (!dateTime)
+            badValue(row, name, value, "uma data e hora (AAAAMMDDTHH:MM:SS)");
+        record.dataHoraUpload = *dateTime;
+        break;
+    }
+    }
+}
+
+// The packet as text, by its declared encoding or by the UTF-8 test.
+QString decodePacket(const QByteArray& packet)
+{
+    if (packet.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(packet.mid(3));
+    if (packet.startsWith("\xFF\xFE") || packet.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(QStringDecoder::Utf16);
+        return decoder(packet);
+    }
+    static const QRegularExpression declaration(
+        QStringLiteral(R"(^\s*<\?xml[^>]*encoding\s*=\s*["']([^"']+)["'])"));
+    const auto match = declaration.match(QString::fromLatin1(packet.left(200)));
+    if (match.hasMatch()) {
+        const QString encoding = match.captured(1).toLower();
+        if (encoding == QLatin1String("utf-8") || encoding == QLatin1String("utf8"))
+            return QString::fromUtf8(packet);
+        if (encoding == QLatin1String("windows-1252") || encoding == QLatin1String("cp1252") ||
+            encoding == QLatin1String("iso-8859-1") || encoding == QLatin1String("latin1") ||
+            encoding == QLatin1String("us-ascii"))
+            return platform::fromAnsi(packet);
+        throw Error(kPrefix + QStringLiteral("a codificação \"%1\" não é suportada.").arg(encoding));
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(packet);
+    return utf8.hasError() ? platform::fromAnsi(packet) : text;
+}
+
+class PacketParser {
+public:
+    explicit PacketParser(const QString& text) : m_xml(text) {}
+
+    std::vector<CatalogueRecord> parse()
+    {
+        if (!m_xml.readNextStartElement() || m_xml.name() != u"DATAPACKET") {
+            failIfMalformed();
+            throw Error(kPrefix + QStringLiteral("o elemento DATAPACKET não foi encontrado."));
+        }
+        bool sawRows = false;
+        while (m_xml.readNextStartElement()) {
+            if (m_xml.name() == u"METADATA") {
+                m_xml.skipCurrentElement();
+            } else if (m_xml.name() == u"ROWDATA") {
+                sawRows = true;
+                readRows();
+            } else {
+                m_xml.skipCurrentElement();
+            }
+        }
+        failIfMalformed();
+        if (!sawRows)
+            throw Error(kPrefix + QStringLiteral("o elemento ROWDATA não foi encontrado."));
+        return std::move(m_records);
+    }
+
+private:
+    void readRows()
+    {
+        while (m_xml.readNextStartElement()) {
+            if (m_xml.name() != u"ROW") {
+                m_xml.skipCurrentElement();
+                continue;
+            }
+            CatalogueRecord record;
+            const qsizetype row = static_cast<qsizetype>(m_records.size()) + 1;
+            for (const QXmlStreamAttribute& attribute : m_xml.attributes()) {
+                const QString name = attribute.name().toString();
+                const auto spec = knownFields().constFind(name);
+                if (spec != knownFields().cend())
+                    assign(record, name, *spec, attribute.value().toString(), row);
+            }
+            m_records.push_back(std::move(record));
+            m_xml.skipCurrentElement();
+        }
+    }
+
+    void failIfMalformed()
+    {
+        if (m_xml.hasError())
+            throw Error(kPrefix + QStringLiteral("XML malformado na linha %1, coluna %2 (%3).")
+                                      .arg(m_xml.lineNumber())
+                                      .arg(m_xml.columnNumber())
+                                      .arg(m_xml.errorString()));
+    }
+
+    QXmlStreamReader m_xml;
+    std::vector<CatalogueRecord> m_records;
+};
+
+} // namespace
+
+std::vector<CatalogueRecord> readCataloguePacket(const QByteArray& packet)
+{
+    return PacketParser(decodePacket(packet)).parse();
+}
+
+} // namespace core

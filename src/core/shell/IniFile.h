@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace core {
+
+// An initialisation file read and written key by key, as the Windows profile
+// functions do: section and key names compare without regard to case, values
+// are trimmed (and lose one pair of surrounding quotes), and a write changes
+// only its own line, keeping other sections, keys and comments. Every write
+// reaches the disk at once. Text is in the ANSI code page with CRLF lines.
+class IniFile {
+public:
+    // Reads the file if it exists; a missing file reads as empty.
+    explicit IniFile(QString path);
+
+    const QString& path() const { return m_path; }
+
+    QString readString(const QString& section, const QString& key,
+                       const QString& defaultValue = {}) const;
+    bool hasKey(const QString& section, const QString& key) const;
+
+    // Replaces the key's value in place, or adds the key at the end of its
+    // section, or the section at the end of the file. Throws Error when the
+    // file cannot be written.
+    void writeString(const QString& section, const QString& key, const QString& value);
+
+private:
+    struct Range {
+        qsizetype header = -1; // line of "[section]", -1 when missing
+        qsizetype end = 0;     // one past the section's last line
+    };
+    Range findSection(const QString& section) const;
+    qsizetype findKey(const Range& range, const QString& key) const;
+
+    QString m_path;
+    QStringList m_lines;
+};
+
+} // namespace core

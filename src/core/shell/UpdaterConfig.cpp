@@ -1,0 +1,91 @@
+#include "core/shell/UpdaterConfig.h"
+
+#include "core/shell/IniFile.h"
+
+namespace core {
+
+UpdaterConfig UpdaterConfig::defaults()
+{
+    UpdaterConfig config;
+    config.primaryServer = {QStringLiteral("download1.tavrelin.com.br"),
+                            QStringLiteral("http://download1.tavrelin.com.br/web/"),
+                            QStringLiteral("ftp.download1.tavrelin.com.br")};
+    config.secondaryServer = {QStringLiteral("download2.tavrelin.com.br"),
+                              QStringLiteral("http://download2.tavrelin.com.br/"),
+                              QStringLiteral("ftp.download2.tavrelin.com.br")};
+    config.primaryFtpAccount = {QStringLiteral("veltwebdl"),
+                                QStringLiteral("Kq8Zr2Lm5Xv9Tb3Nw6Py1H")};
+    config.secondaryFtpAccount = {QStringLiteral("veltftp2024"), QStringLiteral("Xr7kP2mQ9sLw4Z")};
+    config.repositoryUser = QStringLiteral("QRNVELT8");
+    config.repositoryPassword = QStringLiteral("mqzt");
+    config.administratorPassword = QStringLiteral("plonkvase");
+    config.cipherKey = QStringLiteral("@#!%");
+    config.installerModules = {
+        QStringLiteral("instala_runtime.exe"), QStringLiteral("instala_tabdef.exe"),
+        QStringLiteral("instala_tabdef_aux.exe"), QStringLiteral("instala_eventos.exe"),
+        QStringLiteral("instala_cheques.exe")};
+    config.serverModule = QStringLiteral("lorq_servidor.exe");
+    config.helpFiles = {QStringLiteral("velt8.chm"), QStringLiteral("velt8_contabil.chm"),
+                        QStringLiteral("velt8_orcamento.chm")};
+    config.supportContact = QStringLiteral("Suporte Técnico VELT");
+    config.supportEmail = QStringLiteral("suporte@tavrelin.com.br");
+    return config;
+}
+
+namespace {
+
+void readServer(const IniFile& ini, const QString& prefix, DownloadServerAddress& server)
+{
+    const QString section = QStringLiteral("Servidores");
+    server.name = ini.readString(section, prefix, server.name);
+    server.httpBaseUrl = ini.readString(section, prefix + QStringLiteral("HTTP"), server.httpBaseUrl);
+    server.ftpHost = ini.readString(section, prefix + QStringLiteral("FTP"), server.ftpHost);
+}
+
+void readAccount(const IniFile& ini, const QString& suffix, FtpAccount& account)
+{
+    const QString section = QStringLiteral("FTP");
+    account.user = ini.readString(section, QStringLiteral("Usuario") + suffix, account.user);
+    account.password = ini.readString(section, QStringLiteral("Senha") + suffix, account.password);
+}
+
+void readList(const IniFile& ini, const QString& section, const QString& prefix,
+              QStringList& values)
+{
+    for (qsizetype i = 0; i < values.size(); ++i)
+        values[i] = ini.readString(section, prefix + QString::number(i + 1), values[i]);
+}
+
+} // namespace
+
+UpdaterConfig UpdaterConfig::load(const QString& programFolder)
+{
+    UpdaterConfig config = defaults();
+    const IniFile ini(programFolder + QLatin1String(kFileName));
+
+    readServer(ini, QStringLiteral("Primario"), config.primaryServer);
+    readServer(ini, QStringLiteral("Secundario"), config.secondaryServer);
+    readAccount(ini, QStringLiteral("Primario"), config.primaryFtpAccount);
+    readAccount(ini, QStringLiteral("Secundario"), config.secondaryFtpAccount);
+
+    const QString repository = QStringLiteral("Repositorio");
+    config.repositoryUser = ini.readString(repository, QStringLiteral("Usuario"), config.repositoryUser);
+    config.repositoryPassword =
+        ini.readString(repository, QStringLiteral("Senha"), config.repositoryPassword);
+    config.administratorPassword = ini.readString(repository, QStringLiteral("SenhaAdministrador"),
+                                                  config.administratorPassword);
+
+    config.cipherKey = ini.readString(QStringLiteral("Cifra"), QStringLiteral("Chave"), config.cipherKey);
+
+    readList(ini, QStringLiteral("Modulos"), QStringLiteral("Instalador"), config.installerModules);
+    config.serverModule =
+        ini.readString(QStringLiteral("Modulos"), QStringLiteral("Servidor"), config.serverModule);
+    readList(ini, QStringLiteral("Ajuda"), QStringLiteral("Arquivo"), config.helpFiles);
+
+    const QString support = QStringLiteral("Suporte");
+    config.supportContact = ini.readString(support, QStringLiteral("Contato"), config.supportContact);
+    config.supportEmail = ini.readString(support, QStringLiteral("Email"), config.supportEmail);
+    return config;
+}
+
+} // namespace core

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace core {
+
+struct DownloadServerAddress {
+    QString name;        // shown in the server selector
+    QString httpBaseUrl; // ends with "/"
+    QString ftpHost;     // may carry ":port"
+};
+
+struct FtpAccount {
+    QString user;
+    QString password;
+};
+
+// The implementation's own settings, kept in "atualizador.ini" in the program
+// folder: download servers, built-in accounts, module names. Every key has a
+// built-in default; tests and the demo point the servers elsewhere through
+// this file. The passwords here are never shown, logged or written elsewhere.
+struct UpdaterConfig {
+    static constexpr const char* kFileName = "atualizador.ini";
+
+    DownloadServerAddress primaryServer;
+    DownloadServerAddress secondaryServer;
+    FtpAccount primaryFtpAccount;   // any host but the secondary server's
+    FtpAccount secondaryFtpAccount; // exactly the secondary server's FTP host
+
+    QString repositoryUser;
+    QString repositoryPassword;
+    QString administratorPassword;
+
+    QString cipherKey;
+
+    QStringList installerModules; // five names, in the order they are run
+    QString serverModule;
+    QStringList helpFiles; // the family's three compiled-help files
+
+    QString supportContact; // named in the database-corruption message
+    QString supportEmail;
+
+    // Reads programFolder + "atualizador.ini"; missing keys take the defaults.
+    static UpdaterConfig load(const QString& programFolder);
+    static UpdaterConfig defaults();
+};
+
+} // namespace core

@@ -1,0 +1,21 @@
+#include "core/support/FileNames.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace core {
+
+QString pathIgnoringCase(const QString& folder, const QString& name)
+{
+    const QString exact = folder + name;
+    if (QFileInfo::exists(exact) || folder.isEmpty())
+        return exact;
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return folder + entry;
+    }
+    return exact;
+}
+
+} // namespace core

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace core {
+
+// The path of the file called name in folder, matched without regard to
+// letter case as on the installations' file systems; folder + name when no
+// such file exists. folder ends with a separator.
+QString pathIgnoringCase(const QString& folder, const QString& name);
+
+} // namespace core

@@ -1,0 +1,48 @@
+#include "platform/Environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace platform {
+namespace {
+
+class LinuxEnvironment : public Environment {
+public:
+    QString variable(const QString& name) const override
+    {
+        return QString::fromLocal8Bit(qgetenv(name.toLocal8Bit().constData()));
+    }
+
+    QString programFilePath() const override
+    {
+        return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    }
+
+    QString programFolder() const override
+    {
+        return withTrailingSeparator(QFileInfo(programFilePath()).absolutePath());
+    }
+
+    bool debuggerAttached() const override
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        while (!status.atEnd()) {
+            const QByteArray line = status.readLine();
+            if (line.startsWith("TracerPid:"))
+                return line.mid(10).trimmed() != "0";
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Environment> createSystemEnvironment()
+{
+    return std::make_unique<LinuxEnvironment>();
+}
+
+} // namespace platform
