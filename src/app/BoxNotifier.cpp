@@ -1,0 +1,20 @@
+#include "app/BoxNotifier.h"
+
+#include "app/MessageBoxes.h"
+
+#include <QApplication>
+
+namespace app {
+
+void BoxNotifier::notify(const core::Notice& notice)
+{
+    MessageBoxes::show({notice.owned ? m_mainWindow : nullptr, notice.caption, notice.text,
+                        static_cast<BoxIcon>(notice.icon), false, false});
+}
+
+void BoxNotifier::beep()
+{
+    QApplication::beep();
+}
+
+} // namespace app
