@@ -6,14 +6,12 @@
 namespace app {
 namespace {
 
-ApplicationErrorHandler::Handler& slot()
-{
+ApplicationErrorHandler::Handler& slot() {
     static ApplicationErrorHandler::Handler handler = showFallbackError;
     return handler;
 }
 
-QString messageOf(const std::exception& error)
-{
+QString messageOf(const std::exception& error) {
     if (const auto* known = dynamic_cast<const core::Error*>(&error))
         return known->message();
     return QString::fromLocal8Bit(error.what());
@@ -21,18 +19,15 @@ QString messageOf(const std::exception& error)
 
 } // namespace
 
-void ApplicationErrorHandler::install(Handler handler)
-{
+void ApplicationErrorHandler::install(Handler handler) {
     slot() = std::move(handler);
 }
 
-void ApplicationErrorHandler::report(const std::exception& error)
-{
+void ApplicationErrorHandler::report(const std::exception& error) {
     slot()(error);
 }
 
-void showFallbackError(const std::exception& error)
-{
+void showFallbackError(const std::exception& error) {
     MessageBoxes::plain(QStringLiteral("O seguinte erro ocorreu.\rErro:") + messageOf(error));
 }
 

@@ -6,14 +6,12 @@
 
 namespace app {
 
-void BoxNotifier::notify(const core::Notice& notice)
-{
+void BoxNotifier::notify(const core::Notice& notice) {
     MessageBoxes::show({notice.owned ? m_mainWindow : nullptr, notice.caption, notice.text,
                         static_cast<BoxIcon>(notice.icon), false, false});
 }
 
-void BoxNotifier::beep()
-{
+void BoxNotifier::beep() {
     QApplication::beep();
 }
 

@@ -10,7 +10,8 @@ namespace app {
 // given main window.
 class BoxNotifier : public core::Notifier {
 public:
-    explicit BoxNotifier(QWidget* mainWindow = nullptr) : m_mainWindow(mainWindow) {}
+    explicit BoxNotifier(QWidget* mainWindow = nullptr)
+        : m_mainWindow(mainWindow) {}
     void setMainWindow(QWidget* mainWindow) { m_mainWindow = mainWindow; }
 
     void notify(const core::Notice& notice) override;

@@ -11,27 +11,29 @@ struct Recorder {
     QList<BoxRequest> shown;
 };
 
-Recorder& recorder()
-{
+Recorder& recorder() {
     static Recorder instance;
     return instance;
 }
 
-QMessageBox::Icon toQt(BoxIcon icon)
-{
+QMessageBox::Icon toQt(BoxIcon icon) {
     switch (icon) {
-    case BoxIcon::Information: return QMessageBox::Information;
-    case BoxIcon::Warning: return QMessageBox::Warning;
-    case BoxIcon::Error: return QMessageBox::Critical;
-    case BoxIcon::Question: return QMessageBox::Question;
-    case BoxIcon::None: break;
+    case BoxIcon::Information:
+        return QMessageBox::Information;
+    case BoxIcon::Warning:
+        return QMessageBox::Warning;
+    case BoxIcon::Error:
+        return QMessageBox::Critical;
+    case BoxIcon::Question:
+        return QMessageBox::Question;
+    case BoxIcon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
 
 // The system writes line breaks as carriage returns, alone or before a line feed.
-QString displayText(QString text)
-{
+QString displayText(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
@@ -39,8 +41,7 @@ QString displayText(QString text)
 
 } // namespace
 
-bool MessageBoxes::show(const BoxRequest& request)
-{
+bool MessageBoxes::show(const BoxRequest& request) {
     if (recorder().active) {
         recorder().shown.append(request);
         return request.yesNo && recorder().answerYes;
@@ -60,38 +61,31 @@ bool MessageBoxes::show(const BoxRequest& request)
     return request.yesNo && box.buttonRole(box.clickedButton()) == QMessageBox::YesRole;
 }
 
-void MessageBoxes::attention(QWidget* owner, const QString& text, BoxIcon icon)
-{
+void MessageBoxes::attention(QWidget* owner, const QString& text, BoxIcon icon) {
     show({owner, QStringLiteral("Atenção"), text, icon, false, false});
 }
 
-void MessageBoxes::plain(const QString& text)
-{
+void MessageBoxes::plain(const QString& text) {
     show({nullptr, QLatin1String(kApplicationTitle), text, BoxIcon::None, false, false});
 }
 
-bool MessageBoxes::confirm(QWidget* owner, const QString& text)
-{
+bool MessageBoxes::confirm(QWidget* owner, const QString& text) {
     return show({owner, QStringLiteral("Atenção"), text, BoxIcon::Question, true, true});
 }
 
-void MessageBoxes::startRecording(bool answerYes)
-{
+void MessageBoxes::startRecording(bool answerYes) {
     recorder() = Recorder{true, answerYes, {}};
 }
 
-void MessageBoxes::setAnswer(bool yes)
-{
+void MessageBoxes::setAnswer(bool yes) {
     recorder().answerYes = yes;
 }
 
-QList<BoxRequest> MessageBoxes::takeRecorded()
-{
+QList<BoxRequest> MessageBoxes::takeRecorded() {
     return std::exchange(recorder().shown, {});
 }
 
-void MessageBoxes::stopRecording()
-{
+void MessageBoxes::stopRecording() {
     recorder() = Recorder{};
 }
 

@@ -5,13 +5,11 @@
 namespace app {
 
 UpdaterApplication::UpdaterApplication(int& argc, char** argv)
-    : QApplication(argc, argv)
-{
+    : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("download"));
 }
 
-bool UpdaterApplication::notify(QObject* receiver, QEvent* event)
-{
+bool UpdaterApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {

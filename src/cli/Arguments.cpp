@@ -2,8 +2,7 @@
 
 namespace cli {
 
-std::optional<QString> Arguments::takeOption(const QString& name)
-{
+std::optional<QString> Arguments::takeOption(const QString& name) {
     const qsizetype at = m_arguments.indexOf(name);
     if (at < 0)
         return std::nullopt;
@@ -14,13 +13,11 @@ std::optional<QString> Arguments::takeOption(const QString& name)
     return value;
 }
 
-bool Arguments::takeFlag(const QString& name)
-{
+bool Arguments::takeFlag(const QString& name) {
     return m_arguments.removeAll(name) > 0;
 }
 
-QStringList Arguments::positionals(qsizetype count) const
-{
+QStringList Arguments::positionals(qsizetype count) const {
     for (const QString& argument : m_arguments) {
         if (argument.startsWith(QLatin1String("--")))
             throw UsageError{QStringLiteral("opção desconhecida: %1").arg(argument)};
@@ -32,8 +29,7 @@ QStringList Arguments::positionals(qsizetype count) const
 
 ProgramEnvironment::ProgramEnvironment(Arguments& arguments)
     : m_system(platform::createSystemEnvironment())
-    , m_overridden(*m_system)
-{
+    , m_overridden(*m_system) {
     if (const auto folder = arguments.takeOption(QStringLiteral("--pasta-programa")))
         m_overridden.setProgramFolder(*folder);
 }

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "cli/Command.h"
-
 #include "platform/Environment.h"
 
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <optional>
 
@@ -16,7 +14,8 @@ namespace cli {
 // ones in order.
 class Arguments {
 public:
-    explicit Arguments(QStringList arguments) : m_arguments(std::move(arguments)) {}
+    explicit Arguments(QStringList arguments)
+        : m_arguments(std::move(arguments)) {}
 
     // "--name VALUE"; throws UsageError when the value is missing.
     std::optional<QString> takeOption(const QString& name);

@@ -3,21 +3,18 @@
 namespace cli {
 namespace {
 
-std::vector<Command>& commands()
-{
+std::vector<Command>& commands() {
     static std::vector<Command> list;
     return list;
 }
 
 } // namespace
 
-const std::vector<Command>& registeredCommands()
-{
+const std::vector<Command>& registeredCommands() {
     return commands();
 }
 
-CommandRegistration::CommandRegistration(Command command)
-{
+CommandRegistration::CommandRegistration(Command command) {
     commands().push_back(std::move(command));
 }
 

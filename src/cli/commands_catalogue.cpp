@@ -8,8 +8,7 @@ namespace cli {
 namespace {
 
 // Prints the records the module list would show, one tab-separated line each.
-int runCatalogo(Invocation& invocation)
-{
+int runCatalogo(Invocation& invocation) {
     Arguments arguments(invocation.arguments);
     const QString uf = arguments.takeOption(QStringLiteral("--estado")).value_or(QString());
     const bool startup = arguments.takeFlag(QStringLiteral("--inicio"));

@@ -5,8 +5,7 @@
 namespace cli {
 namespace {
 
-int runCaminho(Invocation& invocation)
-{
+int runCaminho(Invocation& invocation) {
     Arguments arguments(invocation.arguments);
     const ProgramEnvironment environment(arguments);
     const QString code = arguments.positionals(1).at(0);
@@ -14,8 +13,7 @@ int runCaminho(Invocation& invocation)
     return 0;
 }
 
-int runIni(Invocation& invocation)
-{
+int runIni(Invocation& invocation) {
     Arguments arguments(invocation.arguments);
     const ProgramEnvironment environment(arguments);
     arguments.positionals(0);

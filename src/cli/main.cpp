@@ -2,13 +2,11 @@
 #include "core/support/Error.h"
 
 #include <QCoreApplication>
-
 #include <cstdio>
 
 namespace {
 
-int printUsage(QTextStream& stream)
-{
+int printUsage(QTextStream& stream) {
     stream << "Uso: atualizador SUBCOMANDO [ARGUMENTOS]\n\nSubcomandos:\n";
     for (const cli::Command& command : cli::registeredCommands())
         stream << "  " << command.name << ' ' << command.usage << '\n';
@@ -17,8 +15,7 @@ int printUsage(QTextStream& stream)
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("atualizador"));
     QTextStream out(stdout);

@@ -12,8 +12,7 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-char encodeOne(char16_t unit)
-{
+char encodeOne(char16_t unit) {
     if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF))
         return static_cast<char>(unit);
     for (std::size_t i = 0; i < kHighControls.size(); ++i) {
@@ -25,8 +24,7 @@ char encodeOne(char16_t unit)
 
 } // namespace
 
-QByteArray toAnsi(const QString& text)
-{
+QByteArray toAnsi(const QString& text) {
     QByteArray bytes;
     bytes.reserve(text.size());
     for (const QChar ch : text)
@@ -34,8 +32,7 @@ QByteArray toAnsi(const QString& text)
     return bytes;
 }
 
-QString fromAnsi(const QByteArray& bytes)
-{
+QString fromAnsi(const QByteArray& bytes) {
     QString text;
     text.reserve(bytes.size());
     for (const char byte : bytes) {

@@ -5,30 +5,25 @@
 
 namespace platform {
 
-QString withTrailingSeparator(const QString& folder)
-{
+QString withTrailingSeparator(const QString& folder) {
     const QChar separator = QDir::separator();
     return folder.endsWith(separator) ? folder : folder + separator;
 }
 
-void OverriddenEnvironment::setProgramFolder(const QString& folder)
-{
+void OverriddenEnvironment::setProgramFolder(const QString& folder) {
     m_programFolder = withTrailingSeparator(QDir::cleanPath(QDir(folder).absolutePath()));
 }
 
-void OverriddenEnvironment::setVariable(const QString& name, const QString& value)
-{
+void OverriddenEnvironment::setVariable(const QString& name, const QString& value) {
     m_variables.insert(name, value);
 }
 
-QString OverriddenEnvironment::variable(const QString& name) const
-{
+QString OverriddenEnvironment::variable(const QString& name) const {
     const auto found = m_variables.constFind(name);
     return found != m_variables.cend() ? *found : m_base.variable(name);
 }
 
-QString OverriddenEnvironment::programFilePath() const
-{
+QString OverriddenEnvironment::programFilePath() const {
     if (!m_programFilePath.isEmpty())
         return m_programFilePath;
     if (!m_programFolder.isEmpty())
@@ -36,8 +31,7 @@ QString OverriddenEnvironment::programFilePath() const
     return m_base.programFilePath();
 }
 
-QString OverriddenEnvironment::programFolder() const
-{
+QString OverriddenEnvironment::programFolder() const {
     if (!m_programFolder.isEmpty())
         return m_programFolder;
     if (!m_programFilePath.isEmpty())

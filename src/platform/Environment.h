@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QString>
-
 #include <memory>
 
 namespace platform {
@@ -29,7 +28,8 @@ std::unique_ptr<Environment> createSystemEnvironment();
 // it: used by the command-line tool's --pasta-programa and by tests.
 class OverriddenEnvironment : public Environment {
 public:
-    explicit OverriddenEnvironment(const Environment& base) : m_base(base) {}
+    explicit OverriddenEnvironment(const Environment& base)
+        : m_base(base) {}
 
     void setProgramFolder(const QString& folder);
     void setProgramFilePath(const QString& path) { m_programFilePath = path; }

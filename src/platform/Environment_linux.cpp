@@ -9,23 +9,19 @@ namespace {
 
 class LinuxEnvironment : public Environment {
 public:
-    QString variable(const QString& name) const override
-    {
+    QString variable(const QString& name) const override {
         return QString::fromLocal8Bit(qgetenv(name.toLocal8Bit().constData()));
     }
 
-    QString programFilePath() const override
-    {
+    QString programFilePath() const override {
         return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     }
 
-    QString programFolder() const override
-    {
+    QString programFolder() const override {
         return withTrailingSeparator(QFileInfo(programFilePath()).absolutePath());
     }
 
-    bool debuggerAttached() const override
-    {
+    bool debuggerAttached() const override {
         QFile status(QStringLiteral("/proc/self/status"));
         if (!status.open(QIODevice::ReadOnly))
             return false;
@@ -40,8 +36,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<Environment> createSystemEnvironment()
-{
+std::unique_ptr<Environment> createSystemEnvironment() {
     return std::make_unique<LinuxEnvironment>();
 }
 

@@ -14,12 +14,9 @@ class FileRegistryStore : public RegistryStore {
 public:
     FileRegistryStore(QString currentUserFile, QString localMachineFile)
         : m_currentUserFile(std::move(currentUserFile))
-        , m_localMachineFile(std::move(localMachineFile))
-    {
-    }
+        , m_localMachineFile(std::move(localMachineFile)) {}
 
-    bool keyExists(RegistryHive hive, const QString& key) const override
-    {
+    bool keyExists(RegistryHive hive, const QString& key) const override {
         auto settings = open(hive);
         const QString group = groupOf(key);
         const int cut = group.lastIndexOf(QLatin1Char('/'));
@@ -28,16 +25,14 @@ public:
         return settings->childGroups().contains(group.mid(cut + 1));
     }
 
-    QStringList subkeys(RegistryHive hive, const QString& key) const override
-    {
+    QStringList subkeys(RegistryHive hive, const QString& key) const override {
         auto settings = open(hive);
         settings->beginGroup(groupOf(key));
         return settings->childGroups();
     }
 
     std::optional<QVariant> value(RegistryHive hive, const QString& key,
-                                  const QString& name) const override
-    {
+                                  const QString& name) const override {
         auto settings = open(hive);
         const QVariant stored = settings->value(entryOf(key, name));
         if (!stored.isValid())
@@ -51,8 +46,7 @@ public:
     }
 
     bool setValue(RegistryHive hive, const QString& key, const QString& name,
-                  const QVariant& value) override
-    {
+                  const QVariant& value) override {
         auto settings = open(hive);
         const bool isInteger = value.typeId() == QMetaType::Int ||
                                value.typeId() == QMetaType::LongLong ||
@@ -62,8 +56,7 @@ public:
         return sync(*settings);
     }
 
-    bool deleteValue(RegistryHive hive, const QString& key, const QString& name) override
-    {
+    bool deleteValue(RegistryHive hive, const QString& key, const QString& name) override {
         auto settings = open(hive);
         const QString entry = entryOf(key, name);
         if (!settings->contains(entry))
@@ -72,8 +65,7 @@ public:
         return sync(*settings);
     }
 
-    bool deleteKey(RegistryHive hive, const QString& key) override
-    {
+    bool deleteKey(RegistryHive hive, const QString& key) override {
         if (!keyExists(hive, key))
             return false;
         auto settings = open(hive);
@@ -82,21 +74,18 @@ public:
     }
 
 private:
-    std::unique_ptr<QSettings> open(RegistryHive hive) const
-    {
+    std::unique_ptr<QSettings> open(RegistryHive hive) const {
         const QString& file =
             hive == RegistryHive::CurrentUser ? m_currentUserFile : m_localMachineFile;
         return std::make_unique<QSettings>(file, QSettings::IniFormat);
     }
 
-    static bool sync(QSettings& settings)
-    {
+    static bool sync(QSettings& settings) {
         settings.sync();
         return settings.status() == QSettings::NoError;
     }
 
-    static QString groupOf(const QString& key)
-    {
+    static QString groupOf(const QString& key) {
         QString group = key.toLower();
         group.replace(QLatin1Char('\\'), QLatin1Char('/'));
         while (group.startsWith(QLatin1Char('/')))
@@ -106,8 +95,7 @@ private:
         return group;
     }
 
-    static QString entryOf(const QString& key, const QString& name)
-    {
+    static QString entryOf(const QString& key, const QString& name) {
         return groupOf(key) + QLatin1Char('/') + name.toLower();
     }
 
@@ -118,21 +106,19 @@ private:
 } // namespace
 
 std::unique_ptr<RegistryStore> createFileRegistry(const QString& currentUserFile,
-                                                  const QString& localMachineFile)
-{
+                                                  const QString& localMachineFile) {
     return std::make_unique<FileRegistryStore>(currentUserFile, localMachineFile);
 }
 
-std::unique_ptr<RegistryStore> createSystemRegistry()
-{
+std::unique_ptr<RegistryStore> createSystemRegistry() {
     const QString folder = qEnvironmentVariable("VELT_REGISTRO");
     if (!folder.isEmpty()) {
         return createFileRegistry(QDir(folder).filePath(QStringLiteral("HKEY_CURRENT_USER.ini")),
                                   QDir(folder).filePath(QStringLiteral("HKEY_LOCAL_MACHINE.ini")));
     }
-    return createFileRegistry(
-        QDir::homePath() + QStringLiteral("/.config/velt/HKEY_CURRENT_USER.ini"),
-        QStringLiteral("/etc/velt/HKEY_LOCAL_MACHINE.ini"));
+    return createFileRegistry(QDir::homePath() +
+                                  QStringLiteral("/.config/velt/HKEY_CURRENT_USER.ini"),
+                              QStringLiteral("/etc/velt/HKEY_LOCAL_MACHINE.ini"));
 }
 
 } // namespace platform

@@ -3,7 +3,6 @@
 #include <QDataStream>
 #include <QLocalServer>
 #include <QLocalSocket>
-
 #include <unistd.h>
 
 namespace platform {
@@ -12,8 +11,7 @@ namespace {
 constexpr int kConnectTimeoutMs = 1000;
 
 // A frame is a 32-bit little-endian length followed by that many bytes.
-QByteArray frame(const QByteArray& payload)
-{
+QByteArray frame(const QByteArray& payload) {
     QByteArray out;
     QDataStream stream(&out, QIODevice::WriteOnly);
     stream.setByteOrder(QDataStream::LittleEndian);
@@ -23,8 +21,7 @@ QByteArray frame(const QByteArray& payload)
 }
 
 // Extracts one complete frame from buffer, if it holds one.
-std::optional<QByteArray> takeFrame(QByteArray& buffer)
-{
+std::optional<QByteArray> takeFrame(QByteArray& buffer) {
     if (buffer.size() < 4)
         return std::nullopt;
     QDataStream stream(buffer);
@@ -40,8 +37,7 @@ std::optional<QByteArray> takeFrame(QByteArray& buffer)
 
 } // namespace
 
-QString windowClassSocketName(const QString& className)
-{
+QString windowClassSocketName(const QString& className) {
     return className + QLatin1Char('-') + QString::number(getuid());
 }
 
@@ -49,16 +45,14 @@ WindowClassServer::WindowClassServer(QString className, Handler handler, QObject
     : QObject(parent)
     , m_className(std::move(className))
     , m_handler(std::move(handler))
-    , m_server(new QLocalServer(this))
-{
+    , m_server(new QLocalServer(this)) {
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &WindowClassServer::acceptConnections);
 }
 
 WindowClassServer::~WindowClassServer() = default;
 
-bool WindowClassServer::listen()
-{
+bool WindowClassServer::listen() {
     const QString name = windowClassSocketName(m_className);
     if (m_server->listen(name))
         return true;
@@ -69,8 +63,7 @@ bool WindowClassServer::listen()
     return m_server->listen(name);
 }
 
-void WindowClassServer::acceptConnections()
-{
+void WindowClassServer::acceptConnections() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
             m_pending.remove(socket);
@@ -80,8 +73,7 @@ void WindowClassServer::acceptConnections()
     }
 }
 
-void WindowClassServer::serve(QLocalSocket* socket)
-{
+void WindowClassServer::serve(QLocalSocket* socket) {
     QByteArray& buffer = m_pending[socket];
     buffer.append(socket->readAll());
     while (const auto request = takeFrame(buffer))
@@ -89,8 +81,7 @@ void WindowClassServer::serve(QLocalSocket* socket)
     socket->flush();
 }
 
-bool windowClassExists(const QString& className)
-{
+bool windowClassExists(const QString& className) {
     QLocalSocket socket;
     socket.connectToServer(windowClassSocketName(className));
     const bool connected = socket.waitForConnected(kConnectTimeoutMs);
@@ -99,8 +90,7 @@ bool windowClassExists(const QString& className)
 }
 
 std::optional<QByteArray> sendToWindowClass(const QString& className, const QByteArray& request,
-                                            int timeoutMs)
-{
+                                            int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(windowClassSocketName(className));
     if (!socket.waitForConnected(kConnectTimeoutMs))

@@ -5,8 +5,7 @@
 namespace testing_support {
 
 CliResult runAtualizador(const QStringList& arguments, const QProcessEnvironment& environment,
-                         int timeoutMs)
-{
+                         int timeoutMs) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(qEnvironmentVariable("ATUALIZADOR_BIN"), arguments);

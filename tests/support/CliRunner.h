@@ -14,8 +14,9 @@ struct CliResult {
 };
 
 // Runs the built atualizador (path from ATUALIZADOR_BIN) and waits for it.
-CliResult runAtualizador(const QStringList& arguments,
-                         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-                         int timeoutMs = 60000);
+CliResult
+runAtualizador(const QStringList& arguments,
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+               int timeoutMs = 60000);
 
 } // namespace testing_support

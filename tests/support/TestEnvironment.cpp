@@ -8,13 +8,11 @@
 namespace testing_support {
 
 TestEnvironment::TestEnvironment()
-    : m_programFolder(m_root.filePath(QStringLiteral("programa")) + QLatin1Char('/'))
-{
+    : m_programFolder(m_root.filePath(QStringLiteral("programa")) + QLatin1Char('/')) {
     QDir().mkpath(m_programFolder);
 }
 
-void TestEnvironment::writeAnsiFile(const QString& path, const QString& text) const
-{
+void TestEnvironment::writeAnsiFile(const QString& path, const QString& text) const {
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     QString crlf = text;

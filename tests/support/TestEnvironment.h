@@ -16,7 +16,9 @@ public:
 
     // The program folder, ending with "/".
     QString programFolder() const override { return m_programFolder; }
-    QString programFilePath() const override { return m_programFolder + QStringLiteral("download"); }
+    QString programFilePath() const override {
+        return m_programFolder + QStringLiteral("download");
+    }
     QString variable(const QString& name) const override { return m_variables.value(name); }
     bool debuggerAttached() const override { return false; }
 

@@ -6,14 +6,12 @@
 #include <QCollator>
 #include <QFile>
 #include <QLocale>
-
 #include <algorithm>
 
 namespace core {
 namespace {
 
-std::vector<const CatalogueRecord*> orderedByDescription(std::vector<const CatalogueRecord*> list)
-{
+std::vector<const CatalogueRecord*> orderedByDescription(std::vector<const CatalogueRecord*> list) {
     QCollator collator(QLocale(QLocale::Portuguese, QLocale::Brazil));
     collator.setCaseSensitivity(Qt::CaseSensitive);
     std::stable_sort(list.begin(), list.end(), [&collator](const auto* a, const auto* b) {
@@ -24,29 +22,25 @@ std::vector<const CatalogueRecord*> orderedByDescription(std::vector<const Catal
 
 } // namespace
 
-bool passesStateClause(const CatalogueRecord& record, const QString& uf)
-{
+bool passesStateClause(const CatalogueRecord& record, const QString& uf) {
     if (uf.isEmpty() || uf == QLatin1String("TODOS"))
         return true;
     return record.estado == QLatin1String("XX") || record.estado == uf;
 }
 
-bool isUpdaterOwnFile(const QString& arquivo)
-{
+bool isUpdaterOwnFile(const QString& arquivo) {
     return arquivo == QLatin1String("download.exe") ||
-           arquivo == QLatin1String("download_pluguin.exe") ||
-           arquivo == QLatin1String("7z.dll") || arquivo == QLatin1String("7za.dll");
+           arquivo == QLatin1String("download_pluguin.exe") || arquivo == QLatin1String("7z.dll") ||
+           arquivo == QLatin1String("7za.dll");
 }
 
-Catalogue Catalogue::fromPacket(const QByteArray& packet)
-{
+Catalogue Catalogue::fromPacket(const QByteArray& packet) {
     Catalogue catalogue;
     catalogue.m_records = readCataloguePacket(packet);
     return catalogue;
 }
 
-Catalogue Catalogue::load(const QString& path)
-{
+Catalogue Catalogue::load(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Não foi possível abrir o catálogo de versões %1: %2")
@@ -54,8 +48,7 @@ Catalogue Catalogue::load(const QString& path)
     return fromPacket(file.readAll());
 }
 
-std::vector<const CatalogueRecord*> Catalogue::checkList(const QString& uf) const
-{
+std::vector<const CatalogueRecord*> Catalogue::checkList(const QString& uf) const {
     std::vector<const CatalogueRecord*> list;
     for (const CatalogueRecord& record : m_records) {
         if (!isUpdaterOwnFile(record.arquivo) && passesStateClause(record, uf))
@@ -64,8 +57,7 @@ std::vector<const CatalogueRecord*> Catalogue::checkList(const QString& uf) cons
     return orderedByDescription(std::move(list));
 }
 
-std::vector<const CatalogueRecord*> Catalogue::startupList(const QString& uf) const
-{
+std::vector<const CatalogueRecord*> Catalogue::startupList(const QString& uf) const {
     std::vector<const CatalogueRecord*> list;
     for (const CatalogueRecord& record : m_records) {
         if (passesStateClause(record, uf))
@@ -74,8 +66,7 @@ std::vector<const CatalogueRecord*> Catalogue::startupList(const QString& uf) co
     return orderedByDescription(std::move(list));
 }
 
-const CatalogueRecord* Catalogue::find(const QString& name) const
-{
+const CatalogueRecord* Catalogue::find(const QString& name) const {
     const auto found = std::find_if(m_records.begin(), m_records.end(),
                                     [&name](const auto& record) { return record.arquivo == name; });
     return found == m_records.end() ? nullptr : &*found;

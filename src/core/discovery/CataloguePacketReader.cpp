@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
-
 #include <cmath>
 
 namespace core {
@@ -16,15 +15,25 @@ namespace {
 
 const QString kPrefix = QStringLiteral("O catálogo de versões não pôde ser lido: ");
 
-enum class Field { Arquivo, Descricao, Versao, VersaoStr, Data, Hora, Tamanho, Estado, Usuario, Upload };
+enum class Field {
+    Arquivo,
+    Descricao,
+    Versao,
+    VersaoStr,
+    Data,
+    Hora,
+    Tamanho,
+    Estado,
+    Usuario,
+    Upload
+};
 
 struct FieldSpec {
     Field field;
     int width; // text fields only
 };
 
-const QHash<QString, FieldSpec>& knownFields()
-{
+const QHash<QString, FieldSpec>& knownFields() {
     static const QHash<QString, FieldSpec> fields = {
         {QStringLiteral("ARQUIVO"), {Field::Arquivo, 60}},
         {QStringLiteral("DESCRICAO"), {Field::Descricao, 80}},
@@ -40,14 +49,12 @@ const QHash<QString, FieldSpec>& knownFields()
     return fields;
 }
 
-bool allDigits(QStringView text)
-{
-    return !text.isEmpty() &&
-           std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+bool allDigits(QStringView text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(),
+                                          [](QChar c) { return c.isDigit() && c.unicode() < 128; });
 }
 
-std::optional<QDate> parseDate(QStringView text)
-{
+std::optional<QDate> parseDate(QStringView text) {
     if (text.size() != 8 || !allDigits(text))
         return std::nullopt;
     const QDate date(text.left(4).toInt(), text.mid(4, 2).toInt(), text.mid(6, 2).toInt());
@@ -58,8 +65,7 @@ std::optional<QDate> parseDate(QStringView text)
 }
 
 // "HH:MM", "HH:MM:SS" or "HH:MM:SSsss" (seconds and milliseconds as five digits).
-std::optional<QTime> parseTime(QStringView text)
-{
+std::optional<QTime> parseTime(QStringView text) {
     const QList<QStringView> parts = text.split(u':');
     if (parts.size() < 2 || parts.size() > 3 || parts[0].size() != 2 || parts[1].size() != 2 ||
         !allDigits(parts[0]) || !allDigits(parts[1]))
@@ -77,8 +83,7 @@ std::optional<QTime> parseTime(QStringView text)
     return time.isValid() ? std::optional(time) : std::nullopt;
 }
 
-std::optional<QDateTime> parseDateTime(QStringView text)
-{
+std::optional<QDateTime> parseDateTime(QStringView text) {
     const qsizetype t = text.indexOf(u'T');
     const auto date = parseDate(t < 0 ? text : text.left(t));
     if (!date)
@@ -89,8 +94,7 @@ std::optional<QDateTime> parseDateTime(QStringView text)
     return time ? std::optional(QDateTime(*date, *time)) : std::nullopt;
 }
 
-std::optional<double> parseNumber(const QString& text)
-{
+std::optional<double> parseNumber(const QString& text) {
     QLocale locale = QLocale::c();
     locale.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
@@ -98,22 +102,31 @@ std::optional<double> parseNumber(const QString& text)
     return ok && std::isfinite(value) ? std::optional(value) : std::nullopt;
 }
 
-[[noreturn]] void badValue(qsizetype row, const QString& name, const QString& value, const char* kind)
-{
+[[noreturn]] void badValue(qsizetype row, const QString& name, const QString& value,
+                           const char* kind) {
     throw Error(kPrefix + QStringLiteral("registro %1, campo %2: o valor \"%3\" não é %4.")
                               .arg(row)
                               .arg(name, value, QString::fromUtf8(kind)));
 }
 
 void assign(CatalogueRecord& record, const QString& name, const FieldSpec& spec,
-            const QString& value, qsizetype row)
-{
+            const QString& value, qsizetype row) {
     switch (spec.field) {
-    case Field::Arquivo: record.arquivo = value.left(spec.width); break;
-    case Field::Descricao: record.descricao = value.left(spec.width); break;
-    case Field::VersaoStr: record.versaoStr = value.left(spec.width); break;
-    case Field::Estado: record.estado = value.left(spec.width); break;
-    case Field::Usuario: record.usuario = value.left(spec.width); break;
+    case Field::Arquivo:
+        record.arquivo = value.left(spec.width);
+        break;
+    case Field::Descricao:
+        record.descricao = value.left(spec.width);
+        break;
+    case Field::VersaoStr:
+        record.versaoStr = value.left(spec.width);
+        break;
+    case Field::Estado:
+        record.estado = value.left(spec.width);
+        break;
+    case Field::Usuario:
+        record.usuario = value.left(spec.width);
+        break;
     case Field::Versao:
     case Field::Tamanho: {
         const auto number = parseNumber(value);
@@ -147,8 +160,7 @@ void assign(CatalogueRecord& record, const QString& name, const FieldSpec& spec,
 }
 
 // The packet as text, by its declared encoding or by the UTF-8 test.
-QString decodePacket(const QByteArray& packet)
-{
+QString decodePacket(const QByteArray& packet) {
     if (packet.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(packet.mid(3));
     if (packet.startsWith("\xFF\xFE") || packet.startsWith("\xFE\xFF")) {
@@ -166,7 +178,8 @@ QString decodePacket(const QByteArray& packet)
             encoding == QLatin1String("iso-8859-1") || encoding == QLatin1String("latin1") ||
             encoding == QLatin1String("us-ascii"))
             return platform::fromAnsi(packet);
-        throw Error(kPrefix + QStringLiteral("a codificação \"%1\" não é suportada.").arg(encoding));
+        throw Error(kPrefix +
+                    QStringLiteral("a codificação \"%1\" não é suportada.").arg(encoding));
     }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(packet);
@@ -175,10 +188,10 @@ QString decodePacket(const QByteArray& packet)
 
 class PacketParser {
 public:
-    explicit PacketParser(const QString& text) : m_xml(text) {}
+    explicit PacketParser(const QString& text)
+        : m_xml(text) {}
 
-    std::vector<CatalogueRecord> parse()
-    {
+    std::vector<CatalogueRecord> parse() {
         if (!m_xml.readNextStartElement() || m_xml.name() != u"DATAPACKET") {
             failIfMalformed();
             throw Error(kPrefix + QStringLiteral("o elemento DATAPACKET não foi encontrado."));
@@ -201,8 +214,7 @@ public:
     }
 
 private:
-    void readRows()
-    {
+    void readRows() {
         while (m_xml.readNextStartElement()) {
             if (m_xml.name() != u"ROW") {
                 m_xml.skipCurrentElement();
@@ -221,8 +233,7 @@ private:
         }
     }
 
-    void failIfMalformed()
-    {
+    void failIfMalformed() {
         if (m_xml.hasError())
             throw Error(kPrefix + QStringLiteral("XML malformado na linha %1, coluna %2 (%3).")
                                       .arg(m_xml.lineNumber())
@@ -236,8 +247,7 @@ private:
 
 } // namespace
 
-std::vector<CatalogueRecord> readCataloguePacket(const QByteArray& packet)
-{
+std::vector<CatalogueRecord> readCataloguePacket(const QByteArray& packet) {
     return PacketParser(decodePacket(packet)).parse();
 }
 

@@ -3,7 +3,6 @@
 #include "core/discovery/CatalogueRecord.h"
 
 #include <QByteArray>
-
 #include <vector>
 
 namespace core {

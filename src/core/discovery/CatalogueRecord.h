@@ -24,8 +24,7 @@ struct CatalogueRecord {
     QDateTime dataHoraUpload; // null when no publication time was recorded
 
     bool isVersionNumbered() const { return versao > 0; }
-    bool hasUploadTime() const
-    {
+    bool hasUploadTime() const {
         return dataHoraUpload.isValid() && dataHoraUpload != QDateTime(kZeroDate, QTime(0, 0));
     }
 };

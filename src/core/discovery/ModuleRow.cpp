@@ -8,8 +8,7 @@
 
 namespace core {
 
-QList<ModuleRow> builtinModuleRows()
-{
+QList<ModuleRow> builtinModuleRows() {
     QFile table(QStringLiteral(":/discovery/modulos_padrao.txt"));
     table.open(QIODevice::ReadOnly);
     QList<ModuleRow> rows;
@@ -17,13 +16,13 @@ QList<ModuleRow> builtinModuleRows()
     for (const QString& line : lines) {
         const qsizetype tab = line.indexOf(QLatin1Char('\t'));
         if (tab > 0)
-            rows.append({false, line.left(tab).toLower(), line.mid(tab + 1).trimmed(), {}, {}, {}, {}});
+            rows.append(
+                {false, line.left(tab).toLower(), line.mid(tab + 1).trimmed(), {}, {}, {}, {}});
     }
     return rows;
 }
 
-QList<ModuleRow> startupModuleRows(const QString& tabdefFolder, const QString& uf)
-{
+QList<ModuleRow> startupModuleRows(const QString& tabdefFolder, const QString& uf) {
     const QString path = pathIgnoringCase(tabdefFolder, QLatin1String(Catalogue::kFileName));
     if (!QFileInfo::exists(path))
         return builtinModuleRows();

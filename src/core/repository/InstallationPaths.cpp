@@ -16,13 +16,11 @@ namespace {
 const QString kSection = QStringLiteral("VELT");
 const QString kMarker = QStringLiteral("VELT_8");
 
-QString nativeSeparator()
-{
+QString nativeSeparator() {
     return QString(QDir::separator());
 }
 
-void createFolder(const QString& folder, bool allLevels)
-{
+void createFolder(const QString& folder, bool allLevels) {
     if (QFileInfo(folder).isDir())
         return;
     const bool created = allLevels ? QDir().mkpath(folder) : QDir().mkdir(folder);
@@ -30,13 +28,11 @@ void createFolder(const QString& folder, bool allLevels)
         throw Error(QStringLiteral("Não é possível criar o diretório: ") + folder);
 }
 
-QString withEnding(const QString& path, const QString& separator)
-{
+QString withEnding(const QString& path, const QString& separator) {
     return path.endsWith(separator) ? path : path + separator;
 }
 
-QString fileExtension(const QString& path)
-{
+QString fileExtension(const QString& path) {
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     const qsizetype slash =
         std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
@@ -50,8 +46,7 @@ struct VeltKeys {
     QString s; // the server's separator
     QString b; // the workstation's separator
 
-    explicit VeltKeys(const IniFile& ini)
-    {
+    explicit VeltKeys(const IniFile& ini) {
         const auto read = [&ini](const char* key) {
             return ini.readString(kSection, QLatin1String(key));
         };
@@ -88,35 +83,32 @@ struct VeltKeys {
 // The year of the DA, DS, BA and BS rows: an offset after the two letters is
 // subtracted from Ano; without one, DA and BA mean the year before and DS and
 // BS the year after.
-int offsetYear(const VeltKeys& keys, const QString& code)
-{
+int offsetYear(const VeltKeys& keys, const QString& code) {
     if (code.size() > 2)
         return keys.year() - toInteger(code.mid(2));
-    const bool before = code.startsWith(QLatin1String("DA")) || code.startsWith(QLatin1String("BA"));
+    const bool before =
+        code.startsWith(QLatin1String("DA")) || code.startsWith(QLatin1String("BA"));
     return keys.year() + (before ? -1 : 1);
 }
 
 // B2A, B3A and B4A: two, three or four years back.
-bool isPastYearBase(const QString& code)
-{
+bool isPastYearBase(const QString& code) {
     return code.startsWith(QLatin1String("B2A")) || code.startsWith(QLatin1String("B3A")) ||
            code.startsWith(QLatin1String("B4A"));
 }
 
-int pastYear(const VeltKeys& keys, const QString& code)
-{
+int pastYear(const VeltKeys& keys, const QString& code) {
     return keys.year() - code.mid(1, 1).toInt();
 }
 
-QString photoDatabase(const VeltKeys& keys)
-{
+QString photoDatabase(const VeltKeys& keys) {
     if (fileExtension(keys.caminhoBaseFotos.trimmed()).toUpper() == QLatin1String(".FDB"))
         return keys.caminhoBaseFotos;
-    return keys.caminhoBaseFotos + QStringLiteral("FOTOS") + keys.s + QStringLiteral("VELTFOTOS.FDB");
+    return keys.caminhoBaseFotos + QStringLiteral("FOTOS") + keys.s +
+           QStringLiteral("VELTFOTOS.FDB");
 }
 
-QString serverForm(const VeltKeys& k, const QString& code)
-{
+QString serverForm(const VeltKeys& k, const QString& code) {
     const QString& b = k.b;
     const QString& s = k.s;
     const QString dir = k.diretorio;
@@ -175,10 +167,10 @@ QString serverForm(const VeltKeys& k, const QString& code)
         return k.caminhoBaseDados + k.arqAno() + b + QStringLiteral("TEMP") + b;
     }
     if (code == QLatin1String("DE") || code == QLatin1String("DI")) {
-        const QString folder = dir + k.arqAno() + b +
-                               (code == QLatin1String("DE") ? QStringLiteral("EXPORTA")
-                                                            : QStringLiteral("IMPORTA")) +
-                               b;
+        const QString folder =
+            dir + k.arqAno() + b +
+            (code == QLatin1String("DE") ? QStringLiteral("EXPORTA") : QStringLiteral("IMPORTA")) +
+            b;
         createFolder(folder, true);
         return folder;
     }
@@ -192,8 +184,7 @@ QString serverForm(const VeltKeys& k, const QString& code)
     return {};
 }
 
-QString localForm(const VeltKeys& k, const QString& code)
-{
+QString localForm(const VeltKeys& k, const QString& code) {
     const QString& s = k.s;
     const QString& base = k.caminhoBaseDados;
     const QString year = base + k.arqAno() + s;
@@ -235,18 +226,17 @@ QString localForm(const VeltKeys& k, const QString& code)
 
 } // namespace
 
-QString InstallationPaths::installationRoot(const QString& path)
-{
+QString InstallationPaths::installationRoot(const QString& path) {
     const qsizetype at = path.indexOf(kMarker, 0, Qt::CaseInsensitive);
     return at < 0 ? path : path.left(at) + kMarker;
 }
 
-QString InstallationPaths::perUserFolder() const
-{
+QString InstallationPaths::perUserFolder() const {
     const QString appData = m_environment.variable(QStringLiteral("APPDATA"));
     if (appData.trimmed().isEmpty())
         return appData;
-    const QString p = appData.contains(QLatin1Char('/')) ? QStringLiteral("/") : QStringLiteral("\\");
+    const QString p =
+        appData.contains(QLatin1Char('/')) ? QStringLiteral("/") : QStringLiteral("\\");
     QString folder = appData + p + QStringLiteral("Tavrelin") + p;
 
     if (m_environment.variable(QStringLiteral("USERDOMAIN")).trimmed().toUpper() ==
@@ -262,8 +252,7 @@ QString InstallationPaths::perUserFolder() const
     return folder + kMarker + p;
 }
 
-QString InstallationPaths::LocalizaIni(const QString& fileName) const
-{
+QString InstallationPaths::LocalizaIni(const QString& fileName) const {
     const QString programFolder = m_environment.programFolder();
     const IniFile programIni(pathIgnoringCase(programFolder, QLatin1String(kVeltIni)));
     const bool perUser =
@@ -284,14 +273,12 @@ QString InstallationPaths::LocalizaIni(const QString& fileName) const
     return QFile::exists(userFolder + fileName) ? userFolder : programFolder;
 }
 
-QString InstallationPaths::veltIniPath() const
-{
+QString InstallationPaths::veltIniPath() const {
     const QString name = QLatin1String(kVeltIni);
     return pathIgnoringCase(LocalizaIni(name), name);
 }
 
-QString InstallationPaths::CaminhoSistema(const QString& code) const
-{
+QString InstallationPaths::CaminhoSistema(const QString& code) const {
     const VeltKeys keys{IniFile(veltIniPath())};
     const QString upper = code.toUpper();
     return keys.servidor.isEmpty() ? localForm(keys, upper) : serverForm(keys, upper);

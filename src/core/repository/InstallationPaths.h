@@ -16,9 +16,7 @@ public:
     static constexpr const char* kVeltIni = "VELT.INI";
 
     explicit InstallationPaths(const platform::Environment& environment)
-        : m_environment(environment)
-    {
-    }
+        : m_environment(environment) {}
 
     // The folder holding the file to read (the program's folder, or the
     // user's own copy on terminal servers), ending with a separator.

@@ -5,33 +5,29 @@
 namespace core {
 namespace {
 
-bool isSectionHeader(const QString& line)
-{
+bool isSectionHeader(const QString& line) {
     const QString trimmed = line.trimmed();
     return trimmed.startsWith(QLatin1Char('[')) && trimmed.contains(QLatin1Char(']'));
 }
 
-QString sectionName(const QString& line)
-{
+QString sectionName(const QString& line) {
     const QString trimmed = line.trimmed();
     return trimmed.mid(1, trimmed.indexOf(QLatin1Char(']')) - 1).trimmed();
 }
 
-bool isComment(const QString& line)
-{
+bool isComment(const QString& line) {
     return line.trimmed().startsWith(QLatin1Char(';'));
 }
 
-QString keyOf(const QString& line)
-{
+QString keyOf(const QString& line) {
     const qsizetype equals = line.indexOf(QLatin1Char('='));
     return equals < 0 ? QString() : line.left(equals).trimmed();
 }
 
-QString valueOf(const QString& line)
-{
+QString valueOf(const QString& line) {
     QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
-    if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
+    if (value.size() >= 2 &&
+        (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
         value.back() == value.front()) {
         value = value.mid(1, value.size() - 2);
     }
@@ -42,30 +38,25 @@ QString valueOf(const QString& line)
 
 IniFile::IniFile(QString path)
     : m_path(std::move(path))
-    , m_lines(readAnsiLines(m_path))
-{
-}
+    , m_lines(readAnsiLines(m_path)) {}
 
-IniFile::Range IniFile::findSection(const QString& section) const
-{
+IniFile::Range IniFile::findSection(const QString& section) const {
     Range range;
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         if (!isSectionHeader(m_lines[i]))
             continue;
-        if (range.header >= 0)
+        if (range.header >= 0) {
+            range.end = i;
             return range;
-        if (sectionName(m_lines[i]).compare(section, Qt::CaseInsensitive) == 0) {
-            range.header = i;
-            range.end = i + 1;
         }
+        if (sectionName(m_lines[i]).compare(section, Qt::CaseInsensitive) == 0)
+            range.header = i;
     }
-    if (range.header >= 0)
-        range.end = m_lines.size();
+    range.end = m_lines.size();
     return range;
 }
 
-qsizetype IniFile::findKey(const Range& range, const QString& key) const
-{
+qsizetype IniFile::findKey(const Range& range, const QString& key) const {
     if (range.header < 0)
         return -1;
     for (qsizetype i = range.header + 1; i < range.end; ++i) {
@@ -76,19 +67,16 @@ qsizetype IniFile::findKey(const Range& range, const QString& key) const
 }
 
 QString IniFile::readString(const QString& section, const QString& key,
-                            const QString& defaultValue) const
-{
+                            const QString& defaultValue) const {
     const qsizetype line = findKey(findSection(section), key);
     return line < 0 ? defaultValue : valueOf(m_lines[line]);
 }
 
-bool IniFile::hasKey(const QString& section, const QString& key) const
-{
+bool IniFile::hasKey(const QString& section, const QString& key) const {
     return findKey(findSection(section), key) >= 0;
 }
 
-void IniFile::writeString(const QString& section, const QString& key, const QString& value)
-{
+void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
     const QString entry = key + QLatin1Char('=') + value;
     const Range range = findSection(section);
     if (range.header < 0) {

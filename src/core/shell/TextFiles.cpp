@@ -5,15 +5,13 @@
 
 #include <QFile>
 #include <QSaveFile>
-
 #include <optional>
 
 namespace core {
 namespace {
 
 void write(const QString& path, const QStringList& lines,
-           std::optional<QFileDevice::Permissions> permissions)
-{
+           std::optional<QFileDevice::Permissions> permissions) {
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += platform::toAnsi(line) + "\r\n";
@@ -29,14 +27,13 @@ void write(const QString& path, const QStringList& lines,
 
 } // namespace
 
-QStringList readAnsiLines(const QString& path)
-{
+QStringList readAnsiLines(const QString& path) {
     QFile file(path);
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Não foi possível ler o arquivo %1: %2")
-                        .arg(path, file.errorString()));
+        throw Error(
+            QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(path, file.errorString()));
     QStringList lines = platform::fromAnsi(file.readAll()).split(QLatin1Char('\n'));
     if (lines.last().isEmpty())
         lines.removeLast();
@@ -47,14 +44,12 @@ QStringList readAnsiLines(const QString& path)
     return lines;
 }
 
-void writeAnsiLines(const QString& path, const QStringList& lines)
-{
+void writeAnsiLines(const QString& path, const QStringList& lines) {
     write(path, lines, std::nullopt);
 }
 
 void writeAnsiLines(const QString& path, const QStringList& lines,
-                    QFileDevice::Permissions permissions)
-{
+                    QFileDevice::Permissions permissions) {
     write(path, lines, permissions);
 }
 

@@ -4,8 +4,7 @@
 
 namespace core {
 
-UpdaterConfig UpdaterConfig::defaults()
-{
+UpdaterConfig UpdaterConfig::defaults() {
     UpdaterConfig config;
     config.primaryServer = {QStringLiteral("download1.tavrelin.com.br"),
                             QStringLiteral("http://download1.tavrelin.com.br/web/"),
@@ -34,32 +33,29 @@ UpdaterConfig UpdaterConfig::defaults()
 
 namespace {
 
-void readServer(const IniFile& ini, const QString& prefix, DownloadServerAddress& server)
-{
+void readServer(const IniFile& ini, const QString& prefix, DownloadServerAddress& server) {
     const QString section = QStringLiteral("Servidores");
     server.name = ini.readString(section, prefix, server.name);
-    server.httpBaseUrl = ini.readString(section, prefix + QStringLiteral("HTTP"), server.httpBaseUrl);
+    server.httpBaseUrl =
+        ini.readString(section, prefix + QStringLiteral("HTTP"), server.httpBaseUrl);
     server.ftpHost = ini.readString(section, prefix + QStringLiteral("FTP"), server.ftpHost);
 }
 
-void readAccount(const IniFile& ini, const QString& suffix, FtpAccount& account)
-{
+void readAccount(const IniFile& ini, const QString& suffix, FtpAccount& account) {
     const QString section = QStringLiteral("FTP");
     account.user = ini.readString(section, QStringLiteral("Usuario") + suffix, account.user);
     account.password = ini.readString(section, QStringLiteral("Senha") + suffix, account.password);
 }
 
 void readList(const IniFile& ini, const QString& section, const QString& prefix,
-              QStringList& values)
-{
+              QStringList& values) {
     for (qsizetype i = 0; i < values.size(); ++i)
         values[i] = ini.readString(section, prefix + QString::number(i + 1), values[i]);
 }
 
 } // namespace
 
-UpdaterConfig UpdaterConfig::load(const QString& programFolder)
-{
+UpdaterConfig UpdaterConfig::load(const QString& programFolder) {
     UpdaterConfig config = defaults();
     const IniFile ini(programFolder + QLatin1String(kFileName));
 
@@ -69,13 +65,15 @@ UpdaterConfig UpdaterConfig::load(const QString& programFolder)
     readAccount(ini, QStringLiteral("Secundario"), config.secondaryFtpAccount);
 
     const QString repository = QStringLiteral("Repositorio");
-    config.repositoryUser = ini.readString(repository, QStringLiteral("Usuario"), config.repositoryUser);
+    config.repositoryUser =
+        ini.readString(repository, QStringLiteral("Usuario"), config.repositoryUser);
     config.repositoryPassword =
         ini.readString(repository, QStringLiteral("Senha"), config.repositoryPassword);
     config.administratorPassword = ini.readString(repository, QStringLiteral("SenhaAdministrador"),
                                                   config.administratorPassword);
 
-    config.cipherKey = ini.readString(QStringLiteral("Cifra"), QStringLiteral("Chave"), config.cipherKey);
+    config.cipherKey =
+        ini.readString(QStringLiteral("Cifra"), QStringLiteral("Chave"), config.cipherKey);
 
     readList(ini, QStringLiteral("Modulos"), QStringLiteral("Instalador"), config.installerModules);
     config.serverModule =
@@ -83,7 +81,8 @@ UpdaterConfig UpdaterConfig::load(const QString& programFolder)
     readList(ini, QStringLiteral("Ajuda"), QStringLiteral("Arquivo"), config.helpFiles);
 
     const QString support = QStringLiteral("Suporte");
-    config.supportContact = ini.readString(support, QStringLiteral("Contato"), config.supportContact);
+    config.supportContact =
+        ini.readString(support, QStringLiteral("Contato"), config.supportContact);
     config.supportEmail = ini.readString(support, QStringLiteral("Email"), config.supportEmail);
     return config;
 }

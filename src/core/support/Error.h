@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <exception>
 
 namespace core {
@@ -12,9 +11,7 @@ class Error : public std::exception {
 public:
     explicit Error(QString message)
         : m_message(std::move(message))
-        , m_utf8(m_message.toUtf8())
-    {
-    }
+        , m_utf8(m_message.toUtf8()) {}
 
     const QString& message() const noexcept { return m_message; }
     const char* what() const noexcept override { return m_utf8.constData(); }

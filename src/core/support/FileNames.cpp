@@ -5,8 +5,7 @@
 
 namespace core {
 
-QString pathIgnoringCase(const QString& folder, const QString& name)
-{
+QString pathIgnoringCase(const QString& folder, const QString& name) {
     const QString exact = folder + name;
     if (QFileInfo::exists(exact) || folder.isEmpty())
         return exact;

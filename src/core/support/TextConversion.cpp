@@ -3,14 +3,12 @@
 #include "core/support/Error.h"
 
 #include <QLocale>
-
 #include <cmath>
 
 namespace core {
 namespace {
 
-QLocale plainNumbers()
-{
+QLocale plainNumbers() {
     QLocale locale = QLocale::c();
     locale.setNumberOptions(QLocale::RejectGroupSeparator);
     return locale;
@@ -18,8 +16,7 @@ QLocale plainNumbers()
 
 } // namespace
 
-int toInteger(const QString& text)
-{
+int toInteger(const QString& text) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     if (!ok)
@@ -27,8 +24,7 @@ int toInteger(const QString& text)
     return value;
 }
 
-qint64 toInteger64(const QString& text)
-{
+qint64 toInteger64(const QString& text) {
     bool ok = false;
     const qint64 value = text.trimmed().toLongLong(&ok);
     if (!ok)
@@ -36,8 +32,7 @@ qint64 toInteger64(const QString& text)
     return value;
 }
 
-bool toBoolean(const QString& text)
-{
+bool toBoolean(const QString& text) {
     const QString word = text.trimmed();
     if (word.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
         return true;
@@ -50,8 +45,7 @@ bool toBoolean(const QString& text)
     return number != 0;
 }
 
-double toFloat(const QString& text)
-{
+double toFloat(const QString& text) {
     bool ok = false;
     const double value = plainNumbers().toDouble(text.trimmed(), &ok);
     if (!ok || !std::isfinite(value))
@@ -60,8 +54,7 @@ double toFloat(const QString& text)
     return value;
 }
 
-QString formatNumber(double value)
-{
+QString formatNumber(double value) {
     if (value == std::trunc(value) && std::fabs(value) < 1e15)
         return QString::number(static_cast<qint64>(value));
     return QString::number(value, 'g', 15);
