@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <functional>
+#include <type_traits>
+#include <utility>
 
 namespace app {
 
@@ -16,6 +18,24 @@ public:
     // Shows the error with the handler in force.
     static void report(const std::exception& error);
 };
+
+// Wraps a handler so that an error it raises is reported by the handler in
+// force instead of travelling through the toolkit: every slot of a window is
+// connected through it.
+template <typename Function>
+auto reportingErrors(Function function) {
+    return [function](auto&&... arguments) {
+        try {
+            // Signals may carry more arguments than the handler takes.
+            if constexpr (std::is_invocable_v<Function, decltype(arguments)...>)
+                function(std::forward<decltype(arguments)>(arguments)...);
+            else
+                function();
+        } catch (const std::exception& error) {
+            ApplicationErrorHandler::report(error);
+        }
+    };
+}
 
 // The plain fallback box "O seguinte erro ocorreu.\rErro:" + the message.
 void showFallbackError(const std::exception& error);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/discovery/ModuleRow.h"
+
+#include <QList>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace app {
+
+// The module list "Arquivos para Download": a check box per row (the first
+// column is only wide enough for it), the row colours of the system, and the
+// rows as the core gives them.
+class ModuleList {
+public:
+    static void configure(QTreeWidget* list);
+    static void fill(QTreeWidget* list, const QList<core::ModuleRow>& rows);
+    // Row i of the list with its tick and cells.
+    static core::ModuleRow row(const QTreeWidget* list, int index);
+
+private:
+    static void paint(QTreeWidgetItem* item);
+};
+
+} // namespace app

@@ -1,0 +1,357 @@
+#include "app/TFVELTDownload.h"
+
+#include "app/ApplicationErrorHandler.h"
+#include "app/FileDialogs.h"
+#include "app/MessageBoxes.h"
+#include "app/ModuleList.h"
+#include "app/RadioGroup.h"
+#include "app/TrayController.h"
+#include "core/discovery/DownloadServerSelection.h"
+#include "core/discovery/ModuleRow.h"
+#include "core/repository/InstallationPaths.h"
+#include "core/schedule/ScheduleInstallation.h"
+#include "core/shell/DownloadSettings.h"
+#include "core/shell/FolderChoice.h"
+#include "core/shell/ProxyFile.h"
+#include "core/shell/SystemProxy.h"
+#include "platform/Environment.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace app {
+namespace {
+
+const QString kDesignCaption =
+    QStringLiteral("VELT 8.0 - Atualizador de Sistemas VELT - Tavrelin Sistemas - [*.zip]");
+const QString kMinimizedNotice = QStringLiteral("Atualizador minimizado na bandeja do sistema.");
+const QString kInUseQuestion =
+    QStringLiteral("Atualizador de Sistemas do VELT em uso!\rDeseja realmente finaliza-lo?");
+
+} // namespace
+
+TFVELTDownload::TFVELTDownload(const platform::Environment& environment,
+                               platform::RegistryStore& registry, const QStringList& arguments,
+                               QWidget* parent)
+    : QWidget(parent)
+    , m_environment(environment)
+    , m_registry(registry)
+    , m_paths(std::make_unique<core::InstallationPaths>(environment))
+    , m_config(core::UpdaterConfig::load(environment.programFolder()))
+    , m_tray(new TrayController(this))
+    , m_timerAg(new QTimer(this)) {
+    m_ui.setupUi(this);
+    setWindowTitle(kDesignCaption);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    m_ui.cboServer->addItems({m_config.primaryServer.name, m_config.secondaryServer.name});
+    m_timerAg->setObjectName(QStringLiteral("TimerAg"));
+    m_timerAg->setInterval(60000);
+    connectControls();
+    FormCreate(arguments);
+}
+
+TFVELTDownload::~TFVELTDownload() {
+    FormDestroy();
+}
+
+void TFVELTDownload::connectControls() {
+    connect(m_ui.RadioGroup1, &RadioGroup::clicked, this,
+            reportingErrors([this](int index) { RadioGroup1Click(index); }));
+    connect(m_ui.Button1, &QPushButton::clicked, this, reportingErrors([this] { Button1Click(); }));
+    connect(m_ui.cboServer, &QComboBox::activated, this,
+            reportingErrors([this](int index) { cboServerChange(index); }));
+    connect(m_ui.btnSalvaMsg, &QPushButton::clicked, this,
+            reportingErrors([this] { btnSalvaMsgClick(); }));
+    connect(m_ui.btnLimpaMsg, &QPushButton::clicked, this,
+            reportingErrors([this] { btnLimpaMsgClick(); }));
+    connect(m_ui.btnSair, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_tray, &TrayController::openRequested, this,
+            reportingErrors([this] { Abrir1Click(); }));
+    connect(m_tray, &TrayController::finishRequested, this,
+            reportingErrors([this] { Finalizar1Click(); }));
+}
+
+// Creation step. An error ends it: the steps after the failing one are skipped.
+void TFVELTDownload::FormCreate(const QStringList& arguments) {
+    Q_UNUSED(arguments) // the installation switches arrive with the schedule installation
+    ApplicationErrorHandler::install(showFallbackError);
+    try {
+        const core::ProxyFile proxy =
+            core::ProxyFile::load(programFolder() + QLatin1String(core::ProxyFile::kFileName));
+        m_ui.edProxyServer->setText(proxy.proxy.server);
+        m_ui.edProxyPort->setText(proxy.proxy.port);
+        m_ui.edProxyusername->setText(proxy.proxy.user);
+        m_ui.edPassword->setText(proxy.proxy.password);
+        m_ui.chFTP->setChecked(proxy.downloadFtp);
+
+        m_ui.PageControl1->setCurrentWidget(m_ui.Atualizacao);
+        detectSchedule();
+        btnLimpaMsgClick();
+        HabilitaTela(true);
+
+        if (scheduleInstalled()) {
+            const bool application = m_ui.cbTipoInstAg->currentIndex() != 0;
+            m_trayMode = application;
+            m_tray->setVisible(application);
+            if (application)
+                m_timerAg->start();
+            else
+                m_timerAg->stop();
+            SetMensagem_e_Balloon(kMinimizedNotice, false);
+        } else {
+            m_timerAg->stop();
+        }
+    } catch (const std::exception& error) {
+        ApplicationErrorHandler::report(error);
+    }
+}
+
+void TFVELTDownload::detectSchedule() {
+    const core::ScheduleInstallation installation = core::detectScheduleInstallation(m_registry);
+    const bool installed = installation != core::ScheduleInstallation::None;
+    m_ui.btnInstalar->setVisible(!installed);
+    m_ui.btnDesinstalar->setVisible(installed);
+    if (installed)
+        m_ui.cbTipoInstAg->setCurrentIndex(installation == core::ScheduleInstallation::Service ? 0
+                                                                                               : 1);
+}
+
+void TFVELTDownload::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        reportingErrors([this] { FormShow(); })();
+}
+
+// Show step: settings of downloadftp.ini into the controls, the folder labels
+// and the module list before any check.
+void TFVELTDownload::FormShow() {
+    const core::DownloadSettings settings = core::DownloadSettings::load(programFolder(), *m_paths);
+    m_ui.cboUF->setEditText(settings.estado);
+    m_ui.chPassivo->setChecked(settings.passive);
+    m_ui.chAcelerador->setChecked(settings.acelerador);
+    m_ui.chDescomInstaladores->setChecked(settings.descompactaInstaladores);
+    m_ui.cboServer->setCurrentIndex(settings.servidor);
+
+    m_ui.RadioGroup1->setTag(9);
+    m_ui.RadioGroup1->setItemIndex(settings.tipo);
+    m_ui.RadioGroup1->setTag(0);
+    if (const auto folders =
+            core::foldersForChoice(settings.tipo, settings, programFolder(), *m_paths)) {
+        m_ui.pasta->setText(folders->executables);
+        m_ui.CAMINHO_TABDEF->setText(folders->tableDefinitions);
+    }
+
+    ModuleList::fill(m_ui.lista, core::startupModuleRows(m_ui.CAMINHO_TABDEF->text(),
+                                                         m_ui.cboUF->currentText()));
+}
+
+void TFVELTDownload::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        reportingErrors([this] { FormActivate(); })();
+}
+
+void TFVELTDownload::FormActivate() {}
+
+void TFVELTDownload::closeEvent(QCloseEvent* event) {
+    bool cancel = false;
+    try {
+        if (!FormCloseQuery()) {
+            event->ignore();
+            return;
+        }
+        FormClose(cancel);
+    } catch (const std::exception& error) {
+        ApplicationErrorHandler::report(error);
+        cancel = true;
+    }
+    if (cancel) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Q_EMIT applicationEndRequested();
+}
+
+// Close query: while busy without an installed schedule, ask before closing.
+bool TFVELTDownload::FormCloseQuery() {
+    if (scheduleInstalled() || !m_emUso)
+        return true;
+    return MessageBoxes::confirm(this, kInUseQuestion);
+}
+
+// Close step: in tray mode the window only hides; the settings are saved in
+// every case.
+void TFVELTDownload::FormClose(bool& cancel) {
+    if (m_trayMode) {
+        cancel = true;
+        hide();
+        QCoreApplication::processEvents();
+        SetMensagem_e_Balloon(kMinimizedNotice, false);
+    }
+    saveSettings();
+}
+
+// Destruction step: the log file of a non-blank history.
+void TFVELTDownload::FormDestroy() {
+    try {
+        m_history.writeLog(m_paths->LocalizaIni(QLatin1String(core::InstallationPaths::kVeltIni)),
+                           QDateTime::currentDateTime());
+    } catch (const std::exception& error) {
+        ApplicationErrorHandler::report(error);
+    }
+}
+
+void TFVELTDownload::saveSettings() const {
+    core::DownloadSettings settings;
+    settings.tipo = m_ui.RadioGroup1->itemIndex();
+    settings.caminho = m_ui.pasta->text();
+    settings.definicao = m_ui.CAMINHO_TABDEF->text();
+    settings.acelerador = m_ui.chAcelerador->isChecked();
+    settings.servidor = m_ui.cboServer->currentIndex();
+    settings.passive = m_ui.chPassivo->isChecked();
+    settings.descompactaInstaladores = m_ui.chDescomInstaladores->isChecked();
+    settings.save(programFolder());
+
+    core::ProxyFile proxy;
+    proxy.proxy = {m_ui.edProxyServer->text(), m_ui.edProxyPort->text(),
+                   m_ui.edProxyusername->text(), m_ui.edPassword->text()};
+    proxy.downloadFtp = m_ui.chFTP->isChecked();
+    proxy.save(programFolder() + QLatin1String(core::ProxyFile::kFileName));
+}
+
+void TFVELTDownload::HabilitaTela(bool enabled) {
+    m_emUso = !enabled;
+    m_tray->setAnimated(!enabled && scheduleInstalled());
+    if (!enabled && !m_waitCursor)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (enabled && m_waitCursor)
+        QApplication::restoreOverrideCursor();
+    m_waitCursor = !enabled;
+    QCoreApplication::processEvents();
+
+    const QList<QWidget*> controls = {
+        m_ui.cboUF,           m_ui.RadioGroup1, m_ui.chDescomInstaladores,
+        m_ui.edProxyServer,   m_ui.edProxyPort, m_ui.Button1,
+        m_ui.edProxyusername, m_ui.edPassword,  m_ui.chAcelerador,
+        m_ui.chFTP,           m_ui.chPassivo,   m_ui.lista,
+        m_ui.cboServer,       m_ui.BTNVERIFICA, m_ui.BTNDOWNLOAD,
+        m_ui.lvSemana,        m_ui.lvHora,      m_ui.btnSalvaMsg,
+        m_ui.btnLimpaMsg};
+    for (QWidget* control : controls)
+        control->setEnabled(enabled);
+    for (QWidget* button :
+         {static_cast<QWidget*>(m_ui.btnInstalar), static_cast<QWidget*>(m_ui.btnDesinstalar)}) {
+        if (!button->isHidden())
+            button->setEnabled(enabled);
+    }
+    m_ui.cbTipoInstAg->setEnabled(!scheduleInstalled());
+    m_ui.btnConfigAutenticaUsuarioWindows->setEnabled(enabled &&
+                                                      m_ui.cbTipoInstAg->currentIndex() == 0);
+    m_ui.btnSair->setEnabled(true);
+}
+
+void TFVELTDownload::SetMensagem(const QString& mensagem, bool historico) {
+    if (!historico)
+        return;
+    const qsizetype before = m_history.lines().size();
+    m_history.add(mensagem);
+    for (qsizetype i = before; i < m_history.lines().size(); ++i)
+        m_ui.memoMsg->appendPlainText(m_history.lines().at(i));
+}
+
+void TFVELTDownload::SetMensagem_e_Balloon(const QString& mensagem, bool historico) {
+    SetMensagem(mensagem, historico);
+    m_tray->showBalloon(mensagem);
+}
+
+void TFVELTDownload::applyFolderChoice(int index) {
+    core::DownloadSettings current;
+    const auto folders = core::foldersForChoice(index, current, programFolder(), *m_paths);
+    m_ui.pasta->setText(folders->executables);
+    m_ui.CAMINHO_TABDEF->setText(folders->tableDefinitions);
+}
+
+// Folder choice: Local and Servidor fill the labels at once; Outros asks for
+// both folders, each answer kept only when given.
+void TFVELTDownload::RadioGroup1Click(int index) {
+    if (m_ui.RadioGroup1->tag() != 0)
+        return;
+    if (index != 2) {
+        applyFolderChoice(index);
+        return;
+    }
+    const auto pick = [this](const QString& prompt, QLabel* label) {
+        MessageBoxes::plain(prompt);
+        const QString folder = FileDialogs::folder(this);
+        if (!folder.isEmpty())
+            label->setText(platform::withTrailingSeparator(QDir::toNativeSeparators(folder)));
+    };
+    pick(QStringLiteral("Selecione o Diretório onde estão os Executáveis do Sistema!"), m_ui.pasta);
+    pick(QStringLiteral(
+             "Selecione o Diretório onde estão os arquivos do TABDEF (Definições de tabelas)!"),
+         m_ui.CAMINHO_TABDEF);
+}
+
+void TFVELTDownload::Button1Click() {
+    if (const auto proxy = core::systemProxy(m_registry)) {
+        m_ui.edProxyServer->setText(proxy->server);
+        m_ui.edProxyPort->setText(proxy->port);
+    }
+}
+
+void TFVELTDownload::cboServerChange(int index) {
+    m_currentServer = core::downloadServerFor(index, m_config);
+}
+
+void TFVELTDownload::btnSalvaMsgClick() {
+    const QString file = FileDialogs::saveFileName(
+        this, QStringLiteral("Atualizador do VELT 8.0 - Salvar Histórico de Mensagens "),
+        QStringLiteral("Histórico de Mensagens do Atualizador VELT 8"),
+        QStringLiteral("Documentos de Texto (*.txt)"), QStringLiteral("txt"));
+    if (!file.isEmpty())
+        m_history.save(file);
+}
+
+void TFVELTDownload::btnLimpaMsgClick() {
+    m_history.clear();
+    m_ui.memoMsg->clear();
+}
+
+void TFVELTDownload::Abrir1Click() {
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+// Ends the program without the close query or the close step, so the settings
+// files are not saved; the destruction step still runs.
+void TFVELTDownload::Finalizar1Click() {
+    if (m_emUso && !MessageBoxes::confirm(this, kInUseQuestion))
+        return;
+    Q_EMIT applicationEndRequested();
+}
+
+bool TFVELTDownload::scheduleInstalled() const {
+    return !m_ui.btnDesinstalar->isHidden();
+}
+
+QString TFVELTDownload::programFolder() const {
+    return m_environment.programFolder();
+}
+
+} // namespace app

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/TFVELTDownloadUi.h"
+#include "core/shell/MessageHistory.h"
+#include "core/shell/UpdaterConfig.h"
+
+#include <QStringList>
+#include <QWidget>
+
+class QTimer;
+
+namespace core {
+class InstallationPaths;
+}
+
+namespace platform {
+class Environment;
+class RegistryStore;
+} // namespace platform
+
+namespace app {
+
+class TrayController;
+
+// The updater's main window: its creation, show, activation, close and
+// destruction steps, the busy switch, the tray icon and the message history.
+// The work itself (settings, catalogue, check, run) is done by the core.
+class TFVELTDownload : public QWidget {
+    Q_OBJECT
+public:
+    TFVELTDownload(const platform::Environment& environment, platform::RegistryStore& registry,
+                   const QStringList& arguments, QWidget* parent = nullptr);
+    ~TFVELTDownload() override;
+
+    // The busy (false) and idle (true) switch of every long operation.
+    void HabilitaTela(bool enabled);
+    bool EmUso() const { return m_emUso; }
+
+    // Appends a line to the message history when historico is true.
+    void SetMensagem(const QString& mensagem, bool historico);
+    // The same, then the text in the tray balloon.
+    void SetMensagem_e_Balloon(const QString& mensagem, bool historico);
+    const core::MessageHistory& history() const { return m_history; }
+
+    // Tray mode: the window stays hidden at start and closing only hides it.
+    bool startsHidden() const { return m_trayMode; }
+    TrayController* tray() const { return m_tray; }
+    const core::DownloadServerAddress& currentDownloadServer() const { return m_currentServer; }
+
+Q_SIGNALS:
+    // The application should end ("Fechar", the close box, "&Finalizar").
+    void applicationEndRequested();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate(const QStringList& arguments);
+    void FormShow();
+    void FormActivate();
+    bool FormCloseQuery();
+    void FormClose(bool& cancel);
+    void FormDestroy();
+
+    void connectControls();
+    void detectSchedule();
+    void applyFolderChoice(int index);
+    void saveSettings() const;
+
+    void RadioGroup1Click(int index);
+    void Button1Click();
+    void cboServerChange(int index);
+    void btnSalvaMsgClick();
+    void btnLimpaMsgClick();
+    void Abrir1Click();
+    void Finalizar1Click();
+
+    bool scheduleInstalled() const;
+    QString programFolder() const;
+
+    const platform::Environment& m_environment;
+    platform::RegistryStore& m_registry;
+    std::unique_ptr<core::InstallationPaths> m_paths;
+    core::UpdaterConfig m_config;
+    TFVELTDownloadUi m_ui;
+    TrayController* m_tray;
+    QTimer* m_timerAg;
+    core::MessageHistory m_history;
+    core::DownloadServerAddress m_currentServer;
+    bool m_emUso = false;
+    bool m_trayMode = false;
+    bool m_waitCursor = false;
+};
+
+} // namespace app

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace app {
+
+// The notification-area icon of the main window: its menu ("&Abrir",
+// "&Finalizar"), the animation while busy and the balloon. Where the system
+// has no tray the program runs all the same and the balloon is not seen.
+class TrayController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kBalloonTitle = "Atualizador de Sistemas - VELT 8.0";
+
+    explicit TrayController(QObject* parent = nullptr);
+    ~TrayController() override;
+
+    void setVisible(bool visible);
+    bool isVisible() const { return m_visible; }
+    // Busy: turn through the icon's frames; idle: the first frame.
+    void setAnimated(bool animated);
+    bool isAnimated() const { return m_animation.isActive(); }
+    // Shows text in the balloon, with the information icon, while the icon is visible.
+    void showBalloon(const QString& text);
+
+    QMenu* menu() const { return m_menu; }
+
+Q_SIGNALS:
+    void openRequested();
+    void finishRequested();
+    void balloonShown(const QString& text);
+
+private:
+    void showFrame(int frame);
+
+    QSystemTrayIcon* m_icon;
+    QMenu* m_menu;
+    QTimer m_animation;
+    int m_frame = 0;
+    bool m_visible = false;
+};
+
+} // namespace app

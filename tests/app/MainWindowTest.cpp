@@ -1,0 +1,391 @@
+#include "app/FileDialogs.h"
+#include "app/MessageBoxes.h"
+#include "app/SingleInstance.h"
+#include "app/TFVELTDownload.h"
+#include "app/TrayController.h"
+#include "platform/RegistryStore.h"
+#include "platform/WindowClassChannel.h"
+#include "support/TestEnvironment.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+using app::MessageBoxes;
+using app::TFVELTDownload;
+using platform::RegistryHive;
+
+namespace {
+
+const QString kRunKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
+const QString kServicesKey =
+    QStringLiteral("SYSTEM\\CurrentControlSet\\services\\Download_VELT8_Sv");
+
+// One installation: a program folder with VELT.INI, a registry, a window.
+struct Installation {
+    Installation()
+        : registry(platform::createFileRegistry(env.path(QStringLiteral("hkcu.ini")),
+                                                env.path(QStringLiteral("hklm.ini")))) {
+        env.writeAnsiFile(env.programFolder() + QStringLiteral("VELT.INI"),
+                          QStringLiteral("[VELT]\nSO_Servidor=LINUX\nCaminho_Base_Dados=") +
+                              env.path(QStringLiteral("dados/velt_8/")) + QLatin1Char('\n'));
+    }
+
+    TFVELTDownload& open() {
+        window = std::make_unique<TFVELTDownload>(env, *registry, QStringList{});
+        if (!window->startsHidden())
+            window->show();
+        return *window;
+    }
+
+    template <typename T>
+    T* control(const char* name) const {
+        T* found = window->findChild<T*>(QLatin1String(name));
+        if (!found)
+            qFatal("control %s not found", name);
+        return found;
+    }
+
+    QString file(const char* name) const { return env.programFolder() + QLatin1String(name); }
+
+    testing_support::TestEnvironment env;
+    std::unique_ptr<platform::RegistryStore> registry;
+    std::unique_ptr<TFVELTDownload> window;
+};
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { MessageBoxes::startRecording(); }
+    void cleanup() {
+        MessageBoxes::stopRecording();
+        app::FileDialogs::stopAnswering();
+    }
+
+    void controlsHaveTheirNamesAndCaptions() {
+        Installation installation;
+        installation.open();
+        auto* tabs = installation.control<QTabWidget>("PageControl1");
+        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("Atualizações"));
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Agendamento"));
+        QCOMPARE(tabs->tabText(2), QStringLiteral("Histórico de Mensagens"));
+        QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("Atualizacao"));
+        QCOMPARE(tabs->widget(1)->objectName(), QStringLiteral("Agenda"));
+        QCOMPARE(tabs->widget(2)->objectName(), QStringLiteral("msgSistema"));
+
+        const std::pair<const char*, const char*> buttons[] = {
+            {"BTNVERIFICA", "Verificar Atualizações"},
+            {"BTNDOWNLOAD", "Efetuar Downloads"},
+            {"btnInstalar", "&Instalar Agendamento"},
+            {"btnDesinstalar", "&Desinstalar Agendamento"},
+            {"btnSalvaMsg", "&Salvar"},
+            {"btnLimpaMsg", "&Limpar"},
+            {"btnSair", "Fechar"},
+            {"Button1", "?"},
+            {"chAcelerador", "Baixar Usando Acelerador"},
+            {"chFTP", "Baixar por FTP"},
+            {"chPassivo", "Passive"},
+            {"chDescomInstaladores",
+             "Descompactar instaladores automaticamente ao termino do download"}};
+        for (const auto& [name, caption] : buttons)
+            QCOMPARE(installation.control<QAbstractButton>(name)->text(),
+                     QString::fromUtf8(caption));
+
+        auto* states = installation.control<QComboBox>("cboUF");
+        QCOMPARE(states->count(), 28);
+        QCOMPARE(states->itemText(0), QStringLiteral("TODOS"));
+        QCOMPARE(states->itemText(27), QStringLiteral("TO"));
+        QCOMPARE(installation.control<QComboBox>("cbTipoInstAg")->currentText(),
+                 QStringLiteral("Aplicação"));
+        QCOMPARE(installation.control<QListWidget>("lvSemana")->item(6)->text(),
+                 QStringLiteral("Sábado"));
+        auto* times = installation.control<QListWidget>("lvHora");
+        QCOMPARE(times->count(), 48);
+        QCOMPARE(times->item(17)->text(), QStringLiteral("08:30"));
+        QCOMPARE(installation.control<QTreeWidget>("lista")->headerItem()->text(1),
+                 QStringLiteral("MÓDULOS DO SISTEMA"));
+        QVERIFY(installation.control<QLabel>("pAguarde")->isHidden());
+        QVERIFY(installation.control<QLabel>("lblBaixando")->isHidden());
+        auto* timer = installation.control<QTimer>("TimerAg");
+        QCOMPARE(timer->interval(), 60000);
+        QVERIFY(!timer->isActive());
+        // No schedule installed: only "&Instalar Agendamento" is offered.
+        QVERIFY(!installation.control<QPushButton>("btnInstalar")->isHidden());
+        QVERIFY(installation.control<QPushButton>("btnDesinstalar")->isHidden());
+    }
+
+    void firstStartShowsTheDefaults() {
+        Installation installation;
+        installation.open();
+        QVERIFY(QFile::exists(installation.file("proxi.txt")));
+        QCOMPARE(installation.control<QGroupBox>("RadioGroup1")
+                     ->findChildren<QAbstractButton*>()
+                     .at(0)
+                     ->isChecked(),
+                 true);
+        QVERIFY(installation.control<QCheckBox>("chAcelerador")->isChecked());
+        QVERIFY(!installation.control<QCheckBox>("chPassivo")->isChecked());
+        QVERIFY(!installation.control<QCheckBox>("chDescomInstaladores")->isChecked());
+        QCOMPARE(installation.control<QComboBox>("cboServer")->currentIndex(), 0);
+        QCOMPARE(installation.control<QComboBox>("cboUF")->currentText(), QString());
+        QCOMPARE(installation.control<QLabel>("pasta")->text(), installation.env.programFolder());
+        QCOMPARE(installation.control<QLabel>("CAMINHO_TABDEF")->text(),
+                 installation.env.path(QStringLiteral("dados/VELT_8/TABDEF/")));
+        QCOMPARE(installation.control<QTreeWidget>("lista")->topLevelItemCount(), 60);
+    }
+
+    void showFillsTheListFromTheCatalogueOfTheState() {
+        Installation installation;
+        const QString tabdef = installation.env.path(QStringLiteral("dados/VELT_8/TABDEF/"));
+        QDir().mkpath(tabdef);
+        QFile catalogue(tabdef + QStringLiteral("VERSAO.XML"));
+        catalogue.open(QIODevice::WriteOnly);
+        catalogue.write(
+            R"(<DATAPACKET Version="2.0"><ROWDATA>)"
+            R"(<ROW ARQUIVO="b.exe" DESCRICAO="Bê" ESTADO="SP"/>)"
+            R"(<ROW ARQUIVO="a.exe" DESCRICAO="Á" ESTADO="RJ"/>)"
+            R"(<ROW ARQUIVO="c.exe" DESCRICAO="Cê" ESTADO="XX"/></ROWDATA></DATAPACKET>)");
+        catalogue.close();
+        installation.env.writeAnsiFile(installation.file("downloadftp.ini"),
+                                       QStringLiteral("[LOCAL]\nESTADO=SP\nSERVIDOR_FTP_1=1\n"));
+        installation.open();
+        auto* list = installation.control<QTreeWidget>("lista");
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("b.exe"));
+        QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("Cê"));
+        QCOMPARE(installation.control<QComboBox>("cboServer")->currentIndex(), 1);
+    }
+
+    void busySwitchDisablesTheControls() {
+        Installation installation;
+        TFVELTDownload& window = installation.open();
+        window.HabilitaTela(false);
+        QVERIFY(window.EmUso());
+        for (const char* name :
+             {"cboUF", "RadioGroup1", "lista", "BTNVERIFICA", "BTNDOWNLOAD", "btnInstalar",
+              "lvSemana", "btnSalvaMsg", "edPassword", "cboServer"})
+            QVERIFY2(!installation.control<QWidget>(name)->isEnabled(), name);
+        QVERIFY(installation.control<QWidget>("btnSair")->isEnabled());
+        QVERIFY(installation.control<QWidget>("cbTipoInstAg")->isEnabled());
+        QVERIFY(!installation.control<QWidget>("btnConfigAutenticaUsuarioWindows")->isEnabled());
+
+        window.HabilitaTela(true);
+        QVERIFY(!window.EmUso());
+        for (const char* name : {"cboUF", "lista", "BTNVERIFICA", "btnLimpaMsg"})
+            QVERIFY2(installation.control<QWidget>(name)->isEnabled(), name);
+        // Enabled only for the service type.
+        QVERIFY(!installation.control<QWidget>("btnConfigAutenticaUsuarioWindows")->isEnabled());
+    }
+
+    void closeWhileBusyAsksAndNoKeepsTheProgram() {
+        Installation installation;
+        TFVELTDownload& window = installation.open();
+        QSignalSpy ended(&window, &TFVELTDownload::applicationEndRequested);
+        window.HabilitaTela(false);
+
+        MessageBoxes::setAnswer(false);
+        QVERIFY(!window.close());
+        const auto asked = MessageBoxes::takeRecorded();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].caption, QStringLiteral("Atenção"));
+        QCOMPARE(asked[0].text,
+                 QStringLiteral(
+                     "Atualizador de Sistemas do VELT em uso!\rDeseja realmente finaliza-lo?"));
+        QVERIFY(asked[0].yesNo && asked[0].defaultNo);
+        QVERIFY(!QFile::exists(installation.file("downloadftp.ini")));
+        QCOMPARE(ended.count(), 0);
+
+        MessageBoxes::setAnswer(true);
+        installation.control<QLineEdit>("edProxyServer")->setText(QStringLiteral("proxy.local"));
+        QVERIFY(window.close());
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(QFile::exists(installation.file("downloadftp.ini")));
+        QFile proxy(installation.file("proxi.txt"));
+        proxy.open(QIODevice::ReadOnly);
+        QCOMPARE(proxy.readAll(), QByteArray("proxy.local\r\n\r\n\r\n\r\n\r\n"));
+    }
+
+    void trayModeHidesInsteadOfClosing() {
+        Installation installation;
+        installation.registry->setValue(RegistryHive::LocalMachine, kRunKey,
+                                        QStringLiteral("Download_VELT8"),
+                                        QStringLiteral("/opt/download"));
+        TFVELTDownload& window = installation.open();
+        QVERIFY(window.startsHidden());
+        QVERIFY(!window.isVisible());
+        QVERIFY(installation.control<QTimer>("TimerAg")->isActive());
+        QVERIFY(window.tray()->isVisible());
+        QVERIFY(installation.control<QPushButton>("btnInstalar")->isHidden());
+        QVERIFY(!installation.control<QComboBox>("cbTipoInstAg")->isEnabled());
+
+        QSignalSpy ended(&window, &TFVELTDownload::applicationEndRequested);
+        QSignalSpy balloons(window.tray(), &app::TrayController::balloonShown);
+        window.show();
+        window.HabilitaTela(false); // busy with a schedule installed: no question
+        QVERIFY(window.tray()->isAnimated());
+        QVERIFY(!window.close());
+        QVERIFY(!window.isVisible());
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(MessageBoxes::takeRecorded().isEmpty());
+        QCOMPARE(balloons.count(), 1);
+        QCOMPARE(balloons[0][0].toString(),
+                 QStringLiteral("Atualizador minimizado na bandeja do sistema."));
+        QVERIFY(window.history().lines().isEmpty());
+        QVERIFY(QFile::exists(installation.file("downloadftp.ini")));
+    }
+
+    void serviceScheduleClosesWithoutAskingWhileBusy() {
+        Installation installation;
+        installation.registry->setValue(RegistryHive::LocalMachine, kServicesKey,
+                                        QStringLiteral("Description"), QStringLiteral("x"));
+        TFVELTDownload& window = installation.open();
+        QVERIFY(!window.startsHidden());
+        QVERIFY(!installation.control<QTimer>("TimerAg")->isActive());
+        QCOMPARE(installation.control<QComboBox>("cbTipoInstAg")->currentIndex(), 0);
+        QVERIFY(installation.control<QWidget>("btnConfigAutenticaUsuarioWindows")->isEnabled());
+        QSignalSpy ended(&window, &TFVELTDownload::applicationEndRequested);
+        window.HabilitaTela(false);
+        QVERIFY(window.close());
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(MessageBoxes::takeRecorded().isEmpty());
+    }
+
+    void finishingFromTheTrayDoesNotSaveTheSettings() {
+        Installation installation;
+        TFVELTDownload& window = installation.open();
+        QSignalSpy ended(&window, &TFVELTDownload::applicationEndRequested);
+        window.tray()->menu()->actions().at(1)->trigger();
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(!QFile::exists(installation.file("downloadftp.ini")));
+    }
+
+    void historyIsWrittenAsALogAtExit() {
+        Installation installation;
+        TFVELTDownload& window = installation.open();
+        window.SetMensagem(QStringLiteral("escondida"), false);
+        QVERIFY(window.history().lines().isEmpty());
+        window.SetMensagem(QStringLiteral("linha 1\r\nlinha 2"), true);
+        QCOMPARE(installation.control<QPlainTextEdit>("memoMsg")->toPlainText(),
+                 QStringLiteral("linha 1\nlinha 2"));
+
+        const QString saved = installation.env.path(QStringLiteral("salvo.txt"));
+        app::FileDialogs::startAnswering({saved});
+        installation.control<QPushButton>("btnSalvaMsg")->click();
+        QFile file(saved);
+        file.open(QIODevice::ReadOnly);
+        QCOMPARE(file.readAll(), QByteArray("linha 1\r\nlinha 2\r\n"));
+
+        installation.window.reset();
+        const QStringList logs =
+            QDir(installation.file("DownloadLog")).entryList({QStringLiteral("LOG_*.TXT")});
+        QCOMPARE(logs.size(), 1);
+    }
+
+    void clearedHistoryWritesNoLog() {
+        Installation installation;
+        TFVELTDownload& window = installation.open();
+        window.SetMensagem(QStringLiteral("x"), true);
+        installation.control<QPushButton>("btnLimpaMsg")->click();
+        QVERIFY(installation.control<QPlainTextEdit>("memoMsg")->toPlainText().isEmpty());
+        installation.window.reset();
+        QVERIFY(!QDir(installation.file("DownloadLog")).exists());
+    }
+
+    void otherFoldersAreAskedForAndKeptOnCancel() {
+        Installation installation;
+        installation.open();
+        auto* choice = installation.control<QGroupBox>("RadioGroup1");
+        auto* outros = choice->findChildren<QAbstractButton*>().at(2);
+        const QString before = installation.control<QLabel>("CAMINHO_TABDEF")->text();
+
+        app::FileDialogs::startAnswering({installation.env.path(QStringLiteral("exe")), QString()});
+        outros->click();
+        QCOMPARE(installation.control<QLabel>("pasta")->text(),
+                 installation.env.path(QStringLiteral("exe/")));
+        QCOMPARE(installation.control<QLabel>("CAMINHO_TABDEF")->text(), before);
+        const auto prompts = MessageBoxes::takeRecorded();
+        QCOMPARE(prompts.size(), 2);
+        QCOMPARE(prompts[0].caption, QStringLiteral("Atualizador"));
+        QCOMPARE(
+            prompts[1].text,
+            QStringLiteral(
+                "Selecione o Diretório onde estão os arquivos do TABDEF (Definições de tabelas)!"));
+    }
+
+    void systemProxyButtonFillsServerAndPort() {
+        Installation installation;
+        const QString key =
+            QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\");
+        installation.registry->setValue(RegistryHive::CurrentUser, key,
+                                        QStringLiteral("ProxyEnable"), 1);
+        installation.registry->setValue(RegistryHive::CurrentUser, key,
+                                        QStringLiteral("ProxyServer"),
+                                        QStringLiteral("10.0.0.1:3128"));
+        installation.open();
+        installation.control<QLineEdit>("edProxyusername")->setText(QStringLiteral("joao"));
+        installation.control<QPushButton>("Button1")->click();
+        QCOMPARE(installation.control<QLineEdit>("edProxyServer")->text(),
+                 QStringLiteral("10.0.0.1"));
+        QCOMPARE(installation.control<QLineEdit>("edProxyPort")->text(), QStringLiteral("3128"));
+        QCOMPARE(installation.control<QLineEdit>("edProxyusername")->text(),
+                 QStringLiteral("joao"));
+    }
+
+    void badSettingIsReportedAndSkipsTheRestOfTheShowStep() {
+        Installation installation;
+        installation.env.writeAnsiFile(installation.file("downloadftp.ini"),
+                                       QStringLiteral("[LOCAL]\nTIPO=dois\n"));
+        installation.open();
+        const auto reported = MessageBoxes::takeRecorded();
+        QCOMPARE(reported.size(), 1);
+        QVERIFY(reported[0].text.contains(QStringLiteral("'dois'")));
+        QCOMPARE(installation.control<QLabel>("pasta")->text(), QStringLiteral("..."));
+    }
+
+    void secondCopyYieldsToTheRunningOne() {
+        QVERIFY(!app::yieldToRunningCopy());
+
+        testing_support::TestEnvironment env;
+        const QString program = env.programFolder() + QStringLiteral("download");
+        QVERIFY(QFile::copy(qEnvironmentVariable("VELT_DOWNLOAD_BIN"), program));
+        QProcess first;
+        first.start(program, {QStringLiteral("ok")});
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(app::yieldToRunningCopy(), 10000);
+        const auto notice = MessageBoxes::takeRecorded();
+        QVERIFY(!notice.isEmpty());
+        QCOMPARE(notice.last().caption, QStringLiteral("Atenção"));
+        QCOMPARE(notice.last().text,
+                 QStringLiteral(
+                     "O aplicativo já se encontra aberto ou minimizado na bandeja do sistema!"));
+
+        // A copy that was killed leaves its socket behind; the name is taken over.
+        first.kill();
+        first.waitForFinished();
+        QVERIFY(!app::yieldToRunningCopy());
+        QWidget window;
+        app::registerMainWindowClass(&window);
+        QVERIFY(platform::windowClassExists(QLatin1String(app::kMainWindowClass)));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
