@@ -1,0 +1,307 @@
+#include "core/install/ArchiveExtraction.h"
+
+#include "core/install/MemberPaths.h"
+#include "core/install/ReplacementFile.h"
+#include "core/install/SelfExtractingArchive.h"
+#include "platform/Utf8Names.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <archive.h>
+#include <archive_entry.h>
+
+namespace core {
+namespace {
+
+QString outsideError(const QString& name) {
+    return QStringLiteral("O arquivo compactado contém um item fora da pasta de destino: %1")
+        .arg(name);
+}
+
+// The archive file as libarchive sees it: from the start of its 7z archive,
+// which follows the program stub in a self-extracting one.
+class ArchiveFile {
+public:
+    explicit ArchiveFile(const QString& path)
+        : m_file(path)
+        , m_buffer(1 << 20, Qt::Uninitialized) {
+        if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            throw Error(QStringLiteral("Não foi possível abrir o arquivo %1: %2")
+                            .arg(path, m_file.errorString()));
+        if (!path.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+            return;
+        const auto start = selfExtractingArchiveStart(m_file);
+        if (!start)
+            throw ArchiveFormatError(
+                QStringLiteral("O arquivo %1 não é um autoextraível 7z").arg(path));
+        m_start = *start;
+    }
+
+    // Hands the file to a new reading, from the archive's first byte.
+    void attach(archive* reader) {
+        m_file.seek(m_start);
+        archive_read_set_callback_data(reader, this);
+        archive_read_set_read_callback(reader, &ArchiveFile::read);
+        archive_read_set_seek_callback(reader, &ArchiveFile::seek);
+        archive_read_set_skip_callback(reader, &ArchiveFile::skip);
+    }
+
+private:
+    static la_ssize_t read(archive* reader, void* self, const void** block) {
+        auto* file = static_cast<ArchiveFile*>(self);
+        const qint64 count = file->m_file.read(file->m_buffer.data(), file->m_buffer.size());
+        if (count < 0) {
+            archive_set_error(reader, EIO, "%s", qUtf8Printable(file->m_file.errorString()));
+            return ARCHIVE_FATAL;
+        }
+        *block = file->m_buffer.constData();
+        return count;
+    }
+
+    static la_int64_t seek(archive*, void* self, la_int64_t offset, int whence) {
+        auto* file = static_cast<ArchiveFile*>(self);
+        const qint64 base = whence == SEEK_SET   ? file->m_start
+                            : whence == SEEK_CUR ? file->m_file.pos()
+                                                 : file->m_file.size();
+        const qint64 target = base + offset;
+        if (target < file->m_start || !file->m_file.seek(target))
+            return ARCHIVE_FATAL;
+        return target - file->m_start;
+    }
+
+    static la_int64_t skip(archive*, void* self, la_int64_t request) {
+        auto* file = static_cast<ArchiveFile*>(self);
+        const qint64 step = qMin<qint64>(request, file->m_file.size() - file->m_file.pos());
+        return step > 0 && file->m_file.seek(file->m_file.pos() + step) ? step : 0;
+    }
+
+    QFile m_file;
+    QByteArray m_buffer;
+    qint64 m_start = 0;
+};
+
+// One pass over the members, with only the 7z format enabled.
+class ArchiveReader {
+public:
+    ArchiveReader(ArchiveFile& file, const QString& path)
+        : m_reader(archive_read_new())
+        , m_path(path) {
+        archive_read_support_format_7zip(m_reader);
+        file.attach(m_reader);
+        if (archive_read_open1(m_reader) != ARCHIVE_OK)
+            fail();
+    }
+    ~ArchiveReader() { archive_read_free(m_reader); }
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+    // The next member, or nullptr after the last.
+    archive_entry* next() {
+        archive_entry* entry = nullptr;
+        const int result = archive_read_next_header(m_reader, &entry);
+        if (result == ARCHIVE_EOF)
+            return nullptr;
+        if (result < ARCHIVE_WARN)
+            fail();
+        return entry;
+    }
+
+    // The next block of the current member's data; false after its last.
+    bool nextBlock(const char** data, qint64* size, qint64* offset) {
+        const void* block = nullptr;
+        size_t length = 0;
+        la_int64_t at = 0;
+        const int result = archive_read_data_block(m_reader, &block, &length, &at);
+        if (result == ARCHIVE_EOF)
+            return false;
+        if (result < ARCHIVE_WARN)
+            fail();
+        *data = static_cast<const char*>(block);
+        *size = static_cast<qint64>(length);
+        *offset = at;
+        return true;
+    }
+
+    // The text of the library, or ours where it gives none (a cut archive).
+    [[noreturn]] void fail() const {
+        const char* text = archive_error_string(m_reader);
+        throw ArchiveFormatError(
+            QStringLiteral("O arquivo %1 não pôde ser lido como arquivo compactado 7z: %2")
+                .arg(m_path, text ? QString::fromUtf8(text)
+                                  : QStringLiteral("arquivo danificado ou incompleto")));
+    }
+
+private:
+    archive* m_reader;
+    QString m_path;
+};
+
+QString entryName(archive_entry* entry) {
+    const wchar_t* name = archive_entry_pathname_w(entry);
+    return name ? QString::fromWCharArray(name) : QString();
+}
+
+QString entryLinkTarget(archive_entry* entry) {
+    const wchar_t* target = archive_entry_symlink_w(entry);
+    return target ? QString::fromWCharArray(target) : QString();
+}
+
+// New files get the stored permissions, without write access for others and
+// without special bits.
+QFileDevice::Permissions newFilePermissions(archive_entry* entry) {
+    const mode_t mode = archive_entry_perm(entry) & 0755;
+    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const std::pair<mode_t, QFileDevice::Permission> bits[] = {{0100, QFileDevice::ExeOwner},
+                                                               {0040, QFileDevice::ReadGroup},
+                                                               {0010, QFileDevice::ExeGroup},
+                                                               {0004, QFileDevice::ReadOther},
+                                                               {0001, QFileDevice::ExeOther}};
+    for (const auto& [bit, permission] : bits) {
+        if (mode & bit)
+            permissions |= permission;
+    }
+    return permissions;
+}
+
+QDateTime entryTime(archive_entry* entry) {
+    if (!archive_entry_mtime_is_set(entry))
+        return QDateTime();
+    return QDateTime::fromMSecsSinceEpoch(qint64(archive_entry_mtime(entry)) * 1000 +
+                                          archive_entry_mtime_nsec(entry) / 1000000);
+}
+
+// Checks every member name and link before anything is written, and adds
+// up the members' sizes.
+qint64 checkMembers(ArchiveFile& file, const QString& path) {
+    ArchiveReader reader(file, path);
+    qint64 total = 0;
+    while (archive_entry* entry = reader.next()) {
+        const QString name = entryName(entry);
+        const auto relative = memberRelativePath(name);
+        if (!relative)
+            throw Error(outsideError(name));
+        if (archive_entry_filetype(entry) == AE_IFLNK &&
+            !linkStaysInside(*relative, entryLinkTarget(entry)))
+            throw Error(outsideError(name + QStringLiteral(" -> ") + entryLinkTarget(entry)));
+        if (archive_entry_filetype(entry) == AE_IFREG)
+            total += qMax<qint64>(archive_entry_size(entry), 0);
+    }
+    return total;
+}
+
+// Writes the members below the target folder.
+class MemberWriter {
+public:
+    MemberWriter(const QString& folder, const ExtractionCallbacks& callbacks)
+        : m_root(QDir(folder).absolutePath())
+        , m_callbacks(callbacks) {
+        makeFolder(m_root);
+        m_realRoot = QFileInfo(m_root).canonicalFilePath();
+    }
+
+    void write(ArchiveReader& reader, archive_entry* entry) {
+        const QString name = entryName(entry);
+        const QString relative = memberRelativePath(name).value_or(QString());
+        const QString path = m_root + QLatin1Char('/') + relative;
+        const qint64 size = qMax<qint64>(archive_entry_size(entry), 0);
+        if (m_callbacks.memberStarted)
+            m_callbacks.memberStarted(relative, size);
+        switch (archive_entry_filetype(entry)) {
+        case AE_IFDIR:
+            makeFolderInside(path, relative);
+            break;
+        case AE_IFREG:
+            makeFolderInside(QFileInfo(path).path(), relative);
+            writeFile(reader, entry, path, relative);
+            break;
+        case AE_IFLNK:
+            makeFolderInside(QFileInfo(path).path(), relative);
+            replaceWithSymlink(path, entryLinkTarget(entry));
+            // A link may change where a folder path leads.
+            m_checkedFolders.clear();
+            break;
+        default:
+            // Devices and pipes have no place among a module's files.
+            break;
+        }
+    }
+
+private:
+    void writeFile(ArchiveReader& reader, archive_entry* entry, const QString& path,
+                   const QString& relative) {
+        ReplacementFile file(path);
+        file.setNewFilePermissions(newFilePermissions(entry));
+        const char* data = nullptr;
+        qint64 size = 0;
+        qint64 offset = 0;
+        qint64 written = 0;
+        while (reader.nextBlock(&data, &size, &offset)) {
+            if (offset != written)
+                file.seek(offset);
+            file.write(data, size);
+            written = offset + size;
+            if (m_callbacks.progress)
+                m_callbacks.progress(relative, m_done + written, written);
+        }
+        file.commit(entryTime(entry));
+        m_done += written;
+    }
+
+    // Creates folder, refusing to do it through a link that leads outside.
+    void makeFolderInside(const QString& folder, const QString& member) {
+        if (!m_checkedFolders.contains(folder)) {
+            QString existing = folder;
+            while (!QFileInfo::exists(existing))
+                existing = QFileInfo(existing).path();
+            const QString real = QFileInfo(existing).canonicalFilePath();
+            if (real != m_realRoot && !real.startsWith(m_realRoot + QLatin1Char('/')))
+                throw Error(outsideError(member));
+            m_checkedFolders.insert(folder);
+        }
+        makeFolder(folder);
+    }
+
+    static void makeFolder(const QString& folder) {
+        if (!QDir().mkpath(folder))
+            throw Error(QStringLiteral("Não foi possível criar a pasta %1").arg(folder));
+    }
+
+    QString m_root;
+    QString m_realRoot;
+    const ExtractionCallbacks& m_callbacks;
+    QSet<QString> m_checkedFolders;
+    qint64 m_done = 0;
+};
+
+} // namespace
+
+void extractArchive(const QString& archivePath, const QString& folder,
+                    const ExtractionCallbacks& callbacks) {
+    // Member names are Unicode in a 7z archive; they must not depend on the
+    // locale the program was started with.
+    const platform::Utf8NamesScope utf8Names;
+    ArchiveFile file(archivePath);
+    const qint64 total = checkMembers(file, archivePath);
+    if (callbacks.opened)
+        callbacks.opened(total);
+    MemberWriter writer(folder, callbacks);
+    ArchiveReader reader(file, archivePath);
+    while (archive_entry* entry = reader.next())
+        writer.write(reader, entry);
+}
+
+bool Descompacta(const QString& diretorio, const QString& arquivoCompactado,
+                 const ExtractionCallbacks& callbacks) {
+    try {
+        extractArchive(arquivoCompactado, diretorio, callbacks);
+        return true;
+    } catch (const ArchiveFormatError&) {
+        return false;
+    } catch (const Error& error) {
+        throw Error(QStringLiteral("Ocorreram problemas!!!\rErro: ") + error.message());
+    }
+}
+
+} // namespace core

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/support/Error.h"
+
+#include <QString>
+#include <functional>
+
+namespace core {
+
+// The archive cannot be read: not a 7z archive, damaged or cut short.
+class ArchiveFormatError : public Error {
+public:
+    using Error::Error;
+};
+
+// What an extraction tells while it runs. Sizes come from the archive's
+// headers; positions count unpacked bytes.
+struct ExtractionCallbacks {
+    // The headers have been read: the total size of all members.
+    std::function<void(qint64 totalSize)> opened;
+    // A member starts (the handler InicioExtracaoArquivo): name and size.
+    std::function<void(const QString& name, qint64 size)> memberStarted;
+    // Bytes were written (the handler ProgressoExtracao): the position
+    // reached in the whole archive and within the member.
+    std::function<void(const QString& name, qint64 archivePosition, qint64 memberPosition)>
+        progress;
+};
+
+// Unpacks every member of a 7z archive into folder, recreating the stored
+// sub-folders and replacing existing files (a file in use keeps running from
+// its old image). A name ending in ".exe" must be a 7z self-extracting
+// program. Every member name is checked before anything is written; a member
+// or link that would land outside the folder stops the extraction.
+// Throws ArchiveFormatError when the archive cannot be read, and Error when
+// the file cannot be opened, a member lies outside the folder, or a folder
+// or file cannot be written.
+void extractArchive(const QString& archivePath, const QString& folder,
+                    const ExtractionCallbacks& callbacks = {});
+
+// Unpacks arquivoCompactado into diretorio: true on success, false when the
+// archive cannot be read. Any other error is raised again as
+// "Ocorreram problemas!!!\rErro: " + its text.
+bool Descompacta(const QString& diretorio, const QString& arquivoCompactado,
+                 const ExtractionCallbacks& callbacks = {});
+
+} // namespace core

@@ -1,0 +1,27 @@
+#include "core/install/FileCopy.h"
+
+#include "core/install/ReplacementFile.h"
+#include "core/support/Error.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace core {
+
+bool CopiaArq(const QString& origem, const QString& destino) {
+    QFile source(origem);
+    if (!QFileInfo(origem).isFile())
+        throw Error(QStringLiteral("Arquivo não encontrado!"));
+    if (!source.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Não foi possível abrir o arquivo %1: %2")
+                        .arg(origem, source.errorString()));
+    ReplacementFile target(destino);
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    qint64 copied = 0;
+    for (qint64 count; (count = source.read(buffer.data(), buffer.size())) > 0; copied += count)
+        target.write(buffer.constData(), count);
+    target.commit();
+    return copied == source.size();
+}
+
+} // namespace core

@@ -1,0 +1,45 @@
+#include "core/install/ProcessControl.h"
+
+#include "platform/Processes.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace core {
+namespace {
+
+QChar asciiUpper(QChar c) {
+    return c >= QLatin1Char('a') && c <= QLatin1Char('z') ? QChar(c.unicode() - 32) : c;
+}
+
+// Equal apart from the case of the letters A to Z (other letters must match
+// exactly, as the system's comparison of program files does).
+bool equalIgnoringAsciiCase(const QString& a, const QString& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](QChar x, QChar y) {
+               return asciiUpper(x) == asciiUpper(y);
+           });
+}
+
+} // namespace
+
+bool ExecutaEAguarda(const QString& programa, const QStringList& parametros, bool oculto,
+                     bool aguardar) {
+    return platform::startProcess({programa, parametros, oculto, aguardar});
+}
+
+bool TerminateProcesso(const QString& sFile) {
+    const QString fileName = QFileInfo(sFile).fileName();
+    const bool wholePath = fileName != sFile;
+    bool found = false;
+    for (const platform::RunningProcess& process : platform::runningProcesses()) {
+        const QString candidate =
+            wholePath ? process.programFile : QFileInfo(process.programFile).fileName();
+        if (equalIgnoringAsciiCase(candidate, sFile)) {
+            platform::terminateProcess(process.id);
+            found = true;
+        }
+    }
+    return found;
+}
+
+} // namespace core

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// A program to start: each argument reaches it exactly as given (no command
+// interpreter, no re-parsing of a command line), with the program's own
+// folder as working folder.
+struct ProcessLaunch {
+    QString program;
+    QStringList arguments;
+    // Without a window; on Linux, whose programs have none of their own,
+    // without output on the terminal either.
+    bool hidden = false;
+    // Block, without a time limit, until the program has ended.
+    bool wait = false;
+};
+
+// Whether the process could be created.
+bool startProcess(const ProcessLaunch& launch);
+
+struct RunningProcess {
+    qint64 id = 0;
+    QString programFile; // full path of the program image
+};
+
+// The processes whose program file can be read; the others are left out.
+QList<RunningProcess> runningProcesses();
+
+// Ends the process at once, without waiting for it to vanish. False when the
+// system refuses.
+bool terminateProcess(qint64 id);
+
+} // namespace platform

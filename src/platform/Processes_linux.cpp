@@ -1,0 +1,57 @@
+#include "platform/Processes.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <signal.h>
+
+namespace platform {
+
+bool startProcess(const ProcessLaunch& launch) {
+    QProcess process;
+    process.setProgram(launch.program);
+    process.setArguments(launch.arguments);
+    process.setWorkingDirectory(QFileInfo(launch.program).absolutePath());
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (launch.hidden) {
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+    } else {
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+    }
+    if (!launch.wait)
+        return process.startDetached();
+    process.start();
+    if (!process.waitForStarted(-1))
+        return false;
+    process.waitForFinished(-1);
+    return true;
+}
+
+QList<RunningProcess> runningProcesses() {
+    // A program replaced on disk while running shows as "PATH (deleted)";
+    // it still is an instance of PATH.
+    static const QString replaced = QStringLiteral(" (deleted)");
+    QList<RunningProcess> processes;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        const qint64 id = entry.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        QString program =
+            QFileInfo(QStringLiteral("/proc/") + entry + QStringLiteral("/exe")).symLinkTarget();
+        if (program.isEmpty())
+            continue;
+        if (program.endsWith(replaced))
+            program.chop(replaced.size());
+        processes.append({id, program});
+    }
+    return processes;
+}
+
+bool terminateProcess(qint64 id) {
+    return id > 0 && kill(static_cast<pid_t>(id), SIGKILL) == 0;
+}
+
+} // namespace platform
