@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/shell/ProxySettings.h"
+#include "core/shell/UpdaterConfig.h"
+#include "core/transfer/TransferTimeouts.h"
+
+#include <QString>
+#include <chrono>
+#include <functional>
+
+namespace core {
+
+class CurlTransfer;
+
+// The account and base folder of a download server's FTP host: exactly the
+// secondary server's host gets the secondary account and "/contabilidade/";
+// any other host the primary account and "/Web/contabilidade/".
+struct FtpSite {
+    QString baseFolder;
+    FtpAccount account;
+};
+FtpSite ftpSiteFor(const QString& host, const UpdaterConfig& config);
+
+// One file to fetch: CAMINHO + ARQUIVO locally, ARQUIVO lower-cased in the
+// server's archive folder. FTP_SERVER may carry ":port" (21 otherwise).
+struct FtpRequest {
+    QString ARQUIVO;
+    QString CAMINHO; // ends with a separator
+    QString FTP_SERVER;
+    ProxySettings proxy;
+    bool passive = false;
+};
+
+// What the FTP transfer tells the window (or the terminal) as it goes. Every
+// member is optional.
+struct FtpTransferEvents {
+    std::function<void(const QString&)> firstLine;
+    std::function<void(const QString&)> secondLine;
+    // The client's status texts: connecting, connected, disconnecting.
+    std::function<void(const QString&)> status;
+    // The retrieval begins, with the bar's maximum.
+    std::function<void(qint64 maximum)> workBegin;
+    std::function<void(qint64 bytes)> work;
+    std::function<void()> workEnd;
+    std::function<void()> disconnected;
+    // The retrieval was cancelled; the previous copy is moved back afterwards.
+    std::function<void()> cancelled;
+    // Asked as the retrieval goes: true aborts it.
+    std::function<bool()> cancelRequested;
+    // Runs between the transfer's short steps, also while no data arrives.
+    std::function<void()> idle;
+};
+
+enum class FtpOutcome { Completed, Failed, Cancelled };
+
+struct FtpResult {
+    FtpOutcome outcome = FtpOutcome::Completed;
+    QString failure; // why the fetch failed (never shown by the window)
+};
+
+// The FTP window's transfer (DOWNLOAD_ARQUIVO): log in, change to the archive
+// folder, move the previous local copy aside as name + "_old", ask the size,
+// retrieve, and move the previous copy back when the fetch fails or is
+// cancelled. The file arrives through a temporary file beside it, so the
+// local path never holds a partial file.
+class FtpDownload {
+public:
+    FtpDownload(UpdaterConfig config, FtpTransferEvents events);
+
+    TransferTimeouts timeouts;
+    // How long "Conectado ao servidor" stays before the download begins.
+    std::chrono::milliseconds connectedPause{1000};
+
+    // Raises a core::Error when connecting, logging in or changing to the
+    // folder fails (nothing local is touched then); a failed fetch is
+    // answered in the result.
+    FtpResult run(const FtpRequest& request);
+
+private:
+    struct Locations;
+
+    void connect(CurlTransfer& session, const Locations& where) const;
+    FtpResult fetch(CurlTransfer& session, const Locations& where) const;
+    qint64 askSize(CurlTransfer& session, const Locations& where) const;
+    // True when the whole file arrived, false when it was cancelled.
+    bool retrieve(CurlTransfer& session, const Locations& where, quint32 bytesToTransfer) const;
+    void pause() const;
+    template <typename Event, typename... Args>
+    void notify(const Event& event, Args&&... args) const {
+        if (event)
+            event(std::forward<Args>(args)...);
+    }
+
+    UpdaterConfig m_config;
+    FtpTransferEvents m_events;
+};
+
+} // namespace core

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/transfer/TransferTimeouts.h"
+
+#include <QString>
+#include <functional>
+
+namespace core {
+
+// What the HTTP transfer tells the window (or the terminal) as it goes. Every
+// member is optional.
+struct HttpTransferEvents {
+    // The body begins: its announced length in bytes, 0 when none was given.
+    std::function<void(qint64 total)> begin;
+    std::function<void(qint64 received)> progress;
+    // The whole body has arrived.
+    std::function<void()> end;
+    // Runs between the transfer's short steps, also while no data arrives.
+    std::function<void()> idle;
+};
+
+// The HTTP client of one transfer. The proxy fields are copied in from the
+// window's inputs; a blank server means a direct connection.
+class TdmDownload {
+public:
+    QString vServidorProxy;
+    QString vPortaProxy;
+    QString vUsuarioProxy;
+    QString vSenhaProxy;
+
+    HttpTransferEvents events;
+    TransferTimeouts timeouts;
+
+    // Fetches url into the file arq. The body goes to a temporary file beside
+    // arq, renamed into place once complete, so arq never holds a partial
+    // body. Returns true; every failure (an HTTP error status included) raises
+    // a core::Error.
+    bool DownloadHTTP(const QString& url, const QString& arq);
+
+    // Deletes arq if it exists; refuses the transfer when it cannot.
+    void VerificaArquivoEmUso(const QString& arq);
+};
+
+// The text under which a failed HTTP transfer reaches the user.
+QString httpFailureText(const QString& cause);
+
+} // namespace core
