@@ -215,6 +215,7 @@ void TFVELTDownloadUi::setupUi(QWidget* window) {
         named<QPushButton>("btnConfigAutenticaUsuarioWindows", QStringLiteral("..."));
     btnConfigAutenticaUsuarioWindows->setToolTip(
         QStringLiteral("Configura usuário de autenticação na rede"));
+    btnConfigAutenticaUsuarioWindows->setToolTipDuration(4000);
     lvSemana = checkList("lvSemana", kWeekDays);
     lvHora = checkList("lvHora", halfHourSlots());
     lvHora->setViewMode(QListView::IconMode);
