@@ -252,7 +252,25 @@ QString InstallationPaths::perUserFolder() const {
     return folder + kMarker + p;
 }
 
+namespace {
+
+std::function<void()>& locateHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+void InstallationPaths::setLocateHook(std::function<void()> hook) {
+    locateHook() = std::move(hook);
+}
+
 QString InstallationPaths::LocalizaIni(const QString& fileName) const {
+    const QString program =
+        QFileInfo(m_environment.programFilePath()).completeBaseName().trimmed().toLower();
+    if (locateHook() && program != QLatin1String("lorq_servidor"))
+        locateHook()();
+
     const QString programFolder = m_environment.programFolder();
     const IniFile programIni(pathIgnoringCase(programFolder, QLatin1String(kVeltIni)));
     const bool perUser =

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 class Environment;
 }
@@ -26,6 +28,11 @@ public:
     // database path; may create folders. Throws Error when a folder cannot
     // be created and ConversionError when a year is not a number.
     QString CaminhoSistema(const QString& code) const;
+
+    // Run by LocalizaIni on every call, unless the program's file is
+    // lorq_servidor: the window installs the exception window's handler
+    // through it.
+    static void setLocateHook(std::function<void()> hook);
 
     // LocalizaIni("VELT.INI") + "VELT.INI".
     QString veltIniPath() const;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <exception>
+#include <optional>
 
 namespace core {
 
@@ -23,6 +24,27 @@ private:
 
 // A text that does not read as the number, date or Boolean it should be.
 class ConversionError : public Error {
+public:
+    using Error::Error;
+};
+
+// A failure reported by the database or the database layer. Errors that come
+// from the Firebird server carry its status code (335544665 and so on).
+class DatabaseError : public Error {
+public:
+    explicit DatabaseError(QString message, std::optional<qint64> serverCode = std::nullopt)
+        : Error(std::move(message))
+        , m_serverCode(serverCode) {}
+
+    std::optional<qint64> serverCode() const noexcept { return m_serverCode; }
+
+private:
+    std::optional<qint64> m_serverCode;
+};
+
+// An access to memory the program does not own, caught and turned into an
+// error instead of ending the program.
+class AccessViolation : public Error {
 public:
     using Error::Error;
 };

@@ -1,0 +1,74 @@
+#include "app/ExceptionHandlers.h"
+
+#include "app/ApplicationErrorHandler.h"
+#include "app/MessageBoxes.h"
+#include "core/repository/InstallationPaths.h"
+#include "core/shell/UpdaterConfig.h"
+#include "core/support/ErrorTranslation.h"
+#include "platform/Environment.h"
+
+#include <QCoreApplication>
+
+namespace app {
+namespace {
+
+QPointer<TfrmAppException>& exceptionWindow() {
+    static QPointer<TfrmAppException> window;
+    return window;
+}
+
+void present(const std::exception& error, core::ExceptionHandler handler, QWidget* mainWindow) {
+    const auto environment = platform::createSystemEnvironment();
+    const auto config = core::UpdaterConfig::load(environment->programFolder());
+    const QList<core::Notice> notices = core::translateError(
+        core::describeError(error), handler, environment->debuggerAttached(), config);
+    for (const core::Notice& notice : notices)
+        MessageBoxes::show({notice.owned ? mainWindow : nullptr, notice.caption, notice.text,
+                            static_cast<BoxIcon>(notice.icon), false, false});
+}
+
+} // namespace
+
+void TrataExcecao(const std::exception& error) {
+    present(error, core::ExceptionHandler::TrataExcecao, nullptr);
+}
+
+TfrmAppException::TfrmAppException(QObject* owner)
+    : QObject(owner) {
+    setObjectName(QStringLiteral("frmAppException"));
+}
+
+void TfrmAppException::AppException(const std::exception& error) {
+    present(error, core::ExceptionHandler::AppException, m_mainWindow);
+}
+
+TfrmAppException* frmAppException() {
+    return exceptionWindow();
+}
+
+TfrmAppException* createExceptionWindow(QWidget* mainWindow) {
+    if (!exceptionWindow())
+        exceptionWindow() = new TfrmAppException(QCoreApplication::instance());
+    if (mainWindow != nullptr)
+        exceptionWindow()->setMainWindow(mainWindow);
+    return exceptionWindow();
+}
+
+void installTrataExcecao() {
+    ApplicationErrorHandler::install(TrataExcecao);
+}
+
+void installAppException() {
+    TfrmAppException* window = createExceptionWindow(nullptr);
+    ApplicationErrorHandler::install(
+        [window = QPointer<TfrmAppException>(window)](const std::exception& error) {
+            if (window)
+                window->AppException(error);
+        });
+}
+
+void installAppExceptionOnLocate() {
+    core::InstallationPaths::setLocateHook(installAppException);
+}
+
+} // namespace app

@@ -1,0 +1,141 @@
+#include "cli/Arguments.h"
+#include "cli/Command.h"
+#include "core/discovery/Catalogue.h"
+#include "core/discovery/VersionProbing.h"
+#include "core/repository/RepositoryContents.h"
+#include "core/repository/Tdm.h"
+#include "core/repository/YearlyDatabaseConnection.h"
+#include "core/support/Error.h"
+#include "core/support/NoticeText.h"
+#include "core/support/RepositoryErrors.h"
+#include "core/support/TextConversion.h"
+
+#include <QDir>
+
+namespace cli {
+namespace {
+
+// The repository's messages, one line each on the error stream.
+class StreamNotifier : public core::Notifier {
+public:
+    explicit StreamNotifier(QTextStream& stream)
+        : m_stream(stream) {}
+    void notify(const core::Notice& notice) override {
+        m_stream << core::noticeLine(notice) << '\n';
+        m_stream.flush();
+    }
+
+private:
+    QTextStream& m_stream;
+};
+
+// The repository of the installation seen from the program folder, with its
+// write errors translated as the window does (the tool never ends on a
+// deadlock).
+class Repository {
+public:
+    Repository(const platform::Environment& environment, QTextStream& err)
+        : m_config(core::UpdaterConfig::load(environment.programFolder()))
+        , m_notifier(err)
+        , m_yearly(environment, m_config)
+        , m_dm({environment, m_notifier, core::VersaoArquivo,
+                [this](const QString& message) {
+                    core::traduzErroBanco(message, m_yearly, m_notifier, {});
+                }},
+               m_config) {}
+
+    core::Tdm& dm() { return m_dm; }
+
+private:
+    core::UpdaterConfig m_config;
+    StreamNotifier m_notifier;
+    core::YearlyDatabaseConnection m_yearly;
+    core::Tdm m_dm;
+};
+
+int runListar(Repository& repository, Arguments& arguments, Invocation& invocation) {
+    arguments.positionals(0);
+    repository.dm().open();
+    for (const core::StoredFile& file :
+         core::RepositoryContents(repository.dm().connection()).list()) {
+        const QStringList fields = {file.arquivo, file.versao, file.versaoStr,
+                                    file.nomeArqSalvo + file.extArqSalvo,
+                                    QString::number(file.size)};
+        invocation.out << fields.join(QLatin1Char('\t')) << '\n';
+    }
+    return 0;
+}
+
+int runExtrair(Repository& repository, Arguments& arguments, Invocation& invocation) {
+    const QStringList names = arguments.positionals(2);
+    repository.dm().open();
+    invocation.out
+        << core::RepositoryContents(repository.dm().connection()).extract(names.at(0), names.at(1))
+        << '\n';
+    return 0;
+}
+
+// Stores every record of a catalogue as the download run does, printing the
+// run's progress line for each file stored.
+int runGuardar(Repository& repository, Arguments& arguments, Invocation& invocation) {
+    const QStringList names = arguments.positionals(2);
+    const QString folder = platform::withTrailingSeparator(QDir::fromNativeSeparators(names.at(0)));
+    const core::Catalogue catalogue = core::Catalogue::load(names.at(1));
+
+    core::Tdm& dm = repository.dm();
+    dm.conexaoTabEXE();
+    if (!dm.isOpen())
+        throw core::Error(QStringLiteral("O repositório não pôde ser aberto: ") +
+                          dm.lastOpenError());
+    if (!dm.conexaoOK()) {
+        invocation.err << "O repositório não guarda atualizações "
+                          "(ATUALIZA_PELO_COMPARTILHAMENTO = S).\n";
+        return 0;
+    }
+    const auto& records = catalogue.records();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const core::CatalogueRecord& record = records[i];
+        const bool stored = dm.salvaNoBancoEXE(
+            folder + record.arquivo, record.arquivo, record.descricao,
+            core::formatNumber(record.versao), record.versaoStr,
+            record.data.toString(QStringLiteral("dd/MM/yyyy")),
+            record.hora.toString(QStringLiteral("HH:mm:ss")), core::formatNumber(record.tamanho),
+            record.estado, record.usuario, record.dataHoraUpload);
+        if (stored)
+            invocation.out << "Atualizando Dados " << (i + 1) << " de " << records.size() << "  -  "
+                           << record.arquivo.toLower() << '\n';
+    }
+    return 0;
+}
+
+using Operation = int (*)(Repository&, Arguments&, Invocation&);
+
+Operation operationNamed(const QString& name) {
+    if (name == QLatin1String("listar"))
+        return runListar;
+    if (name == QLatin1String("extrair"))
+        return runExtrair;
+    if (name == QLatin1String("guardar"))
+        return runGuardar;
+    throw UsageError{QStringLiteral("operação desconhecida: %1").arg(name)};
+}
+
+int runRepositorio(Invocation& invocation) {
+    QStringList rest = invocation.arguments;
+    if (rest.isEmpty())
+        throw UsageError{QStringLiteral("falta a operação (listar, extrair ou guardar)")};
+    const Operation operation = operationNamed(rest.takeFirst());
+    Arguments arguments(rest);
+    const ProgramEnvironment environment(arguments);
+    Repository repository(environment.get(), invocation.err);
+    return operation(repository, arguments, invocation);
+}
+
+const CommandRegistration registration{
+    {QStringLiteral("repositorio"),
+     QStringLiteral("listar | extrair ARQUIVO PASTA | guardar PASTA_EXE VERSAO.XML "
+                    "[--pasta-programa DIR]"),
+     runRepositorio}};
+
+} // namespace
+} // namespace cli

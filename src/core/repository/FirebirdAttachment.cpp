@@ -1,0 +1,146 @@
+#include "core/repository/FirebirdAttachment.h"
+
+#include "core/repository/FirebirdClient.h"
+#include "platform/AnsiCodePage.h"
+
+#include <firebird/Interface.h>
+#include <utility>
+
+namespace core {
+namespace {
+
+// Character set ids of the Firebird catalogue.
+constexpr unsigned kCharacterSetNone = 0;
+constexpr unsigned kCharacterSetWin1252 = 53;
+
+class ParameterBlock {
+public:
+    ParameterBlock(FirebirdClient& client, FirebirdStatus& status)
+        : m_status(status)
+        , m_builder(
+              client.util()->getXpbBuilder(status.get(), Firebird::IXpbBuilder::DPB, nullptr, 0)) {
+        status.check();
+    }
+    ~ParameterBlock() { m_builder->dispose(); }
+    ParameterBlock(const ParameterBlock&) = delete;
+    ParameterBlock& operator=(const ParameterBlock&) = delete;
+
+    void text(unsigned char tag, const QString& value) {
+        if (!value.isEmpty())
+            m_builder->insertBytes(m_status.get(), tag, bytes(value).constData(),
+                                   static_cast<unsigned>(bytes(value).size()));
+    }
+    void number(unsigned char tag, int value) { m_builder->insertInt(m_status.get(), tag, value); }
+
+    unsigned length() { return m_builder->getBufferLength(m_status.get()); }
+    const unsigned char* data() { return m_builder->getBuffer(m_status.get()); }
+
+private:
+    static QByteArray bytes(const QString& value) { return platform::toAnsi(value); }
+
+    FirebirdStatus& m_status;
+    Firebird::IXpbBuilder* m_builder;
+};
+
+void fillConnection(ParameterBlock& block, const ConnectionParameters& parameters) {
+    block.text(isc_dpb_user_name, parameters.user);
+    block.text(isc_dpb_password, parameters.password);
+    block.text(isc_dpb_sql_role_name, parameters.role);
+    block.text(isc_dpb_lc_ctype, parameters.characterSet);
+    block.number(isc_dpb_sql_dialect, static_cast<int>(parameters.dialect));
+    if (parameters.embedded)
+        block.text(isc_dpb_config, QStringLiteral("Providers=Engine12"));
+}
+
+unsigned characterSetId(const QString& name) {
+    return name.compare(QLatin1String("WIN1252"), Qt::CaseInsensitive) == 0 ? kCharacterSetWin1252
+                                                                            : kCharacterSetNone;
+}
+
+void prepareEngine(FirebirdClient& client, const ConnectionParameters& parameters) {
+    if (parameters.embedded)
+        client.keepEngineLoaded();
+}
+
+} // namespace
+
+FirebirdAttachment::FirebirdAttachment(FirebirdClient& client, Firebird::IAttachment* handle,
+                                       const ConnectionParameters& parameters)
+    : m_client(&client)
+    , m_handle(handle)
+    , m_dialect(parameters.dialect)
+    , m_textCharacterSet(characterSetId(parameters.characterSet)) {}
+
+FirebirdAttachment::FirebirdAttachment(FirebirdAttachment&& other) noexcept
+    : m_client(other.m_client)
+    , m_handle(std::exchange(other.m_handle, nullptr))
+    , m_dialect(other.m_dialect)
+    , m_textCharacterSet(other.m_textCharacterSet) {}
+
+FirebirdAttachment& FirebirdAttachment::operator=(FirebirdAttachment&& other) noexcept {
+    if (this != &other) {
+        release();
+        m_client = other.m_client;
+        m_handle = std::exchange(other.m_handle, nullptr);
+        m_dialect = other.m_dialect;
+        m_textCharacterSet = other.m_textCharacterSet;
+    }
+    return *this;
+}
+
+FirebirdAttachment::~FirebirdAttachment() {
+    release();
+}
+
+FirebirdAttachment FirebirdAttachment::attach(FirebirdClient& client,
+                                              const ConnectionParameters& parameters) {
+    prepareEngine(client, parameters);
+    FirebirdStatus status(client);
+    ParameterBlock block(client, status);
+    fillConnection(block, parameters);
+    Firebird::IAttachment* handle = client.dispatcher()->attachDatabase(
+        status.get(), platform::toAnsi(parameters.database).constData(), block.length(),
+        block.data());
+    status.check();
+    return FirebirdAttachment(client, handle, parameters);
+}
+
+FirebirdAttachment FirebirdAttachment::create(FirebirdClient& client,
+                                              const ConnectionParameters& parameters,
+                                              const CreationParameters& creation) {
+    prepareEngine(client, parameters);
+    FirebirdStatus status(client);
+    ParameterBlock block(client, status);
+    fillConnection(block, parameters);
+    block.number(isc_dpb_page_size, static_cast<int>(creation.pageSize));
+    block.number(isc_dpb_force_write, creation.forcedWrites ? 1 : 0);
+    Firebird::IAttachment* handle = client.dispatcher()->createDatabase(
+        status.get(), platform::toAnsi(parameters.database).constData(), block.length(),
+        block.data());
+    status.check();
+    return FirebirdAttachment(client, handle, parameters);
+}
+
+void FirebirdAttachment::detach() {
+    if (m_handle == nullptr)
+        return;
+    FirebirdStatus status(*m_client);
+    m_handle->detach(status.get());
+    if (status.failed())
+        release();
+    else
+        m_handle = nullptr;
+    status.check();
+}
+
+void FirebirdAttachment::release() noexcept {
+    if (m_handle == nullptr)
+        return;
+    FirebirdStatus status(*m_client);
+    m_handle->detach(status.get());
+    if (status.failed())
+        m_handle->release();
+    m_handle = nullptr;
+}
+
+} // namespace core

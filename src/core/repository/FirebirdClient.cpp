@@ -1,0 +1,170 @@
+#include "core/repository/FirebirdClient.h"
+
+#include "core/support/Error.h"
+#include "platform/AnsiCodePage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <dlfcn.h>
+#include <firebird/Interface.h>
+#include <map>
+#include <unistd.h>
+
+namespace core {
+namespace {
+
+// Classic mode: every process opening a local database runs its own engine,
+// and the engines share the database through the system's lock files.
+constexpr const char* kEngineConfiguration = "ServerMode = Classic\n";
+constexpr const char* kCharacterSetsModule = "libfbintl.so";
+
+QString engineRootFolder() {
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.isEmpty())
+        return cache + QStringLiteral("/atualizador/firebird");
+    return QDir::tempPath() + QStringLiteral("/atualizador-firebird-") + QString::number(getuid());
+}
+
+void writeEngineConfiguration(const QString& root) {
+    const QString path = root + QStringLiteral("/firebird.conf");
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == kEngineConfiguration)
+        return;
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(kEngineConfiguration);
+        file.commit();
+    }
+}
+
+// The root's firebird.conf is read when the first client library starts, so
+// the root is set before any is loaded.
+void prepareEngineRoot() {
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
+    const QString root = engineRootFolder();
+    if (!QDir().mkpath(root + QStringLiteral("/intl")))
+        return;
+    writeEngineConfiguration(root);
+    qputenv("FIREBIRD", QFile::encodeName(root));
+}
+
+bool sameFile(const QFileInfo& a, const QFileInfo& b) {
+    return a.exists() && a.size() == b.size() && a.lastModified() == b.lastModified();
+}
+
+// The character-set module is found under the root, and the engine refuses
+// one reached through a symbolic link, so the root holds a hard link to the
+// installed module, or a copy of it on another file system.
+void provideCharacterSets(Firebird::IMaster* master) {
+    const QString installed = QFile::decodeName(master->getConfigManager()->getDirectory(
+                                  Firebird::IConfigManager::DIR_INTL)) +
+                              QLatin1Char('/') + QLatin1String(kCharacterSetsModule);
+    const QString root = QFile::decodeName(master->getConfigManager()->getRootDirectory());
+    const QString ours = QDir(root).filePath(QStringLiteral("intl/") + kCharacterSetsModule);
+    const QFileInfo source(installed);
+    if (!source.exists() || source.canonicalFilePath() == QFileInfo(ours).canonicalFilePath() ||
+        sameFile(QFileInfo(ours), source))
+        return;
+
+    const QString staging = ours + QStringLiteral(".") + QString::number(getpid());
+    QFile::remove(staging);
+    if (::link(QFile::encodeName(installed).constData(), QFile::encodeName(staging).constData()) !=
+        0) {
+        if (!QFile::copy(installed, staging))
+            return;
+        QFile copy(staging);
+        if (copy.open(QIODevice::ReadWrite))
+            copy.setFileTime(source.lastModified(), QFileDevice::FileModificationTime);
+    }
+    if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(ours).constData()) != 0)
+        QFile::remove(staging);
+}
+
+QString formatStatus(Firebird::IUtil* util, Firebird::IStatus* status) {
+    char buffer[4096];
+    util->formatStatus(buffer, sizeof buffer, status);
+    QStringList lines = platform::fromAnsi(QByteArray(buffer)).split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.startsWith(QLatin1Char('-')))
+            line.remove(0, 1);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+FirebirdClient::FirebirdClient(Firebird::IMaster* master)
+    : m_master(master)
+    , m_dispatcher(master->getDispatcher())
+    , m_util(master->getUtilInterface()) {}
+
+FirebirdClient* FirebirdClient::load(const QString& path) {
+    static std::map<QString, std::unique_ptr<FirebirdClient>> loaded;
+    if (const auto found = loaded.find(path); found != loaded.end())
+        return found->second.get();
+
+    prepareEngineRoot();
+    void* library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NODELETE);
+    if (library == nullptr)
+        return nullptr;
+    using EntryPoint = Firebird::IMaster* (*)();
+    const auto entry = reinterpret_cast<EntryPoint>(dlsym(library, "fb_get_master_interface"));
+    if (entry == nullptr)
+        return nullptr;
+
+    Firebird::IMaster* master = entry();
+    provideCharacterSets(master);
+    auto& client = loaded[path];
+    client.reset(new FirebirdClient(master));
+    return client.get();
+}
+
+QString FirebirdClient::locate(const QString& name, const QString& programFolder) {
+    if (name.contains(QLatin1Char('/')))
+        return name;
+    const QString beside = programFolder + name;
+    return QFileInfo::exists(beside) ? beside : name;
+}
+
+void FirebirdClient::keepEngineLoaded() {
+    if (m_engineKept)
+        return;
+    m_engineKept = true;
+    const QByteArray engine = QByteArray(m_master->getConfigManager()->getDirectory(
+                                  Firebird::IConfigManager::DIR_PLUGINS)) +
+                              "/libEngine12.so";
+    dlopen(engine.constData(), RTLD_NOW | RTLD_NODELETE);
+}
+
+FirebirdStatus::FirebirdStatus(const FirebirdClient& client)
+    : m_client(client)
+    , m_status(client.master()->getStatus())
+    , m_wrapper(std::make_unique<Firebird::CheckStatusWrapper>(m_status)) {}
+
+FirebirdStatus::~FirebirdStatus() {
+    m_status->dispose();
+}
+
+bool FirebirdStatus::failed() const {
+    return (m_wrapper->getState() & Firebird::IStatus::STATE_ERRORS) != 0;
+}
+
+void FirebirdStatus::check() {
+    if (!failed())
+        return;
+    const intptr_t* errors = m_wrapper->getErrors();
+    std::optional<qint64> code;
+    if (errors[0] == isc_arg_gds && errors[1] != 0)
+        code = static_cast<qint64>(errors[1]);
+    const QString message = formatStatus(m_client.util(), m_wrapper.get());
+    m_wrapper->init();
+    throw DatabaseError(message, code);
+}
+
+} // namespace core

@@ -1,0 +1,63 @@
+#include "core/repository/FirebirdTransaction.h"
+
+#include "core/repository/FirebirdAttachment.h"
+#include "core/repository/FirebirdClient.h"
+
+#include <firebird/Interface.h>
+#include <utility>
+
+namespace core {
+
+FirebirdTransaction::FirebirdTransaction(FirebirdAttachment& attachment, LockWait wait)
+    : m_attachment(attachment) {
+    FirebirdClient& client = attachment.client();
+    FirebirdStatus status(client);
+    Firebird::IXpbBuilder* tpb =
+        client.util()->getXpbBuilder(status.get(), Firebird::IXpbBuilder::TPB, nullptr, 0);
+    status.check();
+    tpb->insertTag(status.get(), isc_tpb_write);
+    tpb->insertTag(status.get(), isc_tpb_read_committed);
+    tpb->insertTag(status.get(), isc_tpb_rec_version);
+    tpb->insertTag(status.get(), wait == LockWait::Wait ? isc_tpb_wait : isc_tpb_nowait);
+    m_handle = attachment.handle()->startTransaction(
+        status.get(), tpb->getBufferLength(status.get()), tpb->getBuffer(status.get()));
+    tpb->dispose();
+    status.check();
+}
+
+FirebirdTransaction::~FirebirdTransaction() {
+    if (m_handle == nullptr)
+        return;
+    FirebirdStatus status(m_attachment.client());
+    m_handle->rollback(status.get());
+    if (status.failed())
+        m_handle->release();
+}
+
+void FirebirdTransaction::commit() {
+    if (m_handle == nullptr)
+        return;
+    Firebird::ITransaction* handle = std::exchange(m_handle, nullptr);
+    FirebirdStatus status(m_attachment.client());
+    handle->commit(status.get());
+    if (status.failed()) {
+        FirebirdStatus undo(m_attachment.client());
+        handle->rollback(undo.get());
+        if (undo.failed())
+            handle->release();
+    }
+    status.check();
+}
+
+void FirebirdTransaction::rollback() {
+    if (m_handle == nullptr)
+        return;
+    Firebird::ITransaction* handle = std::exchange(m_handle, nullptr);
+    FirebirdStatus status(m_attachment.client());
+    handle->rollback(status.get());
+    if (status.failed())
+        handle->release();
+    status.check();
+}
+
+} // namespace core

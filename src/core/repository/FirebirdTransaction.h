@@ -1,0 +1,36 @@
+#pragma once
+
+namespace Firebird {
+class ITransaction;
+}
+
+namespace core {
+
+class FirebirdAttachment;
+
+// How a transaction meets rows changed by others: it always reads the latest
+// committed version, and either waits for a locked row or fails at once.
+enum class LockWait { Wait, NoWait };
+
+// One transaction, rolled back when it goes out of scope still active.
+class FirebirdTransaction {
+public:
+    explicit FirebirdTransaction(FirebirdAttachment& attachment, LockWait wait = LockWait::Wait);
+    ~FirebirdTransaction();
+    FirebirdTransaction(const FirebirdTransaction&) = delete;
+    FirebirdTransaction& operator=(const FirebirdTransaction&) = delete;
+
+    bool isActive() const { return m_handle != nullptr; }
+    // Both throw DatabaseError; the transaction is over either way.
+    void commit();
+    void rollback();
+
+    FirebirdAttachment& attachment() const { return m_attachment; }
+    Firebird::ITransaction* handle() const { return m_handle; }
+
+private:
+    FirebirdAttachment& m_attachment;
+    Firebird::ITransaction* m_handle = nullptr;
+};
+
+} // namespace core

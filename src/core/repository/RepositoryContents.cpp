@@ -1,0 +1,46 @@
+#include "core/repository/RepositoryContents.h"
+
+#include "core/repository/FirebirdStatement.h"
+#include "core/repository/FirebirdTransaction.h"
+#include "core/support/Error.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+namespace core {
+
+std::vector<StoredFile> RepositoryContents::list() {
+    FirebirdTransaction transaction(m_connection);
+    FirebirdStatement statement(
+        transaction, QStringLiteral("SELECT ARQUIVO, VERSAO, VERSAOSTR, NOMEARQSALVO, EXTARQSALVO, "
+                                    "OCTET_LENGTH(ARQUIVOSALVO) FROM ATUALIZACAO ORDER BY CODIGO"));
+    FirebirdCursor rows = statement.open();
+    std::vector<StoredFile> files;
+    while (rows.next())
+        files.push_back({rows.text(0), rows.text(1), rows.text(2), rows.text(3), rows.text(4),
+                         rows.integer(5)});
+    return files;
+}
+
+QString RepositoryContents::extract(const QString& arquivo, const QString& folder) {
+    FirebirdTransaction transaction(m_connection);
+    FirebirdStatement statement(
+        transaction, QStringLiteral("SELECT NOMEARQSALVO, EXTARQSALVO, ARQUIVOSALVO FROM "
+                                    "ATUALIZACAO WHERE UPPER(ARQUIVO) = ? ORDER BY CODIGO"));
+    FirebirdCursor rows = statement.open({arquivo.toUpper()});
+    if (!rows.next())
+        throw Error(QStringLiteral("O repositório não tem o arquivo ") + arquivo);
+
+    const QString path = QDir(folder).filePath(rows.text(0) + rows.text(1));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Não é possível criar o arquivo \"%1\". %2")
+                        .arg(path, file.errorString()));
+    rows.readBlob(2, file);
+    if (!file.commit())
+        throw Error(QStringLiteral("Não é possível gravar o arquivo \"%1\". %2")
+                        .arg(path, file.errorString()));
+    return path;
+}
+
+} // namespace core

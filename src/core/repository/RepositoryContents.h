@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace core {
+
+class FirebirdAttachment;
+
+// One stored file of the repository, as the other workstations see it.
+struct StoredFile {
+    QString arquivo;
+    QString versao;
+    QString versaoStr;
+    QString nomeArqSalvo;
+    QString extArqSalvo;
+    qint64 size = 0; // bytes of the stored content
+};
+
+// The reading side of the repository, for the workstations that take their
+// updates from it.
+class RepositoryContents {
+public:
+    explicit RepositoryContents(FirebirdAttachment& connection)
+        : m_connection(connection) {}
+
+    // Every stored file, in CODIGO order.
+    std::vector<StoredFile> list();
+    // Writes the stored file of the catalogue name arquivo (letter case
+    // aside) into folder under its stored name; returns the path written.
+    // Throws Error when the repository holds no such file.
+    QString extract(const QString& arquivo, const QString& folder);
+
+private:
+    FirebirdAttachment& m_connection;
+};
+
+} // namespace core

@@ -1,0 +1,240 @@
+#include "core/repository/Tdm.h"
+
+#include "core/repository/CreationScript.h"
+#include "core/repository/FirebirdClient.h"
+#include "core/repository/FirebirdServices.h"
+#include "core/repository/FirebirdStatement.h"
+#include "core/repository/FirebirdTransaction.h"
+#include "core/repository/InstallationPaths.h"
+#include "core/shell/IniFile.h"
+#include "core/support/Error.h"
+#include "core/support/ErrorTranslation.h"
+#include "core/support/Notifier.h"
+#include "platform/Environment.h"
+
+#include <QFileInfo>
+
+namespace core {
+namespace {
+
+const QString kDatabaseCaption = QStringLiteral("Erro na Base de Dados");
+const QString kAdministrator = QStringLiteral("SYSDBA");
+const QString kRole = QStringLiteral("RoleName");
+const QString kCharacterSet = QStringLiteral("WIN1252");
+
+const QString kConfigColumns = QStringLiteral(
+    "SELECT C.RDB$RELATION_NAME, C.RDB$FIELD_NAME AS FIELD_NAME FROM RDB$RELATION_FIELDS C "
+    "WHERE C.RDB$RELATION_NAME = 'CONFIG'");
+const QString kCreateConfig = QStringLiteral(
+    "CREATE TABLE CONFIG (     NOMEPARAM       V50 NOT NULL,     VALOR           VARCHAR(1) )");
+const QString kConfigKey =
+    QStringLiteral("ALTER TABLE CONFIG ADD CONSTRAINT PK_CONFIG PRIMARY KEY (NOMEPARAM)");
+const QString kStoringSwitchedOff =
+    QStringLiteral("SELECT NOMEPARAM, VALOR FROM CONFIG WHERE NOMEPARAM = "
+                   "'ATUALIZA_PELO_COMPARTILHAMENTO' AND VALOR = 'S'");
+
+// The notice of a missing library of the database access: the name of the
+// library and, for the access layer, what the installation should do.
+Notice missingLibrary(const QString& name, bool withSolution) {
+    QString text =
+        QStringLiteral("Um arquivo DLL necessário para o correto funcionamento do sistema não foi "
+                       "encontrado (") +
+        name + QStringLiteral(") !!!");
+    if (withSolution)
+        text += QStringLiteral(" \r\rSOLUÇÃO:\rMarque a opção \"Biblioteca para Conexão Nova "
+                               "(Apoio)\".");
+    return {kDatabaseCaption, text, NoticeIcon::Error, false};
+}
+
+bool hasRows(FirebirdAttachment& connection, const QString& sql) {
+    FirebirdTransaction transaction(connection);
+    FirebirdStatement statement(transaction, sql);
+    return statement.open().next();
+}
+
+// Runs one statement in a transaction of its own, ignoring its failure.
+void executeOptional(FirebirdAttachment& connection, const QString& sql) {
+    try {
+        FirebirdTransaction transaction(connection);
+        FirebirdStatement(transaction, sql).execute();
+        transaction.commit();
+    } catch (const DatabaseError&) {
+        // An optional step: the next one still runs.
+    }
+}
+
+} // namespace
+
+Tdm::Tdm(Services services, UpdaterConfig config, QString defaultClient)
+    : m_services(std::move(services))
+    , m_config(std::move(config))
+    , m_defaultClient(std::move(defaultClient)) {}
+
+Tdm::~Tdm() = default;
+
+QString Tdm::veltIniValue(const QString& key) const {
+    const IniFile ini(InstallationPaths(m_services.environment).veltIniPath());
+    return ini.readString(QStringLiteral("VELT"), key);
+}
+
+// ServidorTABDEF, or Servidor when that is empty.
+QString Tdm::serverName() const {
+    const QString tabdef = veltIniValue(QStringLiteral("ServidorTABDEF"));
+    return tabdef.isEmpty() ? veltIniValue(QStringLiteral("Servidor")) : tabdef;
+}
+
+QString Tdm::libraryPath(const QString& name) const {
+    return FirebirdClient::locate(name, m_services.environment.programFolder());
+}
+
+// The platform's client library, in the program's folder or on the system's
+// library path.
+bool Tdm::clientLibraryFound() const {
+    return QFileInfo::exists(m_services.environment.programFolder() + m_defaultClient) ||
+           FirebirdClient::load(m_defaultClient) != nullptr;
+}
+
+FirebirdClient* Tdm::client() const {
+    FirebirdClient* loaded = FirebirdClient::load(m_clientLibrary);
+    if (loaded == nullptr)
+        throw Error(QStringLiteral("Não foi possível carregar a biblioteca do Firebird: ") +
+                    m_clientLibrary);
+    return loaded;
+}
+
+ConnectionParameters Tdm::repositoryParameters() const {
+    return {m_database, m_config.repositoryUser, m_config.repositoryPassword,
+            kRole,      kCharacterSet,           3,
+            m_embedded};
+}
+
+void Tdm::conexaoTabEXE() {
+    Verifica_BDTabEXE(serverName());
+    if (isOpen())
+        return;
+    try {
+        open();
+    } catch (const std::exception& error) {
+        m_lastOpenError = describeError(error).message;
+        close();
+    }
+}
+
+bool Tdm::Verifica_BDTabEXE(const QString& servidor) {
+    if (!clientLibraryFound()) {
+        m_services.notifier.notify(
+            missingLibrary(m_services.environment.programFolder() + m_defaultClient, false));
+        return false;
+    }
+    close();
+    try {
+        open();
+        return true;
+    } catch (const std::exception& error) {
+        m_lastOpenError = describeError(error).message;
+    }
+    if (creationRefused())
+        return false;
+    createRepository(servidor);
+    open();
+    return true;
+}
+
+// The family's own workstations never create a repository; nor is a local
+// file that exists but cannot be opened (in use by a server, say) created
+// again.
+bool Tdm::creationRefused() const {
+    if (!m_services.environment.debuggerAttached()) {
+        const QString domain =
+            m_services.environment.variable(QStringLiteral("USERDOMAIN")).trimmed().toUpper();
+        if (domain == QLatin1String("TAVRELIN") || domain == QLatin1String("TAVRELINLOCAL"))
+            return true;
+    }
+    return m_embedded && !m_database.isEmpty() && QFileInfo::exists(m_database);
+}
+
+void Tdm::open() {
+    if (isOpen())
+        return;
+    conTabEXEBeforeConnect();
+    m_connection = FirebirdAttachment::attach(*client(), repositoryParameters());
+    try {
+        conTabEXEAfterConnect();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Tdm::close() {
+    try {
+        m_connection.detach();
+    } catch (const DatabaseError&) {
+        // The connection is released all the same.
+    }
+}
+
+void Tdm::conTabEXEBeforeConnect() {
+    // The database access is built into the program; what an installation
+    // can lack is the client library that VELT.INI names in its place.
+    const QString dll = veltIniValue(QStringLiteral("DLL"));
+    if (!dll.isEmpty() && FirebirdClient::load(libraryPath(dll)) == nullptr) {
+        m_services.notifier.notify(missingLibrary(dll, true));
+        throw Error(QStringLiteral("Conexão com o repositório cancelada."));
+    }
+    ensureDatabaseUser(serverName());
+    m_database = InstallationPaths(m_services.environment).CaminhoSistema(QStringLiteral("TB")) +
+                 QLatin1String(kDatabaseFile);
+    m_embedded = veltIniValue(QStringLiteral("Servidor")).isEmpty();
+    m_clientLibrary = libraryPath(dll.isEmpty() ? m_defaultClient : dll);
+}
+
+void Tdm::conTabEXEAfterConnect() {
+    if (!hasRows(m_connection, kConfigColumns)) {
+        executeOptional(m_connection, kCreateConfig);
+        executeOptional(m_connection, kConfigKey);
+    }
+    m_conexaoOK = true;
+    if (hasRows(m_connection, kConfigColumns) && hasRows(m_connection, kStoringSwitchedOff))
+        m_conexaoOK = false;
+}
+
+// Makes sure the repository's user exists on the server. The embedded engine
+// checks no users, so a repository on this machine needs none.
+void Tdm::ensureDatabaseUser(const QString& servidor) const {
+    if (servidor.isEmpty())
+        return;
+    try {
+        const QString dll = veltIniValue(QStringLiteral("DLL"));
+        FirebirdClient* loaded =
+            FirebirdClient::load(libraryPath(dll.isEmpty() ? m_defaultClient : dll));
+        if (loaded == nullptr)
+            return;
+        FirebirdServices services(*loaded, servidor, kAdministrator,
+                                  m_config.administratorPassword);
+        if (!services.userNames().contains(m_config.repositoryUser))
+            services.addUser(m_config.repositoryUser, m_config.repositoryPassword);
+    } catch (const std::exception&) {
+        // Nobody is told: the open that follows reports what matters.
+    }
+}
+
+void Tdm::createRepository(const QString& servidor) {
+    ensureDatabaseUser(servidor);
+    const ConnectionParameters owner{
+        m_database, m_config.repositoryUser, m_config.repositoryPassword, {}, {}, 3, m_embedded};
+    try {
+        FirebirdAttachment::create(*client(), owner, CreationParameters{8192, true}).detach();
+    } catch (const DatabaseError& error) {
+        m_services.notifier.beep();
+        m_services.notifier.notify(
+            {QStringLiteral("Erro"), error.message(), NoticeIcon::Error, false});
+    }
+    ConnectionParameters schema = owner;
+    schema.characterSet = kCharacterSet;
+    FirebirdAttachment connection = FirebirdAttachment::attach(*client(), schema);
+    runScript(connection, repositoryCreationScript());
+    connection.detach();
+}
+
+} // namespace core

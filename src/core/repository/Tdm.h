@@ -1,0 +1,109 @@
+#pragma once
+
+#include "core/repository/FirebirdAttachment.h"
+#include "core/shell/UpdaterConfig.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+namespace platform {
+class Environment;
+}
+
+namespace core {
+
+class FirebirdClient;
+class Notifier;
+
+// The update repository: the Firebird database TABEXE.FDB in the
+// table-definitions folder, where every downloaded file is kept for the
+// installation's other workstations. One object for the whole run, holding
+// one connection that stays open between runs.
+//
+// With no server configured the repository is a local file opened by the
+// embedded engine; with one, the same calls talk to it over TCP.
+class Tdm {
+public:
+    static constexpr const char* kDatabaseFile = "TABEXE.FDB";
+
+    // The version text of an installed file ("a.b.c.d", "0" when none).
+    using VersionReader = std::function<QString(const QString& path)>;
+    // Shows the error of a failed write (traduzErroBanco).
+    using WriteErrorHandler = std::function<void(const QString& message)>;
+
+    struct Services {
+        const platform::Environment& environment;
+        Notifier& notifier;
+        VersionReader versionOf;
+        WriteErrorHandler writeError;
+    };
+
+    Tdm(Services services, UpdaterConfig config,
+        QString defaultClient = QLatin1String("libfbclient.so.2"));
+    ~Tdm();
+    Tdm(const Tdm&) = delete;
+    Tdm& operator=(const Tdm&) = delete;
+
+    // True when the repository is open and storing is allowed.
+    bool conexaoOK() const { return m_conexaoOK; }
+    // Changes that failed in the last write.
+    qint32 Erros() const { return m_erros; }
+
+    // Opens the repository, creating it first when it is missing. A failed
+    // open is swallowed (conexaoOK keeps its value); a failure while creating
+    // reaches the caller.
+    void conexaoTabEXE();
+    // Reopens the repository and, when it cannot be opened, creates it on
+    // the server servidor (empty: this machine). True when it was opened.
+    bool Verifica_BDTabEXE(const QString& servidor);
+
+    // Stores the file of one catalogue record unless the repository already
+    // holds this version. False when nothing was attempted.
+    bool salvaNoBancoEXE(const QString& caminhoArq, const QString& arquivo,
+                         const QString& descricao, const QString& versao, const QString& versaoStr,
+                         const QString& data, const QString& hora, const QString& tamanho,
+                         const QString& estado, const QString& usuario,
+                         const QDateTime& dataHoraUpload);
+
+    // Opens the repository without creating it; throws DatabaseError (or
+    // Error when the open was cancelled after a message).
+    void open();
+    void close();
+    bool isOpen() const { return m_connection.isOpen(); }
+    // Why the last open failed (the server's message, for instance that
+    // another program holds the file).
+    const QString& lastOpenError() const { return m_lastOpenError; }
+    // The open connection, for reading the stored files.
+    FirebirdAttachment& connection() { return m_connection; }
+
+private:
+    QString serverName() const;
+    QString veltIniValue(const QString& key) const;
+    bool clientLibraryFound() const;
+    QString libraryPath(const QString& name) const;
+    FirebirdClient* client() const;
+    ConnectionParameters repositoryParameters() const;
+    bool creationRefused() const;
+    bool localFileExists() const;
+
+    void conTabEXEBeforeConnect();
+    void conTabEXEAfterConnect();
+    void ensureDatabaseUser(const QString& servidor) const;
+    void createRepository(const QString& servidor);
+
+    void repairTable();
+
+    Services m_services;
+    UpdaterConfig m_config;
+    QString m_defaultClient;
+    QString m_clientLibrary;
+    QString m_database;
+    bool m_embedded = true;
+    FirebirdAttachment m_connection;
+    QString m_lastOpenError;
+    bool m_conexaoOK = false;
+    qint32 m_erros = 0;
+};
+
+} // namespace core

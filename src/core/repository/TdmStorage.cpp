@@ -1,0 +1,214 @@
+// Storing a catalogue file in the repository (Tdm::salvaNoBancoEXE).
+
+#include "core/repository/FirebirdStatement.h"
+#include "core/repository/FirebirdTransaction.h"
+#include "core/repository/Tdm.h"
+#include "core/support/Error.h"
+#include "core/support/ErrorTranslation.h"
+#include "core/support/Notifier.h"
+#include "core/support/TextConversion.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace core {
+namespace {
+
+const QString kDuplicateNames = QStringLiteral(
+    "SELECT ARQUIVO, COUNT(ARQUIVO) AS TOTAL FROM ATUALIZACAO GROUP BY ARQUIVO HAVING "
+    "COUNT(ARQUIVO) > 1");
+const QString kRowsWithoutVersion =
+    QStringLiteral("SELECT ARQUIVO FROM ATUALIZACAO WHERE (COALESCE(VERSAO, '0') = '0')");
+const QString kEmptyTable = QStringLiteral("DELETE FROM ATUALIZACAO");
+// The name is compared as plain text, every character standing for itself.
+const QString kRowOfFile = QStringLiteral(
+    "SELECT CODIGO, COALESCE(VERSAO, '0') FROM ATUALIZACAO WHERE UPPER(ARQUIVO) = ?");
+const QString kRowExists = QStringLiteral("SELECT CODIGO FROM ATUALIZACAO WHERE CODIGO = ?");
+const QString kHighestCode = QStringLiteral("SELECT MAX(CODIGO) FROM ATUALIZACAO");
+const QString kInsertRow = QStringLiteral(
+    "INSERT INTO ATUALIZACAO (ARQUIVO, DESCRICAO, VERSAO, VERSAOSTR, DATA, HORA, TAMANHO, "
+    "ESTADO, USUARIO, DATAHORAUPLOAD, ARQUIVOSALVO, NOMEARQSALVO, EXTARQSALVO, CODIGO) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kUpdateRow = QStringLiteral(
+    "UPDATE ATUALIZACAO SET ARQUIVO = ?, DESCRICAO = ?, VERSAO = ?, VERSAOSTR = ?, DATA = ?, "
+    "HORA = ?, TAMANHO = ?, ESTADO = ?, USUARIO = ?, DATAHORAUPLOAD = ?, ARQUIVOSALVO = ?, "
+    "NOMEARQSALVO = ?, EXTARQSALVO = ? WHERE CODIGO = ?");
+
+const QString kCancelled = QStringLiteral("Operação Cancelada!");
+
+constexpr qint64 kNewRow = -1;
+
+bool hasRows(FirebirdAttachment& connection, const QString& sql) {
+    FirebirdTransaction transaction(connection);
+    FirebirdStatement statement(transaction, sql);
+    return statement.open().next();
+}
+
+// The zip archive beside the installed file when there is one, otherwise the
+// installed file itself; empty when neither exists.
+QString storedFileFor(const QString& caminhoArq) {
+    const QFileInfo installed(caminhoArq);
+    const QString suffix = installed.suffix();
+    const QString base =
+        suffix.isEmpty() ? caminhoArq : caminhoArq.left(caminhoArq.size() - suffix.size() - 1);
+    const QString zip = base + QStringLiteral(".zip");
+    if (QFileInfo::exists(zip))
+        return zip;
+    return QFileInfo::exists(caminhoArq) ? caminhoArq : QString();
+}
+
+// The version text with its separators removed, written as a whole number.
+QString versionNumber(const QString& versionText) {
+    QString digits = versionText;
+    digits.remove(QLatin1Char('-')).remove(QLatin1Char('.')).remove(QLatin1Char('/'));
+    toFloat(digits);
+    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    return digits;
+}
+
+SqlValue dateValue(const QString& text) {
+    if (text.trimmed().isEmpty())
+        return std::monostate{};
+    const QDate date = QDate::fromString(text.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    if (!date.isValid())
+        throw ConversionError(QStringLiteral("'%1' não é uma data válida").arg(text));
+    return date;
+}
+
+SqlValue timeValue(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::monostate{};
+    QTime time = QTime::fromString(trimmed, QStringLiteral("HH:mm:ss"));
+    if (!time.isValid())
+        time = QTime::fromString(trimmed, QStringLiteral("HH:mm"));
+    if (!time.isValid())
+        throw ConversionError(QStringLiteral("'%1' não é uma hora válida").arg(text));
+    return time;
+}
+
+SqlValue numberValue(const QString& text) {
+    if (text.trimmed().isEmpty())
+        return std::monostate{};
+    return toFloat(text);
+}
+
+SqlValue timestampValue(const QDateTime& value) {
+    if (!value.isValid())
+        return std::monostate{};
+    return value;
+}
+
+// Edits the row numbered codigo when it exists, otherwise adds a row
+// numbered after the highest one. values are the columns of the insert and
+// update statements, without CODIGO.
+void writeRow(FirebirdTransaction& transaction, qint64 codigo, std::vector<SqlValue> values) {
+    const bool exists =
+        codigo != kNewRow && FirebirdStatement(transaction, kRowExists).open({codigo}).next();
+    if (!exists) {
+        FirebirdStatement highest(transaction, kHighestCode);
+        FirebirdCursor cursor = highest.open();
+        codigo = (cursor.next() ? cursor.integer(0) : 0) + 1;
+    }
+    values.emplace_back(codigo);
+    FirebirdStatement(transaction, exists ? kUpdateRow : kInsertRow).execute(values);
+}
+
+Notice cancelledNotice(const QString& text) {
+    return {QStringLiteral("Atenção"), text, NoticeIcon::Warning, false};
+}
+
+} // namespace
+
+// A repository with duplicate names or rows without a version is emptied.
+void Tdm::repairTable() {
+    try {
+        if (!hasRows(m_connection, kDuplicateNames) && !hasRows(m_connection, kRowsWithoutVersion))
+            return;
+        FirebirdTransaction transaction(m_connection);
+        m_erros = 0;
+        FirebirdStatement(transaction, kEmptyTable).execute();
+        transaction.commit();
+    } catch (const std::exception&) {
+        // Rolled back; the file is looked up all the same.
+    }
+}
+
+bool Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arquivo,
+                          const QString& descricao, const QString& versao, const QString&,
+                          const QString& data, const QString& hora, const QString& tamanho,
+                          const QString& estado, const QString& usuario,
+                          const QDateTime& dataHoraUpload) {
+    if (!m_conexaoOK)
+        return false;
+    const QString stored = storedFileFor(caminhoArq);
+    if (stored.isEmpty())
+        return false;
+    repairTable();
+
+    const double catalogueVersion = toFloat(versao);
+    qint64 codigo = kNewRow;
+    {
+        FirebirdTransaction transaction(m_connection);
+        FirebirdStatement lookup(transaction, kRowOfFile);
+        FirebirdCursor row = lookup.open({arquivo.toUpper()});
+        if (row.next()) {
+            codigo = row.integer(0);
+            if (catalogueVersion == toFloat(row.text(1)))
+                return false;
+        }
+    }
+
+    QString versionText = m_services.versionOf(caminhoArq).trimmed();
+    if (versionText.isEmpty())
+        versionText = QStringLiteral("0");
+    const QString number = versionNumber(versionText);
+    if (toFloat(number) == 0)
+        return true;
+
+    QFile file(stored);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Não é possível abrir o arquivo \"%1\". %2")
+                        .arg(stored, file.errorString()));
+    const QFileInfo storedInfo(stored);
+    const QString extension =
+        storedInfo.suffix().isEmpty() ? QString() : QLatin1Char('.') + storedInfo.suffix();
+    std::vector<SqlValue> row{arquivo,
+                              descricao,
+                              number,
+                              versionText,
+                              dateValue(data),
+                              timeValue(hora),
+                              numberValue(tamanho),
+                              estado,
+                              usuario,
+                              timestampValue(dataHoraUpload),
+                              &file,
+                              storedInfo.completeBaseName(),
+                              extension};
+
+    try {
+        FirebirdTransaction transaction(m_connection);
+        m_erros = 0;
+        try {
+            writeRow(transaction, codigo, std::move(row));
+        } catch (const DatabaseError& error) {
+            m_services.writeError(error.message());
+            ++m_erros;
+        }
+        if (m_erros == 0) {
+            transaction.commit();
+        } else {
+            transaction.rollback();
+            m_services.notifier.notify(cancelledNotice(kCancelled));
+        }
+    } catch (const std::exception& error) {
+        m_services.notifier.notify(cancelledNotice(QStringLiteral("Erro:") +
+                                                   describeError(error).message +
+                                                   QStringLiteral("\r\r") + kCancelled));
+    }
+    return true;
+}
+
+} // namespace core
