@@ -1,0 +1,86 @@
+#include "support/CliRunner.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using testing_support::runAtualizador;
+
+namespace {
+
+const QString kFixtures = QStringLiteral(VELT_SOURCE_DIR_PATH "/tests/fixtures/probe/");
+
+void touch(const QString& path, const QDateTime& written) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.flush();
+    ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+}
+
+TEST(ProbingCommands, VersaoPrintsTheVersionTextOfWindowsFilesAndOfOurPrograms) {
+    const auto windows =
+        runAtualizador({QStringLiteral("versao"), kFixtures + QStringLiteral("modulo64.dll")});
+    EXPECT_EQ(windows.exitCode, 0);
+    EXPECT_EQ(windows.out, u"1.0.12.5\n");
+    const auto none =
+        runAtualizador({QStringLiteral("versao"), kFixtures + QStringLiteral("semversao.exe")});
+    EXPECT_EQ(none.out, u"0\n");
+    const auto own =
+        runAtualizador({QStringLiteral("versao"), qEnvironmentVariable("ATUALIZADOR_BIN")});
+    EXPECT_EQ(own.out, QStringLiteral(VELT_PROJECT_VERSION "\n"));
+}
+
+TEST(ProbingCommands, DataPrintsTheLocalDateOrAnEmptyLine) {
+    testing_support::TestEnvironment env;
+    const QString path = env.path(QStringLiteral("relatorio.rpt"));
+    touch(path, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 30)));
+    EXPECT_EQ(runAtualizador({QStringLiteral("data"), path}).out, u"05/03/2024 14:07\n");
+    const auto missing = runAtualizador({QStringLiteral("data"), env.path(QStringLiteral("nada"))});
+    EXPECT_EQ(missing.exitCode, 0);
+    EXPECT_EQ(missing.out, u"\n");
+}
+
+TEST(ProbingCommands, ComparaTellsForEachModuleWhetherItIsOffered) {
+    testing_support::TestEnvironment env;
+    // The help files come from our settings file in the program folder.
+    env.writeAnsiFile(env.programFolder() + QStringLiteral("atualizador.ini"),
+                      QStringLiteral("[Ajuda]\nArquivo1=manual.chm\n"));
+    const QString executables = env.path(QStringLiteral("exe"));
+    QDir().mkpath(executables);
+    QFile::copy(kFixtures + QStringLiteral("modulo32.exe"),
+                executables + QStringLiteral("/contabil.exe"));
+    QFile::copy(kFixtures + QStringLiteral("modulo32.exe"),
+                executables + QStringLiteral("/folha.exe"));
+    QFile::copy(kFixtures + QStringLiteral("semversao.exe"),
+                executables + QStringLiteral("/Proprio.exe"));
+    touch(executables + QStringLiteral("/manual.chm"), QDateTime(QDate(2019, 1, 1), QTime(8, 0)));
+
+    const QString catalogue = env.path(QStringLiteral("VERSAO.XML"));
+    QFile file(catalogue);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        R"(<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><ROWDATA>)"
+        R"(<ROW ARQUIVO="contabil.exe" DESCRICAO="A" VERSAO="8123" VERSAOSTR="8.1.2.3" ESTADO="XX"/>)"
+        R"(<ROW ARQUIVO="folha.exe" DESCRICAO="B" VERSAO="8200" VERSAOSTR="8.2.0.0" ESTADO="XX"/>)"
+        R"(<ROW ARQUIVO="novo.exe" DESCRICAO="C" VERSAO="100" VERSAOSTR="1.0.0" ESTADO="SP"/>)"
+        R"(<ROW ARQUIVO="manual.chm" DESCRICAO="D" DATA="20240105" HORA="10:20:00" ESTADO="XX"/>)"
+        R"(<ROW ARQUIVO="Proprio.exe" DESCRICAO="E" VERSAO="5" VERSAOSTR="5" ESTADO="XX"/>)"
+        R"(<ROW ARQUIVO="rio.exe" DESCRICAO="F" VERSAO="7" VERSAOSTR="7" ESTADO="RJ"/>)"
+        R"(<ROW ARQUIVO="download.exe" DESCRICAO="G" VERSAO="9" ESTADO="XX"/>)"
+        R"(</ROWDATA></DATAPACKET>)");
+    file.close();
+
+    const auto result = runAtualizador({QStringLiteral("compara"), catalogue, executables,
+                                        QStringLiteral("--estado"), QStringLiteral("SP"),
+                                        QStringLiteral("--pasta-programa"), env.programFolder()});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, QStringLiteral("contabil.exe\t8.1.2.3\t8.1.2.3\tN\n"
+                                         "folha.exe\t8.2.0.0\t8.1.2.3\tS\n"
+                                         "novo.exe\t1.0.0\t\tS\n"
+                                         "manual.chm\t05/01/2024 10:20\t01/01/2019 08:00\tN\n"
+                                         "Proprio.exe\t\t\tN\n"));
+}
+
+} // namespace

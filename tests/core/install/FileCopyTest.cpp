@@ -1,0 +1,51 @@
+#include "core/install/FileCopy.h"
+
+#include "core/support/Error.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FileCopy : public testing::Test {
+protected:
+    QString path(const char* name) const { return m_folder.filePath(QString::fromLatin1(name)); }
+    void write(const char* name, const QByteArray& content) const {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QByteArray read(const char* name) const {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_folder;
+};
+
+TEST_F(FileCopy, CopiesEveryByteOverAnExistingFile) {
+    write("7z.dll", QByteArray(3 << 20, 'n'));
+    write("copia.dll", "versão antiga, mais longa do que nada");
+    QFile::setPermissions(path("copia.dll"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(core::CopiaArq(path("7z.dll"), path("copia.dll")));
+    EXPECT_EQ(read("copia.dll"), read("7z.dll"));
+    EXPECT_TRUE(QFile::permissions(path("copia.dll")) & QFileDevice::ExeOwner);
+    EXPECT_TRUE(core::CopiaArq(path("7z.dll"), path("nova.dll")));
+    EXPECT_EQ(read("nova.dll"), read("7z.dll"));
+}
+
+TEST_F(FileCopy, SaysWhenTheSourceIsMissingOrTheTargetCannotBeWritten) {
+    try {
+        core::CopiaArq(path("falta.dll"), path("copia.dll"));
+        FAIL();
+    } catch (const core::Error& error) {
+        EXPECT_EQ(error.message(), u"Arquivo não encontrado!");
+    }
+    write("7z.dll", "x");
+    EXPECT_THROW(core::CopiaArq(path("7z.dll"), path("sem_pasta/copia.dll")), core::Error);
+    EXPECT_FALSE(QFile::exists(path("copia.dll")));
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+#include "core/install/ProcessControl.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Waits for a file that a program started without waiting writes.
+bool appears(const QString& path) {
+    const QDeadlineTimer deadline(30000);
+    while (!QFile::exists(path) && !deadline.hasExpired())
+        QThread::msleep(20);
+    return QFile::exists(path);
+}
+
+class ExecutaEAguarda : public testing::Test {
+protected:
+    void SetUp() override {
+        // Records its working folder and its arguments, each ended by a NUL.
+        QDir().mkpath(m_folder.filePath(QStringLiteral("pasta do programa")));
+        QFile script(program());
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "printf '%s\\0' \"$@\" > \"$0.argumentos\"\n"
+                     "pwd > \"$0.pasta\"\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+
+    QString program() const {
+        return m_folder.filePath(QStringLiteral("pasta do programa/acelerador"));
+    }
+
+    QTemporaryDir m_folder;
+};
+
+TEST_F(ExecutaEAguarda, HandsEachArgumentOverUntouchedInTheProgramsFolder) {
+    // The accelerator's seven values; the password holds quotes and blanks.
+    const QStringList arguments = {QStringLiteral("http://servidor/versao.zip"),
+                                   QStringLiteral("/pasta com espaço/"),
+                                   QStringLiteral("versao.zip"),
+                                   QString(),
+                                   QStringLiteral("se\"nha 'com' $HOME ; aspas"),
+                                   QStringLiteral("proxy"),
+                                   QStringLiteral("8080")};
+    ASSERT_TRUE(core::ExecutaEAguarda(program(), arguments, true, true));
+    const QByteArray recorded = readFile(program() + QStringLiteral(".argumentos"));
+    QStringList received = QString::fromUtf8(recorded).split(QLatin1Char('\0'));
+    received.removeLast();
+    EXPECT_EQ(received, arguments);
+    EXPECT_EQ(readFile(program() + QStringLiteral(".pasta")).trimmed(),
+              QFile::encodeName(m_folder.filePath(QStringLiteral("pasta do programa"))));
+}
+
+TEST_F(ExecutaEAguarda, ReturnsAtOnceWhenNotWaiting) {
+    ASSERT_TRUE(core::ExecutaEAguarda(program(), {}, false, false));
+    EXPECT_TRUE(appears(program() + QStringLiteral(".pasta")));
+}
+
+TEST_F(ExecutaEAguarda, SaysWhenTheProgramCannotBeStarted) {
+    const QString notExecutable = m_folder.filePath(QStringLiteral("texto.exe"));
+    QFile(notExecutable).open(QIODevice::WriteOnly);
+    EXPECT_FALSE(
+        core::ExecutaEAguarda(m_folder.filePath(QStringLiteral("falta.exe")), {}, false, true));
+    EXPECT_FALSE(core::ExecutaEAguarda(notExecutable, {}, false, false));
+}
+
+TEST(TerminateProcesso, EndsTheInstancesOfOneProgramFileByPathOrByName) {
+    // A name of this run alone, so that no other program is touched.
+    const QString name = QStringLiteral("velt_dorme_%1").arg(QCoreApplication::applicationPid());
+    QTemporaryDir folder;
+    QProcess first;
+    QProcess second;
+    const QString firstPath = folder.filePath(QStringLiteral("um/") + name);
+    const QString secondPath = folder.filePath(QStringLiteral("dois/") + name);
+    for (const QString& path : {firstPath, secondPath}) {
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), path));
+    }
+    first.start(firstPath, {QStringLiteral("120")});
+    second.start(secondPath, {QStringLiteral("120")});
+    ASSERT_TRUE(first.waitForStarted() && second.waitForStarted());
+
+    EXPECT_TRUE(core::TerminateProcesso(firstPath));
+    EXPECT_TRUE(first.waitForFinished(30000));
+    EXPECT_EQ(second.state(), QProcess::Running);
+
+    EXPECT_TRUE(core::TerminateProcesso(name.toUpper()));
+    EXPECT_TRUE(second.waitForFinished(30000));
+    EXPECT_FALSE(core::TerminateProcesso(name));
+}
+
+} // namespace
