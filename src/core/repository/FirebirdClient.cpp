@@ -109,6 +109,8 @@ FirebirdClient* FirebirdClient::load(const QString& path) {
     if (const auto found = loaded.find(path); found != loaded.end())
         return found->second.get();
 
+    if (path.isEmpty())
+        return nullptr;
     prepareEngineRoot();
     void* library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NODELETE);
     if (library == nullptr)

@@ -369,6 +369,11 @@ unsigned FirebirdCursor::type(unsigned column) const {
     return m_metadata->getType(status.get(), column) & ~1u;
 }
 
+unsigned FirebirdCursor::columnCount() const {
+    FirebirdStatus status(m_transaction.attachment().client());
+    return m_metadata->getCount(status.get());
+}
+
 unsigned FirebirdCursor::column(const QString& name) const {
     FirebirdStatus status(m_transaction.attachment().client());
     const unsigned count = m_metadata->getCount(status.get());
@@ -421,6 +426,12 @@ QString FirebirdCursor::text(unsigned column) const {
     case SQL_FLOAT:
     case SQL_DOUBLE:
         return QString::number(number(column), 'g', 17);
+    case SQL_TYPE_DATE:
+        return date(column).toString(Qt::ISODate);
+    case SQL_TYPE_TIME:
+        return time(column).toString(Qt::ISODate);
+    case SQL_TIMESTAMP:
+        return timestamp(column).toString(Qt::ISODate);
     default:
         break;
     }

@@ -62,6 +62,7 @@ public:
     // Moves to the next row; false after the last.
     bool next();
 
+    unsigned columnCount() const;
     // The index of the column of that name (or alias), compared without
     // regard to case; throws DatabaseError when there is none.
     unsigned column(const QString& name) const;

@@ -26,7 +26,8 @@ QString RepositoryContents::extract(const QString& arquivo, const QString& folde
     FirebirdTransaction transaction(m_connection);
     FirebirdStatement statement(
         transaction, QStringLiteral("SELECT NOMEARQSALVO, EXTARQSALVO, ARQUIVOSALVO FROM "
-                                    "ATUALIZACAO WHERE UPPER(ARQUIVO) = ? ORDER BY CODIGO"));
+                                    "ATUALIZACAO WHERE UPPER(ARQUIVO) = CAST(? AS VARCHAR(8000) "
+                                    "CHARACTER SET WIN1252) ORDER BY CODIGO"));
     FirebirdCursor rows = statement.open({arquivo.toUpper()});
     if (!rows.next())
         throw Error(QStringLiteral("O repositório não tem o arquivo ") + arquivo);

@@ -140,9 +140,9 @@ bool Tdm::Verifica_BDTabEXE(const QString& servidor) {
     return true;
 }
 
-// The family's own workstations never create a repository; nor is a local
-// file that exists but cannot be opened (in use by a server, say) created
-// again.
+// The family's own workstations never create a repository. Nor is one
+// created where no open has yet said where it lives, or over a local file
+// that exists but cannot be opened (in use by a server, say).
 bool Tdm::creationRefused() const {
     if (!m_services.environment.debuggerAttached()) {
         const QString domain =
@@ -150,7 +150,7 @@ bool Tdm::creationRefused() const {
         if (domain == QLatin1String("TAVRELIN") || domain == QLatin1String("TAVRELINLOCAL"))
             return true;
     }
-    return m_embedded && !m_database.isEmpty() && QFileInfo::exists(m_database);
+    return m_database.isEmpty() || (m_embedded && QFileInfo::exists(m_database));
 }
 
 void Tdm::open() {

@@ -21,8 +21,9 @@ const QString kRowsWithoutVersion =
     QStringLiteral("SELECT ARQUIVO FROM ATUALIZACAO WHERE (COALESCE(VERSAO, '0') = '0')");
 const QString kEmptyTable = QStringLiteral("DELETE FROM ATUALIZACAO");
 // The name is compared as plain text, every character standing for itself.
-const QString kRowOfFile = QStringLiteral(
-    "SELECT CODIGO, COALESCE(VERSAO, '0') FROM ATUALIZACAO WHERE UPPER(ARQUIVO) = ?");
+const QString kRowOfFile =
+    QStringLiteral("SELECT CODIGO, COALESCE(VERSAO, '0') FROM ATUALIZACAO WHERE UPPER(ARQUIVO) = "
+                   "CAST(? AS VARCHAR(8000) CHARACTER SET WIN1252)");
 const QString kRowExists = QStringLiteral("SELECT CODIGO FROM ATUALIZACAO WHERE CODIGO = ?");
 const QString kHighestCode = QStringLiteral("SELECT MAX(CODIGO) FROM ATUALIZACAO");
 const QString kInsertRow = QStringLiteral(
