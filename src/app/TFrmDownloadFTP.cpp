@@ -36,7 +36,7 @@ TFrmDownloadFTP::TFrmDownloadFTP(core::UpdaterConfig config, QWidget* parent)
     , m_panel(new QLabel) {
     setObjectName(QStringLiteral("FrmDownloadFTP"));
     setWindowTitle(QStringLiteral("[FTP - Download]"));
-    setFixedSize(440, 170);
+    setFixedSize(560, 170);
 
     auto* header = new QLabel(QStringLiteral("Download por FTP"));
     header->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 11pt;"));

@@ -4,7 +4,7 @@
 #include "core/transfer/CurlTrace.h"
 #include "core/transfer/ProxyTarget.h"
 
-#include <QSaveFile>
+#include <QFileDevice>
 
 namespace core {
 namespace {
@@ -108,7 +108,7 @@ bool CurlTransfer::useProxy(const ProxySettings& proxy, bool tunnel) {
     return true;
 }
 
-void CurlTransfer::writeBodyTo(QSaveFile* file) {
+void CurlTransfer::writeBodyTo(QFileDevice* file) {
     m_file = file;
 }
 

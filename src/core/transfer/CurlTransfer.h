@@ -7,7 +7,7 @@
 #include <curl/curl.h>
 #include <functional>
 
-class QSaveFile;
+class QFileDevice;
 
 namespace core {
 
@@ -42,7 +42,7 @@ public:
     // an HTTP CONNECT tunnel. Returns whether a proxy is used.
     bool useProxy(const ProxySettings& proxy, bool tunnel);
     // Where the body goes: a file open for writing, or nowhere (nullptr).
-    void writeBodyTo(QSaveFile* file);
+    void writeBodyTo(QFileDevice* file);
 
     // Runs the request set on the handle to its end.
     CURLcode perform(const TransferSteps& steps);
@@ -62,7 +62,7 @@ private:
     CURL* m_easy;
     TransferTimeouts m_timeouts;
     char m_error[CURL_ERROR_SIZE] = {};
-    QSaveFile* m_file = nullptr;
+    QFileDevice* m_file = nullptr;
     bool m_writeFailed = false;
     qint64 m_received = 0;
     qint64 m_reported = 0;

@@ -4,10 +4,10 @@
 #include "core/support/TextConversion.h"
 #include "core/transfer/CurlTransfer.h"
 #include "core/transfer/FtpProgress.h"
+#include "core/transfer/PartFile.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QSaveFile>
 #include <QThread>
 #include <QUrl>
 
@@ -137,13 +137,10 @@ qint64 FtpDownload::askSize(CurlTransfer& session, const Locations& where) const
 
 bool FtpDownload::retrieve(CurlTransfer& session, const Locations& where,
                            quint32 bytesToTransfer) const {
-    QSaveFile file(where.local);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Não foi possível criar o arquivo %1: %2")
-                        .arg(where.local, file.errorString()));
+    PartFile file(where.local);
     curl_easy_setopt(session.handle(), CURLOPT_URL, where.fileUrl.constData());
     curl_easy_setopt(session.handle(), CURLOPT_NOBODY, 0L);
-    session.writeBodyTo(&file);
+    session.writeBodyTo(&file.device());
 
     TransferSteps steps;
     steps.bodyBegins = [&](qint64 announced) {
@@ -159,9 +156,7 @@ bool FtpDownload::retrieve(CurlTransfer& session, const Locations& where,
         return false;
     if (code != CURLE_OK)
         throw Error(session.failureText(code));
-    if (!file.commit())
-        throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                        .arg(where.local, file.errorString()));
+    file.commit();
     notify(m_events.workEnd);
     return true;
 }

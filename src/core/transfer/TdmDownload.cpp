@@ -2,9 +2,9 @@
 
 #include "core/support/Error.h"
 #include "core/transfer/CurlTransfer.h"
+#include "core/transfer/PartFile.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <memory>
 
 namespace core {
@@ -40,11 +40,8 @@ bool TdmDownload::DownloadHTTP(const QString& url, const QString& arq) {
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/5.0 (compatible; Atualizador VELT)");
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
 
-    QSaveFile file(arq);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(
-            QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(arq, file.errorString()));
-    transfer.writeBodyTo(&file);
+    PartFile file(arq);
+    transfer.writeBodyTo(&file.device());
 
     const CURLcode code = transfer.perform({events.begin, events.progress, events.idle, {}});
     if (code != CURLE_OK)
@@ -54,9 +51,7 @@ bool TdmDownload::DownloadHTTP(const QString& url, const QString& arq) {
     if (status / 100 != 2)
         throw Error(
             QStringLiteral("O servidor não entregou o arquivo (resposta HTTP %1)").arg(status));
-    if (!file.commit())
-        throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                        .arg(arq, file.errorString()));
+    file.commit();
     if (events.end)
         events.end();
     return true;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+namespace core {
+
+// A download's file while it arrives: written beside its target under a
+// temporary name, it takes the target's name only once complete and is
+// removed otherwise, so the target never holds a partial file. Writes go
+// straight to the system, and the file is not forced to disk before the
+// rename: a download can be fetched again.
+class PartFile {
+public:
+    // Raises a core::Error when the file cannot be created.
+    explicit PartFile(const QString& target);
+    ~PartFile();
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    QFileDevice& device() { return m_file; }
+    // Gives the file the target's name, replacing what is there.
+    void commit();
+
+private:
+    QString m_target;
+    QFile m_file;
+    bool m_committed = false;
+};
+
+} // namespace core
