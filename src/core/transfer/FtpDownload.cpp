@@ -53,32 +53,7 @@ FtpResult FtpDownload::run(const FtpRequest& request) {
     FtpResult result;
     {
         CurlTransfer session("FTP", timeouts);
-        bool passive = request.passive;
-        // A port text that is not a whole number fails here, with or without a
-        // server; an active data connection cannot come back through a proxy.
-        if (!request.proxy.port.trimmed().isEmpty()) {
-            toInteger(request.proxy.port);
-            passive = true;
-        }
-        if (session.useProxy(request.proxy, true))
-            passive = true;
-
-        const FtpSite site = ftpSiteFor(request.FTP_SERVER, m_config);
-        const QString folder = (site.baseFolder + QStringLiteral("velt8zip/")).toLower();
-        // "%2F" makes the folder absolute; one CWD changes to it.
-        where.folderUrl = "ftp://" + request.FTP_SERVER.toUtf8() + "/%2F" +
-                          QUrl::toPercentEncoding(folder.mid(1), "/");
-        where.fileUrl = where.folderUrl + QUrl::toPercentEncoding(where.remote);
-
-        CURL* curl = session.handle();
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
-        curl_easy_setopt(curl, CURLOPT_USERNAME, site.account.user.toUtf8().constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, site.account.password.toUtf8().constData());
-        curl_easy_setopt(curl, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
-        curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
-        if (!passive)
-            curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
-
+        prepare(session, request, where);
         notify(m_events.status, QStringLiteral("Conectando a %1.").arg(request.FTP_SERVER));
         connect(session, where);
         notify(m_events.status, QStringLiteral("Conectado."));
@@ -99,6 +74,36 @@ FtpResult FtpDownload::run(const FtpRequest& request) {
     }
     notify(m_events.disconnected);
     return result;
+}
+
+// Proxy, account, folder and mode of the session; where gets its addresses.
+void FtpDownload::prepare(CurlTransfer& session, const FtpRequest& request,
+                          Locations& where) const {
+    bool passive = request.passive;
+    // A port text that is not a whole number fails here, with or without a
+    // server; an active data connection cannot come back through a proxy.
+    if (!request.proxy.port.trimmed().isEmpty()) {
+        toInteger(request.proxy.port);
+        passive = true;
+    }
+    if (session.useProxy(request.proxy, true))
+        passive = true;
+
+    const FtpSite site = ftpSiteFor(request.FTP_SERVER, m_config);
+    const QString folder = (site.baseFolder + QStringLiteral("velt8zip/")).toLower();
+    // "%2F" makes the folder absolute; one CWD changes to it.
+    where.folderUrl = "ftp://" + request.FTP_SERVER.toUtf8() + "/%2F" +
+                      QUrl::toPercentEncoding(folder.mid(1), "/");
+    where.fileUrl = where.folderUrl + QUrl::toPercentEncoding(where.remote);
+
+    CURL* curl = session.handle();
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(curl, CURLOPT_USERNAME, site.account.user.toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, site.account.password.toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
+    curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    if (!passive)
+        curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
 }
 
 void FtpDownload::connect(CurlTransfer& session, const Locations& where) const {

@@ -79,6 +79,7 @@ public:
 private:
     struct Locations;
 
+    void prepare(CurlTransfer& session, const FtpRequest& request, Locations& where) const;
     void connect(CurlTransfer& session, const Locations& where) const;
     FtpResult fetch(CurlTransfer& session, const Locations& where) const;
     qint64 askSize(CurlTransfer& session, const Locations& where) const;
