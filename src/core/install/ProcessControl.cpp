@@ -28,13 +28,16 @@ bool ExecutaEAguarda(const QString& programa, const QStringList& parametros, boo
 }
 
 bool TerminateProcesso(const QString& sFile) {
-    const QString fileName = QFileInfo(sFile).fileName();
-    const bool wholePath = fileName != sFile;
+    const QFileInfo file(sFile);
+    const bool wholePath = file.fileName() != sFile;
+    // The system names a program by its real path, links resolved.
+    const QString realPath = file.canonicalFilePath();
     bool found = false;
     for (const platform::RunningProcess& process : platform::runningProcesses()) {
         const QString candidate =
             wholePath ? process.programFile : QFileInfo(process.programFile).fileName();
-        if (equalIgnoringAsciiCase(candidate, sFile)) {
+        if (equalIgnoringAsciiCase(candidate, sFile) ||
+            (wholePath && !realPath.isEmpty() && equalIgnoringAsciiCase(candidate, realPath))) {
             platform::terminateProcess(process.id);
             found = true;
         }
