@@ -8,6 +8,7 @@
 #include "app/TrayController.h"
 #include "core/discovery/DownloadServerSelection.h"
 #include "core/discovery/ModuleRow.h"
+#include "core/discovery/VersionProbing.h"
 #include "core/repository/InstallationPaths.h"
 #include "core/schedule/ScheduleInstallation.h"
 #include "core/shell/DownloadSettings.h"
@@ -21,6 +22,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -139,6 +141,8 @@ void TFVELTDownload::showEvent(QShowEvent* event) {
 // Show step: settings of downloadftp.ini into the controls, the folder labels
 // and the module list before any check.
 void TFVELTDownload::FormShow() {
+    m_ui.lblVrs->setTitle(QStringLiteral("Versão: ") + core::VersaoPrograma(m_environment) +
+                          QStringLiteral(" [*.zip]"));
     const core::DownloadSettings settings = core::DownloadSettings::load(programFolder(), *m_paths);
     m_ui.cboUF->setEditText(settings.estado);
     m_ui.chPassivo->setChecked(settings.passive);
@@ -165,7 +169,18 @@ void TFVELTDownload::changeEvent(QEvent* event) {
         reportingErrors([this] { FormActivate(); })();
 }
 
-void TFVELTDownload::FormActivate() {}
+// Activation step: the caption tells when the updater itself was last updated.
+void TFVELTDownload::FormActivate() {
+    const QFileInfo program(programFolder() + QLatin1String(platform::kUpdaterProgramFile));
+    if (!program.exists())
+        return;
+    const QDateTime written = program.lastModified();
+    QString when = written.date().toString(QStringLiteral("dd/MM/yyyy"));
+    if (written.time() != QTime(0, 0))
+        when += QLatin1Char(' ') + written.time().toString(QStringLiteral("HH:mm:ss"));
+    setWindowTitle(QStringLiteral("VELT 8.0 - ") + core::VersaoPrograma(m_environment) +
+                   QStringLiteral(" [*.zip] - ATUALIZADOR - Atualizado dia ") + when);
+}
 
 void TFVELTDownload::closeEvent(QCloseEvent* event) {
     bool cancel = false;

@@ -6,6 +6,13 @@
 
 namespace platform {
 
+// The updater's own program file, in its folder.
+#ifdef Q_OS_WIN
+inline constexpr const char* kUpdaterProgramFile = "download.exe";
+#else
+inline constexpr const char* kUpdaterProgramFile = "download";
+#endif
+
 // Facts about the running program and its process environment that the
 // updater reads: environment variables, the program's own file and folder,
 // and whether a debugger is attached. Tests replace it.

@@ -7,6 +7,7 @@
 #include "platform/WindowClassChannel.h"
 #include "support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -40,6 +42,8 @@ struct Installation {
     Installation()
         : registry(platform::createFileRegistry(env.path(QStringLiteral("hkcu.ini")),
                                                 env.path(QStringLiteral("hklm.ini")))) {
+        // The updater's own file, with its version, in the program folder.
+        QFile::copy(qEnvironmentVariable("VELT_DOWNLOAD_BIN"), env.programFilePath());
         env.writeAnsiFile(env.programFolder() + QStringLiteral("VELT.INI"),
                           QStringLiteral("[VELT]\nSO_Servidor=LINUX\nCaminho_Base_Dados=") +
                               env.path(QStringLiteral("dados/velt_8/")) + QLatin1Char('\n'));
@@ -150,6 +154,29 @@ private Q_SLOTS:
         QCOMPARE(installation.control<QLabel>("CAMINHO_TABDEF")->text(),
                  installation.env.path(QStringLiteral("dados/VELT_8/TABDEF/")));
         QCOMPARE(installation.control<QTreeWidget>("lista")->topLevelItemCount(), 60);
+    }
+
+    void versionAndUpdateDateAreShownInTheCaptions() {
+        Installation installation;
+        TFVELTDownload& window = installation.open();
+        const QRegularExpression version(QStringLiteral(R"(^\d+\.\d+\.\d+\.\d+$)"));
+        const QString label = installation.control<QGroupBox>("lblVrs")->title();
+        QVERIFY2(label.startsWith(QStringLiteral("Versão: ")) &&
+                     label.endsWith(QStringLiteral(" [*.zip]")),
+                 qPrintable(label));
+        QVERIFY(version.match(label.mid(8, label.size() - 16)).hasMatch());
+        QVERIFY(window.windowTitle().endsWith(QStringLiteral(" - [*.zip]")));
+
+        QFile program(installation.env.programFilePath());
+        program.open(QIODevice::ReadWrite);
+        program.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15)),
+                            QFileDevice::FileModificationTime);
+        program.close();
+        QApplication::setActiveWindow(&window);
+        QTRY_VERIFY(window.windowTitle().contains(QStringLiteral("ATUALIZADOR")));
+        QCOMPARE(window.windowTitle(),
+                 QStringLiteral("VELT 8.0 - ") + label.mid(8, label.size() - 16) +
+                     QStringLiteral(" [*.zip] - ATUALIZADOR - Atualizado dia 05/03/2024 14:30:15"));
     }
 
     void showFillsTheListFromTheCatalogueOfTheState() {
