@@ -133,6 +133,16 @@ void FirebirdAttachment::detach() {
     status.check();
 }
 
+void FirebirdAttachment::dropDatabase() {
+    if (m_handle == nullptr)
+        return;
+    FirebirdStatus status(*m_client);
+    m_handle->dropDatabase(status.get());
+    if (!status.failed())
+        m_handle = nullptr;
+    status.check();
+}
+
 void FirebirdAttachment::release() noexcept {
     if (m_handle == nullptr)
         return;

@@ -45,6 +45,8 @@ public:
     // Detaches; the connection is released even when the server reports an
     // error, which is then thrown.
     void detach();
+    // Deletes the database and ends the connection. Throws DatabaseError.
+    void dropDatabase();
 
     FirebirdClient& client() const { return *m_client; }
     Firebird::IAttachment* handle() const { return m_handle; }

@@ -13,6 +13,7 @@
 #include "platform/Environment.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace core {
 namespace {
@@ -21,6 +22,8 @@ const QString kDatabaseCaption = QStringLiteral("Erro na Base de Dados");
 const QString kAdministrator = QStringLiteral("SYSDBA");
 const QString kRole = QStringLiteral("RoleName");
 const QString kCharacterSet = QStringLiteral("WIN1252");
+// The server's "no permission" status.
+constexpr qint64 kNoPrivilege = 335544352;
 
 const QString kConfigColumns = QStringLiteral(
     "SELECT C.RDB$RELATION_NAME, C.RDB$FIELD_NAME AS FIELD_NAME FROM RDB$RELATION_FIELDS C "
@@ -223,18 +226,56 @@ void Tdm::createRepository(const QString& servidor) {
     ensureDatabaseUser(servidor);
     const ConnectionParameters owner{
         m_database, m_config.repositoryUser, m_config.repositoryPassword, {}, {}, 3, m_embedded};
-    try {
-        FirebirdAttachment::create(*client(), owner, CreationParameters{8192, true}).detach();
-    } catch (const DatabaseError& error) {
+    std::optional<DatabaseError> failure = createDatabase(owner);
+    if (failure && failure->serverCode() == kNoPrivilege && grantCreationRight(owner))
+        failure = createDatabase(owner);
+    if (failure) {
         m_services.notifier.beep();
         m_services.notifier.notify(
-            {QStringLiteral("Erro"), error.message(), NoticeIcon::Error, false});
+            {QStringLiteral("Erro"), failure->message(), NoticeIcon::Error, false});
     }
     ConnectionParameters schema = owner;
     schema.characterSet = kCharacterSet;
     FirebirdAttachment connection = FirebirdAttachment::attach(*client(), schema);
     runScript(connection, repositoryCreationScript());
     connection.detach();
+}
+
+// The database with forced writes and dialect 3, owned by the repository's
+// user; the server's refusal when it fails.
+std::optional<DatabaseError> Tdm::createDatabase(const ConnectionParameters& owner) const {
+    try {
+        FirebirdAttachment::create(*client(), owner, CreationParameters{8192, true}).detach();
+        return std::nullopt;
+    } catch (const DatabaseError& error) {
+        return error;
+    }
+}
+
+// A Firebird 3 server lets only its administrator create databases until he
+// grants others the right. The administrator grants it to the repository's
+// user through a database made in the repository's place and dropped again.
+bool Tdm::grantCreationRight(const ConnectionParameters& owner) const {
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+    if (m_embedded || !plainName.match(owner.user).hasMatch())
+        return false;
+    ConnectionParameters administrator = owner;
+    administrator.user = kAdministrator;
+    administrator.password = m_config.administratorPassword;
+    try {
+        FirebirdAttachment scratch = FirebirdAttachment::create(*client(), administrator, {});
+        {
+            FirebirdTransaction transaction(scratch);
+            FirebirdStatement(transaction,
+                              QStringLiteral("GRANT CREATE DATABASE TO USER ") + owner.user)
+                .execute();
+            transaction.commit();
+        }
+        scratch.dropDatabase();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 } // namespace core

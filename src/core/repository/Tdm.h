@@ -2,10 +2,12 @@
 
 #include "core/repository/FirebirdAttachment.h"
 #include "core/shell/UpdaterConfig.h"
+#include "core/support/Error.h"
 
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace platform {
 class Environment;
@@ -91,6 +93,8 @@ private:
     void conTabEXEAfterConnect();
     void ensureDatabaseUser(const QString& servidor) const;
     void createRepository(const QString& servidor);
+    std::optional<DatabaseError> createDatabase(const ConnectionParameters& owner) const;
+    bool grantCreationRight(const ConnectionParameters& owner) const;
 
     void repairTable();
 

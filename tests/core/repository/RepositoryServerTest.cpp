@@ -1,0 +1,150 @@
+#include "core/repository/FirebirdClient.h"
+#include "core/repository/FirebirdServices.h"
+#include "core/repository/RepositoryContents.h"
+#include "core/repository/Tdm.h"
+#include "core/shell/UpdaterConfig.h"
+#include "core/support/Error.h"
+#include "repository/FirebirdTestServer.h"
+#include "repository/RepositoryTesting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <memory>
+
+using repository_testing::FirebirdTestServer;
+using repository_testing::RecordingNotifier;
+using repository_testing::sampleContent;
+
+namespace {
+
+const QString kAdministratorPassword = QStringLiteral("Adm-teste-7");
+
+// Workstations of an installation whose repository lives on the test's
+// Firebird server.
+class RepositoryServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        QString whyNot;
+        server = FirebirdTestServer::start(kAdministratorPassword, whyNot).release();
+        if (server == nullptr)
+            skipReason = new QString(whyNot);
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override {
+        if (server == nullptr)
+            GTEST_SKIP() << skipReason->toStdString();
+        const QString base = server->makeFolder(
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        serverData = base + QStringLiteral("velt_8/");
+        server->makeFolder(
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+            QStringLiteral("/VELT_8/TABDEF"));
+        env.writeAnsiFile(env.programFolder() + QStringLiteral("atualizador.ini"),
+                          QStringLiteral("[Repositorio]\nSenhaAdministrador=") +
+                              kAdministratorPassword + QLatin1Char('\n'));
+        writeVeltIni(QStringLiteral("Servidor=") + server->address() + QLatin1Char('\n'));
+    }
+
+    void writeVeltIni(const QString& serverKeys) {
+        env.writeAnsiFile(env.programFolder() + QStringLiteral("VELT.INI"),
+                          QStringLiteral("[VELT]\nSO_Servidor=LINUX\nAno=2024\n"
+                                         "Caminho_Base_Dados=") +
+                              serverData + QLatin1Char('\n') + serverKeys);
+    }
+
+    core::Tdm& repository() {
+        if (!dm)
+            dm = std::make_unique<core::Tdm>(
+                core::Tdm::Services{env, notifier,
+                                    [](const QString&) { return QStringLiteral("2.0.0.1"); },
+                                    [this](const QString& message) {
+                                        writeErrors << message;
+                                    }},
+                core::UpdaterConfig::load(env.programFolder()));
+        return *dm;
+    }
+
+    QStringList serverUsers() {
+        core::FirebirdClient* client =
+            core::FirebirdClient::load(QLatin1String(core::FirebirdClient::kDefaultLibrary));
+        core::FirebirdServices services(*client, server->address(), QStringLiteral("SYSDBA"),
+                                        kAdministratorPassword);
+        return services.userNames();
+    }
+
+    QString repositoryFile() const { return serverData.chopped(7) + "VELT_8/TABDEF/TABEXE.FDB"; }
+
+    static inline FirebirdTestServer* server = nullptr;
+    static inline QString* skipReason = nullptr;
+
+    testing_support::TestEnvironment env;
+    QString serverData;
+    RecordingNotifier notifier;
+    QStringList writeErrors;
+    std::unique_ptr<core::Tdm> dm;
+};
+
+TEST_F(RepositoryServerTest, CreatesUserAndRepositoryOnTheServerAndStores) {
+    repository().conexaoTabEXE();
+    ASSERT_TRUE(repository().conexaoOK()) << notifier.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(notifier.notices.isEmpty());
+    EXPECT_EQ(serverUsers().count(QStringLiteral("QRNVELT8")), 1);
+    EXPECT_TRUE(QFileInfo::exists(repositoryFile()));
+
+    const QString exe = env.path(QStringLiteral("modulo.exe"));
+    QFile file(exe);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(sampleContent("server", 300000));
+    file.close();
+    EXPECT_TRUE(repository().salvaNoBancoEXE(exe, QStringLiteral("modulo.exe"), QStringLiteral("M"),
+                                             QStringLiteral("2001"), {}, {}, {}, {}, {}, {}, {}));
+    const auto files = core::RepositoryContents(repository().connection()).list();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].versao, QStringLiteral("2001"));
+    EXPECT_EQ(files[0].size, 300000);
+    EXPECT_TRUE(writeErrors.isEmpty());
+
+    // Another workstation finds the user and the repository in place.
+    dm.reset();
+    repository().conexaoTabEXE();
+    EXPECT_TRUE(repository().conexaoOK());
+    EXPECT_EQ(serverUsers().count(QStringLiteral("QRNVELT8")), 1);
+    EXPECT_EQ(notifier.beeps, 0);
+}
+
+TEST_F(RepositoryServerTest, AFailedCreationIsShownWithABeepAndReachesTheCaller) {
+    // Without the administrator's password the user cannot be made, and the
+    // server refuses to create a database for an unknown user.
+    env.writeAnsiFile(env.programFolder() + QStringLiteral("atualizador.ini"),
+                      QStringLiteral("[Repositorio]\nSenhaAdministrador=errada\n"
+                                     "Usuario=NOVOUSUARIO\n"));
+    EXPECT_THROW(repository().conexaoTabEXE(), core::DatabaseError);
+    EXPECT_EQ(notifier.beeps, 1);
+    ASSERT_EQ(notifier.notices.size(), 1);
+    EXPECT_EQ(notifier.notices[0].caption, QStringLiteral("Erro"));
+    EXPECT_EQ(notifier.notices[0].icon, core::NoticeIcon::Error);
+    EXPECT_FALSE(repository().conexaoOK());
+    EXPECT_FALSE(serverUsers().contains(QStringLiteral("NOVOUSUARIO")));
+}
+
+TEST_F(RepositoryServerTest, ATableDefinitionsServerAloneGetsTheUserWhileTheFileStaysLocal) {
+    testing_support::TestEnvironment local;
+    serverData = local.path(QStringLiteral("dados/velt_8/"));
+    QDir().mkpath(local.path(QStringLiteral("dados/VELT_8/TABDEF")));
+    writeVeltIni(QStringLiteral("ServidorTABDEF=") + server->address() + QLatin1Char('\n'));
+    env.writeAnsiFile(env.programFolder() + QStringLiteral("atualizador.ini"),
+                      QStringLiteral("[Repositorio]\nSenhaAdministrador=") +
+                          kAdministratorPassword + QStringLiteral("\nUsuario=TABDEFLOCAL\n"));
+    repository().conexaoTabEXE();
+    EXPECT_TRUE(repository().conexaoOK());
+    EXPECT_TRUE(QFileInfo::exists(local.path(QStringLiteral("dados/VELT_8/TABDEF/TABEXE.FDB"))));
+    EXPECT_TRUE(serverUsers().contains(QStringLiteral("TABDEFLOCAL")));
+}
+
+} // namespace
