@@ -1,0 +1,203 @@
+#include "core/discovery/VersionProbing.h"
+#include "core/repository/Tdm.h"
+#include "core/shell/UpdaterConfig.h"
+#include "repository/RepositoryTesting.h"
+#include "support/CliRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << text.toStdString();
+}
+QT_END_NAMESPACE
+
+using repository_testing::LocalInstallation;
+using repository_testing::RecordingNotifier;
+using testing_support::runAtualizador;
+
+namespace {
+
+QString fixture(const QString& name) {
+    return qEnvironmentVariable("VELT_SOURCE_DIR") + QStringLiteral("/tests/fixtures/probe/") +
+           name;
+}
+
+struct TranslationCase {
+    QStringList arguments;
+    QString expected;
+};
+
+TEST(TraduzErroCommand, PrintsTheBoxesAUserWasShown) {
+    const std::vector<TranslationCase> cases = {
+        {{QStringLiteral("cds: Field 'ABC' not found")},
+         QStringLiteral(
+             "ERRO DE ESTRUTURA\tO Campo \"ABC\" não foi encontrado na tabela cds!! \\rAtualize a "
+             "estrutura dos arquivos!!!\\rComo: \"Módulo Principal\"- Menu "
+             "\"Utilitarios\"-\"Atualização da Base de Dados\" !!!\\r\\rCaso a atualização não "
+             "resolver o problema, atualize a \"Definição das tabelas\"-\"TABDEF\" pelo "
+             "\"ATUALIZADOR AUTOMÁTICO\" ou pela internet no site.\n")},
+        {{QStringLiteral("--janela"), QStringLiteral("principal"), QStringLiteral("Key violation")},
+         QStringLiteral("Informação\tNão foi possível inserir este Registro. Violação de "
+                        "Chave!!\n")},
+        {{QStringLiteral("Key violation")},
+         QStringLiteral("Atenção\tNão foi possível inserir este Registro. Violação de Chave!!\n")},
+        {{QStringLiteral("--codigo"), QStringLiteral("335544665"), QStringLiteral("x")},
+         QStringLiteral("Atenção\tChave Primária já existente. Regitro não pode ser duplicado\n")},
+        {{QStringLiteral("--codigo"), QStringLiteral("335544569"), QStringLiteral("x")}, {}},
+        {{QStringLiteral("--tipo"), QStringLiteral("outro"), QStringLiteral("--janela"),
+          QStringLiteral("principal"), QStringLiteral("falhou")},
+         QStringLiteral("Atualizador\tO seguinte erro ocorreu.\\rErro:falhou\n")},
+        {{QStringLiteral("--tipo"), QStringLiteral("acesso"), QStringLiteral("x")}, {}},
+        {{QStringLiteral("--tipo"), QStringLiteral("conversao"), QStringLiteral("--janela"),
+          QStringLiteral("principal"), QStringLiteral("'x'")},
+         QStringLiteral("Atualizador\tData ou Número Inválido.\\r Verifique se os dados digitados "
+                        "estão dentro da faixa permitida! O seguinte Erro Ocorreu:'x'\n")},
+        {{QStringLiteral("--tipo"), QStringLiteral("outro"),
+          QStringLiteral("Table unknown\nCLIENTES\nAt line 1")},
+         QStringLiteral("ERRO DE ESTRUTURA\tA Tabela \"CLIENTES\" não foi encontrada no banco de "
+                        "dados !! \\rAtualize a estrutura dos arquivos!!!\\rComo: \"Módulo "
+                        "Principal\"- Menu \"Utilitarios\"-\"Atualização da Base de Dados\" "
+                        "!!!\\r\\rCaso a atualização não resolver o problema, atualize a "
+                        "\"Definição das tabelas\"-\"TABDEF\" pelo atualizador automático ou pela "
+                        "internet no site. \n")},
+        {{QStringLiteral("--repositorio"),
+          QStringLiteral("violation of FOREIGN KEY constraint \"FK_A\" PK_B deadlock")},
+         QStringLiteral(
+             "Atenção\tOcorreram Problemas e o sistema será finalizado!\\r\\rTente novamente! Se "
+             "persistir o problema entre em contato com seu representante ou suporte técnico, "
+             "informando o problema abaixo.\\r\\rDescrição do problema: \\rviolation of FOREIGN "
+             "KEY constraint \"FK_A\" PK_B deadlock\n"
+             "Erro\tAtenção!!! \\r\\rExistem Registros que dependem do Registro que você está "
+             "tentando alterar ou excluir...\\rA Operação será cancelada.\\r\\r Erro de chave "
+             "estrangeira:\\nFK_A\"\n"
+             "Erro\tAtenção!!! \\r\\rViolação de Chave Primária! Registro já Existe...\\r\\rA "
+             "Operação será cancelada.\\rVIOLATION OF FOREIGN KEY CONSTRAINT \"FK_A\" PK_B "
+             "DEADLOCK\n")},
+    };
+    for (const TranslationCase& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const auto result =
+            runAtualizador(QStringList{QStringLiteral("traduz-erro")} + c.arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_EQ(result.out, c.expected);
+    }
+}
+
+TEST(TraduzErroCommand, RejectsUnknownKindsAndWindows) {
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("--tipo"), QStringLiteral("rede"), QStringLiteral("x")},
+          QStringList{QStringLiteral("--janela"), QStringLiteral("outra"), QStringLiteral("x")},
+          QStringList{QStringLiteral("--codigo"), QStringLiteral("dez"), QStringLiteral("x")},
+          QStringList{}}) {
+        const auto result = runAtualizador(QStringList{QStringLiteral("traduz-erro")} + arguments);
+        EXPECT_EQ(result.exitCode, 2) << arguments.join(u' ').toStdString();
+    }
+}
+
+// An installation with three installed programs and their catalogue.
+class RepositorioCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile::copy(fixture(QStringLiteral("modulo32.exe")),
+                    installation.exeFolder() + QStringLiteral("contabil.exe"));
+        QFile::copy(fixture(QStringLiteral("modulo64.dll")),
+                    installation.exeFolder() + QStringLiteral("modulo.dll"));
+        // The archive beside a program is what is stored for it.
+        installation.writeExe(QStringLiteral("modulo.zip"),
+                              repository_testing::sampleContent("zip", 5000));
+        QFile::copy(fixture(QStringLiteral("semversao.exe")),
+                    installation.exeFolder() + QStringLiteral("ajuda.exe"));
+        QFile catalogue(catalogueFile());
+        catalogue.open(QIODevice::WriteOnly);
+        catalogue.write(
+            "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA>"
+            "<FIELDS><FIELD attrname=\"ARQUIVO\" fieldtype=\"string\" WIDTH=\"60\"/></FIELDS>"
+            "<PARAMS/></METADATA><ROWDATA>"
+            "<ROW ARQUIVO=\"contabil.exe\" DESCRICAO=\"Contabilidade\" VERSAO=\"8123\" "
+            "DATA=\"20240305\" HORA=\"14:30:00000\" TAMANHO=\"12.5\" ESTADO=\"SP\"/>"
+            "<ROW ARQUIVO=\"modulo.dll\" DESCRICAO=\"Módulo\" VERSAO=\"10125\"/>"
+            "<ROW ARQUIVO=\"ajuda.exe\" DESCRICAO=\"Ajuda\" VERSAO=\"1\"/>"
+            "<ROW ARQUIVO=\"falta.exe\" DESCRICAO=\"Falta\" VERSAO=\"1\"/>"
+            "</ROWDATA></DATAPACKET>");
+    }
+
+    QString catalogueFile() const { return installation.env.path(QStringLiteral("versao.xml")); }
+
+    testing_support::CliResult run(QStringList arguments) {
+        arguments.prepend(QStringLiteral("repositorio"));
+        arguments << QStringLiteral("--pasta-programa") << installation.env.programFolder();
+        return runAtualizador(arguments);
+    }
+
+    LocalInstallation installation;
+};
+
+TEST_F(RepositorioCommand, StoresListsAndExtractsTheCatalogueFiles) {
+    auto stored = run({QStringLiteral("guardar"), installation.exeFolder(), catalogueFile()});
+    EXPECT_EQ(stored.exitCode, 0) << stored.err.toStdString();
+    EXPECT_EQ(stored.out, QStringLiteral("Atualizando Dados 1 de 4  -  contabil.exe\n"
+                                         "Atualizando Dados 2 de 4  -  modulo.dll\n"
+                                         "Atualizando Dados 3 de 4  -  ajuda.exe\n"));
+
+    const auto listed = run({QStringLiteral("listar")});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    EXPECT_EQ(listed.out,
+              QStringLiteral("contabil.exe\t8123\t8.1.2.3\tcontabil.exe\t") +
+                  QString::number(
+                      QFileInfo(installation.exeFolder() + QStringLiteral("contabil.exe")).size()) +
+                  QStringLiteral("\nmodulo.dll\t10125\t1.0.12.5\tmodulo.zip\t5000\n"));
+
+    // Nothing new to store the second time.
+    stored = run({QStringLiteral("guardar"), installation.exeFolder(), catalogueFile()});
+    EXPECT_EQ(stored.out, QStringLiteral("Atualizando Dados 3 de 4  -  ajuda.exe\n"));
+
+    const QString target = installation.env.path(QStringLiteral("estacao"));
+    QDir().mkpath(target);
+    const auto extracted = run({QStringLiteral("extrair"), QStringLiteral("MODULO.DLL"), target});
+    EXPECT_EQ(extracted.exitCode, 0) << extracted.err.toStdString();
+    QFile zip(target + QStringLiteral("/modulo.zip"));
+    ASSERT_TRUE(zip.open(QIODevice::ReadOnly));
+    EXPECT_EQ(zip.readAll(), repository_testing::sampleContent("zip", 5000));
+
+    const auto missing = run({QStringLiteral("extrair"), QStringLiteral("nada.exe"), target});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("nada.exe")));
+}
+
+TEST_F(RepositorioCommand, WorksWhileTheWindowHoldsTheRepositoryOpen) {
+    RecordingNotifier notifier;
+    core::Tdm window({installation.env, notifier, core::VersaoArquivo,
+                      [](const QString&) {
+                      }},
+                     core::UpdaterConfig::defaults());
+    window.conexaoTabEXE();
+    ASSERT_TRUE(window.conexaoOK());
+
+    const auto stored = run({QStringLiteral("guardar"), installation.exeFolder(), catalogueFile()});
+    EXPECT_EQ(stored.exitCode, 0) << stored.err.toStdString();
+    EXPECT_EQ(stored.out.count(QLatin1Char('\n')), 3);
+    EXPECT_EQ(run({QStringLiteral("listar")}).out.count(QLatin1Char('\n')), 2);
+
+    // The window sees what the tool stored, and stores in turn.
+    EXPECT_FALSE(window.salvaNoBancoEXE(installation.exeFolder() + QStringLiteral("contabil.exe"),
+                                        QStringLiteral("contabil.exe"), {}, QStringLiteral("8123"),
+                                        {}, {}, {}, {}, {}, {}, {}));
+    EXPECT_TRUE(notifier.notices.isEmpty());
+}
+
+TEST_F(RepositorioCommand, ReportsAMissingRepositoryAndWrongUse) {
+    const auto listed = run({QStringLiteral("listar")});
+    EXPECT_EQ(listed.exitCode, 1);
+    EXPECT_FALSE(listed.err.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(installation.repositoryPath()));
+
+    EXPECT_EQ(run({QStringLiteral("apagar")}).exitCode, 2);
+    EXPECT_EQ(run({QStringLiteral("extrair"), QStringLiteral("a")}).exitCode, 2);
+    EXPECT_EQ(runAtualizador({QStringLiteral("repositorio")}).exitCode, 2);
+}
+
+} // namespace
