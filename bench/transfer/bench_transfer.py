@@ -66,7 +66,7 @@ def compare(name, ours, reference, output, size, rounds):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("atualizador", nargs="?", default=str(ROOT / "build/src/cli/atualizador"))
-    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--megabytes", type=int, default=500)
     options = parser.parse_args()
     size = options.megabytes * 1000 * 1000
