@@ -16,6 +16,7 @@ class Environment;
 namespace core {
 
 class FirebirdClient;
+class FirebirdTransaction;
 class Notifier;
 
 // The update repository: the Firebird database TABEXE.FDB in the
@@ -96,7 +97,7 @@ private:
     std::optional<DatabaseError> createDatabase(const ConnectionParameters& owner) const;
     bool grantCreationRight(const ConnectionParameters& owner) const;
 
-    void repairTable();
+    void repairTable(std::optional<FirebirdTransaction>& transaction);
 
     Services m_services;
     UpdaterConfig m_config;

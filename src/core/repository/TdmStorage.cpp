@@ -39,8 +39,7 @@ const QString kCancelled = QStringLiteral("Operação Cancelada!");
 
 constexpr qint64 kNewRow = -1;
 
-bool hasRows(FirebirdAttachment& connection, const QString& sql) {
-    FirebirdTransaction transaction(connection);
+bool hasRows(FirebirdTransaction& transaction, const QString& sql) {
     FirebirdStatement statement(transaction, sql);
     return statement.open().next();
 }
@@ -123,19 +122,23 @@ Notice cancelledNotice(const QString& text) {
 } // namespace
 
 // A repository with duplicate names or rows without a version is emptied.
-void Tdm::repairTable() {
+// Emptying it commits the operation's transaction, and another one begins.
+void Tdm::repairTable(std::optional<FirebirdTransaction>& transaction) {
     try {
-        if (!hasRows(m_connection, kDuplicateNames) && !hasRows(m_connection, kRowsWithoutVersion))
+        if (!hasRows(*transaction, kDuplicateNames) && !hasRows(*transaction, kRowsWithoutVersion))
             return;
-        FirebirdTransaction transaction(m_connection);
         m_erros = 0;
-        FirebirdStatement(transaction, kEmptyTable).execute();
-        transaction.commit();
+        FirebirdStatement(*transaction, kEmptyTable).execute();
+        transaction->commit();
     } catch (const std::exception&) {
-        // Rolled back; the file is looked up all the same.
+        // Rolled back as the transaction is replaced; the file is looked up
+        // all the same.
     }
+    transaction.emplace(m_connection);
 }
 
+// The operation runs in one transaction of its own, from the repair check to
+// the write, committed or rolled back before it returns.
 bool Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arquivo,
                           const QString& descricao, const QString& versao, const QString&,
                           const QString& data, const QString& hora, const QString& tamanho,
@@ -146,13 +149,14 @@ bool Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arquivo,
     const QString stored = storedFileFor(caminhoArq);
     if (stored.isEmpty())
         return false;
-    repairTable();
+    std::optional<FirebirdTransaction> transaction;
+    transaction.emplace(m_connection);
+    repairTable(transaction);
 
     const double catalogueVersion = toFloat(versao);
     qint64 codigo = kNewRow;
     {
-        FirebirdTransaction transaction(m_connection);
-        FirebirdStatement lookup(transaction, kRowOfFile);
+        FirebirdStatement lookup(*transaction, kRowOfFile);
         FirebirdCursor row = lookup.open({arquivo.toUpper()});
         if (row.next()) {
             codigo = row.integer(0);
@@ -190,21 +194,21 @@ bool Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arquivo,
                               extension};
 
     try {
-        FirebirdTransaction transaction(m_connection);
         m_erros = 0;
         try {
-            writeRow(transaction, codigo, std::move(row));
+            writeRow(*transaction, codigo, std::move(row));
         } catch (const DatabaseError& error) {
             m_services.writeError(error.message());
             ++m_erros;
         }
         if (m_erros == 0) {
-            transaction.commit();
+            transaction->commit();
         } else {
-            transaction.rollback();
+            transaction->rollback();
             m_services.notifier.notify(cancelledNotice(kCancelled));
         }
     } catch (const std::exception& error) {
+        transaction.reset();
         m_services.notifier.notify(cancelledNotice(QStringLiteral("Erro:") +
                                                    describeError(error).message +
                                                    QStringLiteral("\r\r") + kCancelled));

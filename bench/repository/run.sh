@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Storing speed of the update repository: "atualizador repositorio guardar"
+# over 100 installed programs of 1 MB (each with its version resource),
+# against a bare insert loop of the same rows and blobs through the same
+# Firebird client and engine settings (bare_insert.cpp). Both write into a
+# fresh local repository, embedded, with forced writes on. Prints the
+# throughput of both and their ratio (goal: 0.8 or more).
+#   bench/repository/run.sh [ATUALIZADOR]   (default: build/src/cli/atualizador)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+tool=${1:-$root/build/src/cli/atualizador}
+fixtures=$root/tests/fixtures/probe
+count=100
+rounds=${ROUNDS:-3}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+g++ -O2 -std=c++17 -o "$work/bare_insert" "$root/bench/repository/bare_insert.cpp" -lfbclient
+
+# Programs of 1 MB: a version resource in front, random data after it.
+mkdir -p "$work/exe"
+head -c 1048576 /dev/urandom >"$work/extra"
+{
+    printf '<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><ROWDATA>'
+    for i in $(seq 1 "$count"); do
+        cat "$fixtures/modulo32.exe" "$work/extra" | head -c 1048576 >"$work/exe/modulo$i.exe"
+        printf '<ROW ARQUIVO="modulo%d.exe" DESCRICAO="Módulo %d" VERSAO="8123"/>' "$i" "$i"
+    done
+    printf '</ROWDATA></DATAPACKET>'
+} >"$work/VERSAO.XML"
+printf '<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><ROWDATA></ROWDATA></DATAPACKET>' \
+    >"$work/VAZIO.XML"
+bytes=$((count * 1048576))
+
+# A program folder whose VELT.INI puts an empty repository under $1.
+installation() {
+    mkdir -p "$1/programa" "$1/dados/VELT_8/TABDEF"
+    printf '[VELT]\r\nSO_Servidor=LINUX\r\nCaminho_Base_Dados=%s/dados/VELT_8/\r\n' "$1" \
+        >"$1/programa/VELT.INI"
+    "$tool" repositorio guardar "$work/exe" "$work/VAZIO.XML" --pasta-programa "$1/programa" >/dev/null
+}
+
+nanoseconds() { local start; start=$(date +%s%N); "$@" >/dev/null; echo $(($(date +%s%N) - start)); }
+best() { sort -n | head -1; }
+
+# The engine settings the tool gave itself (Classic mode).
+export FIREBIRD=${XDG_CACHE_HOME:-$HOME/.cache}/atualizador/firebird
+ours=()
+bare=()
+for round in $(seq 1 "$rounds"); do
+    installation "$work/ours$round"
+    ours+=("$(nanoseconds "$tool" repositorio guardar "$work/exe" "$work/VERSAO.XML" \
+        --pasta-programa "$work/ours$round/programa")")
+    stored=$("$tool" repositorio listar --pasta-programa "$work/ours$round/programa" | wc -l)
+    installation "$work/bare$round"
+    bare+=("$(nanoseconds "$work/bare_insert" "$work/bare$round/dados/VELT_8/TABDEF/TABEXE.FDB" \
+        "$work"/exe/*.exe)")
+    rm -rf "$work/ours$round" "$work/bare$round"
+done
+echo "Files stored by atualizador: $stored of $count."
+awk -v a="$(printf '%s\n' "${bare[@]}" | best)" -v b="$(printf '%s\n' "${ours[@]}" | best)" \
+    -v n="$bytes" 'BEGIN {
+    printf "bare insert loop:              %6.1f MiB/s\n", n / 1048576 / (a / 1e9)
+    printf "atualizador repositorio guardar: %6.1f MiB/s (ratio %.2f)\n", n / 1048576 / (b / 1e9), a / b
+}'
