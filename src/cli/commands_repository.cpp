@@ -66,12 +66,10 @@ int runListar(Repository& repository, Arguments& arguments, Invocation& invocati
     return 0;
 }
 
-int runExtrair(Repository& repository, Arguments& arguments, Invocation& invocation) {
+int runExtrair(Repository& repository, Arguments& arguments, Invocation&) {
     const QStringList names = arguments.positionals(2);
     repository.dm().open();
-    invocation.out
-        << core::RepositoryContents(repository.dm().connection()).extract(names.at(0), names.at(1))
-        << '\n';
+    core::RepositoryContents(repository.dm().connection()).extract(names.at(0), names.at(1));
     return 0;
 }
 

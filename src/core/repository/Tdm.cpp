@@ -90,6 +90,12 @@ QString Tdm::libraryPath(const QString& name) const {
     return FirebirdClient::locate(name, m_services.environment.programFolder());
 }
 
+// The client library that VELT.INI names, or the platform's.
+QString Tdm::chosenClientLibrary() const {
+    const QString dll = veltIniValue(QStringLiteral("DLL"));
+    return libraryPath(dll.isEmpty() ? m_defaultClient : dll);
+}
+
 // The platform's client library, in the program's folder or on the system's
 // library path.
 bool Tdm::clientLibraryFound() const {
@@ -189,7 +195,7 @@ void Tdm::conTabEXEBeforeConnect() {
     m_database = InstallationPaths(m_services.environment).CaminhoSistema(QStringLiteral("TB")) +
                  QLatin1String(kDatabaseFile);
     m_embedded = veltIniValue(QStringLiteral("Servidor")).isEmpty();
-    m_clientLibrary = libraryPath(dll.isEmpty() ? m_defaultClient : dll);
+    m_clientLibrary = chosenClientLibrary();
 }
 
 void Tdm::conTabEXEAfterConnect() {
@@ -208,9 +214,7 @@ void Tdm::ensureDatabaseUser(const QString& servidor) const {
     if (servidor.isEmpty())
         return;
     try {
-        const QString dll = veltIniValue(QStringLiteral("DLL"));
-        FirebirdClient* loaded =
-            FirebirdClient::load(libraryPath(dll.isEmpty() ? m_defaultClient : dll));
+        FirebirdClient* loaded = FirebirdClient::load(chosenClientLibrary());
         if (loaded == nullptr)
             return;
         FirebirdServices services(*loaded, servidor, kAdministrator,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/repository/FirebirdAttachment.h"
+#include "core/repository/FirebirdClient.h"
 #include "core/shell/UpdaterConfig.h"
 #include "core/support/Error.h"
 
@@ -15,7 +16,6 @@ class Environment;
 
 namespace core {
 
-class FirebirdClient;
 class FirebirdTransaction;
 class Notifier;
 
@@ -43,7 +43,7 @@ public:
     };
 
     Tdm(Services services, UpdaterConfig config,
-        QString defaultClient = QLatin1String("libfbclient.so.2"));
+        QString defaultClient = QLatin1String(FirebirdClient::kDefaultLibrary));
     ~Tdm();
     Tdm(const Tdm&) = delete;
     Tdm& operator=(const Tdm&) = delete;
@@ -85,10 +85,10 @@ private:
     QString veltIniValue(const QString& key) const;
     bool clientLibraryFound() const;
     QString libraryPath(const QString& name) const;
+    QString chosenClientLibrary() const;
     FirebirdClient* client() const;
     ConnectionParameters repositoryParameters() const;
     bool creationRefused() const;
-    bool localFileExists() const;
 
     void conTabEXEBeforeConnect();
     void conTabEXEAfterConnect();

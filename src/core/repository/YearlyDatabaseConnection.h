@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/repository/FirebirdClient.h"
 #include "core/shell/UpdaterConfig.h"
 #include "core/support/RepositoryErrors.h"
 
@@ -16,8 +17,9 @@ class FirebirdAttachment;
 // of the repository's error translation that read it.
 class YearlyDatabaseConnection : public YearlyDatabase {
 public:
-    YearlyDatabaseConnection(const platform::Environment& environment, UpdaterConfig config,
-                             QString defaultClient = QLatin1String("libfbclient.so.2"));
+    YearlyDatabaseConnection(
+        const platform::Environment& environment, UpdaterConfig config,
+        QString defaultClient = QLatin1String(FirebirdClient::kDefaultLibrary));
 
     DetailSettings detailSettings() override;
     MaintenanceLock maintenanceLock() override;
