@@ -1,20 +1,14 @@
 #include "app/ApplicationErrorHandler.h"
 
-#include "app/MessageBoxes.h"
-#include "core/support/Error.h"
+#include "app/ExceptionHandlers.h"
 
 namespace app {
 namespace {
 
 ApplicationErrorHandler::Handler& slot() {
-    static ApplicationErrorHandler::Handler handler = showFallbackError;
+    // Until the main window installs its own: the same translation.
+    static ApplicationErrorHandler::Handler handler = TrataExcecao;
     return handler;
-}
-
-QString messageOf(const std::exception& error) {
-    if (const auto* known = dynamic_cast<const core::Error*>(&error))
-        return known->message();
-    return QString::fromLocal8Bit(error.what());
 }
 
 } // namespace
@@ -25,10 +19,6 @@ void ApplicationErrorHandler::install(Handler handler) {
 
 void ApplicationErrorHandler::report(const std::exception& error) {
     slot()(error);
-}
-
-void showFallbackError(const std::exception& error) {
-    MessageBoxes::plain(QStringLiteral("O seguinte erro ocorreu.\rErro:") + messageOf(error));
 }
 
 } // namespace app

@@ -37,7 +37,4 @@ auto reportingErrors(Function function) {
     };
 }
 
-// The plain fallback box "O seguinte erro ocorreu.\rErro:" + the message.
-void showFallbackError(const std::exception& error);
-
 } // namespace app

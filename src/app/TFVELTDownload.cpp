@@ -1,6 +1,7 @@
 #include "app/TFVELTDownload.h"
 
 #include "app/ApplicationErrorHandler.h"
+#include "app/ExceptionHandlers.h"
 #include "app/FileDialogs.h"
 #include "app/MessageBoxes.h"
 #include "app/ModuleList.h"
@@ -90,7 +91,7 @@ void TFVELTDownload::connectControls() {
 // Creation step. An error ends it: the steps after the failing one are skipped.
 void TFVELTDownload::FormCreate(const QStringList& arguments) {
     Q_UNUSED(arguments) // the installation switches arrive with the schedule installation
-    ApplicationErrorHandler::install(showFallbackError);
+    installTrataExcecao();
     try {
         const core::ProxyFile proxy =
             core::ProxyFile::load(programFolder() + QLatin1String(core::ProxyFile::kFileName));

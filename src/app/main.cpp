@@ -1,3 +1,4 @@
+#include "app/ExceptionHandlers.h"
 #include "app/SingleInstance.h"
 #include "app/TFVELTDownload.h"
 #include "app/UpdaterApplication.h"
@@ -11,10 +12,12 @@ int main(int argc, char* argv[]) {
         return 0;
 
     QApplication::setQuitOnLastWindowClosed(false);
+    app::installAppExceptionOnLocate();
     const auto environment = platform::createSystemEnvironment();
     const auto registry = platform::createSystemRegistry();
 
     app::TFVELTDownload window(*environment, *registry, arguments);
+    app::createExceptionWindow(&window);
     app::registerMainWindowClass(&window);
     QObject::connect(&window, &app::TFVELTDownload::applicationEndRequested, &application,
                      &QCoreApplication::quit, Qt::QueuedConnection);
