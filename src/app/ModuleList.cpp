@@ -27,10 +27,10 @@ void ModuleList::configure(QTreeWidget* list) {
     header->setStretchLastSection(false);
     header->setSectionResizeMode(Check, QHeaderView::Fixed);
     list->setColumnWidth(Check, 18 + list->indentation() / 2);
-    list->setColumnWidth(Module, 290);
+    list->setColumnWidth(Module, 270);
     list->setColumnWidth(Web, 120);
     list->setColumnWidth(Local, 120);
-    list->setColumnWidth(Size, 100);
+    list->setColumnWidth(Size, 84);
     list->setColumnWidth(Upload, 90);
     list->headerItem()->setTextAlignment(Size, Qt::AlignRight | Qt::AlignVCenter);
     list->headerItem()->setTextAlignment(Upload, Qt::AlignRight | Qt::AlignVCenter);

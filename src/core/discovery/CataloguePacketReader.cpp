@@ -28,13 +28,13 @@ enum class Field {
     Upload
 };
 
-struct FieldSpec {
+struct FieldDefinition {
     Field field;
     int width; // text fields only
 };
 
-const QHash<QString, FieldSpec>& knownFields() {
-    static const QHash<QString, FieldSpec> fields = {
+const QHash<QString, FieldDefinition>& knownFields() {
+    static const QHash<QString, FieldDefinition> fields = {
         {QStringLiteral("ARQUIVO"), {Field::Arquivo, 60}},
         {QStringLiteral("DESCRICAO"), {Field::Descricao, 80}},
         {QStringLiteral("VERSAO"), {Field::Versao, 0}},
@@ -109,30 +109,30 @@ std::optional<double> parseNumber(const QString& text) {
                               .arg(name, value, QString::fromUtf8(kind)));
 }
 
-void assign(CatalogueRecord& record, const QString& name, const FieldSpec& spec,
+void assign(CatalogueRecord& record, const QString& name, const FieldDefinition& definition,
             const QString& value, qsizetype row) {
-    switch (spec.field) {
+    switch (definition.field) {
     case Field::Arquivo:
-        record.arquivo = value.left(spec.width);
+        record.arquivo = value.left(definition.width);
         break;
     case Field::Descricao:
-        record.descricao = value.left(spec.width);
+        record.descricao = value.left(definition.width);
         break;
     case Field::VersaoStr:
-        record.versaoStr = value.left(spec.width);
+        record.versaoStr = value.left(definition.width);
         break;
     case Field::Estado:
-        record.estado = value.left(spec.width);
+        record.estado = value.left(definition.width);
         break;
     case Field::Usuario:
-        record.usuario = value.left(spec.width);
+        record.usuario = value.left(definition.width);
         break;
     case Field::Versao:
     case Field::Tamanho: {
         const auto number = parseNumber(value);
         if (!number)
             badValue(row, name, value, "um número");
-        (spec.field == Field::Versao ? record.versao : record.tamanho) = *number;
+        (definition.field == Field::Versao ? record.versao : record.tamanho) = *number;
         break;
     }
     case Field::Data: {
@@ -224,9 +224,9 @@ private:
             const qsizetype row = static_cast<qsizetype>(m_records.size()) + 1;
             for (const QXmlStreamAttribute& attribute : m_xml.attributes()) {
                 const QString name = attribute.name().toString();
-                const auto spec = knownFields().constFind(name);
-                if (spec != knownFields().cend())
-                    assign(record, name, *spec, attribute.value().toString(), row);
+                const auto definition = knownFields().constFind(name);
+                if (definition != knownFields().cend())
+                    assign(record, name, *definition, attribute.value().toString(), row);
             }
             m_records.push_back(std::move(record));
             m_xml.skipCurrentElement();
