@@ -32,7 +32,16 @@ QString RepositoryContents::extract(const QString& arquivo, const QString& folde
     if (!rows.next())
         throw Error(QStringLiteral("O repositório não tem o arquivo ") + arquivo);
 
-    const QString path = QDir(folder).filePath(rows.text(0) + rows.text(1));
+    // The stored name comes from a database the whole network writes: it may
+    // only name a file inside the folder.
+    const QString name = rows.text(0) + rows.text(1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        throw Error(QStringLiteral("O nome gravado no repositório não é um nome de arquivo: ") +
+                    name);
+    if (!QDir().mkpath(folder))
+        throw Error(QStringLiteral("Não é possível criar o diretório: ") + folder);
+    const QString path = QDir(folder).filePath(name);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw Error(QStringLiteral("Não é possível criar o arquivo \"%1\". %2")

@@ -1,6 +1,8 @@
 #include "core/repository/Tdm.h"
 
 #include "core/repository/CreationScript.h"
+#include "core/repository/FirebirdStatement.h"
+#include "core/repository/FirebirdTransaction.h"
 #include "core/repository/RepositoryContents.h"
 #include "core/shell/UpdaterConfig.h"
 #include "core/support/Error.h"
@@ -455,6 +457,19 @@ TEST_F(TdmTest, TheStoredFilesAreListedAndExtracted) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), content);
     EXPECT_THROW(contents.extract(QStringLiteral("outro.dll"), target), core::Error);
+
+    // A missing folder is created; a stored name that climbs out is refused.
+    EXPECT_TRUE(
+        QFile::exists(contents.extract(QStringLiteral("m.dll"), target + QStringLiteral("/nova"))));
+    {
+        core::FirebirdTransaction transaction(repository().connection());
+        core::FirebirdStatement(transaction,
+                                QStringLiteral("UPDATE ATUALIZACAO SET NOMEARQSALVO = ?"))
+            .execute({QStringLiteral("../fora")});
+        transaction.commit();
+    }
+    EXPECT_THROW(contents.extract(QStringLiteral("m.dll"), target), core::Error);
+    EXPECT_FALSE(QFile::exists(installation.env.path(QStringLiteral("fora.dll"))));
 }
 
 } // namespace
