@@ -3,6 +3,7 @@
 #include "app/ApplicationErrorHandler.h"
 #include "app/MessageBoxes.h"
 #include "core/support/Error.h"
+#include "support/FileContents.h"
 #include "transfer/TransferServers.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 
 using app::MessageBoxes;
 using app::TFrmDownloadFTP;
+using testing_support::fileBytes;
 using transfer_testing::FtpTestServer;
 using transfer_testing::patternBody;
 
@@ -48,7 +50,7 @@ private slots:
         form.exec();
 
         QVERIFY(!form.isVisible());
-        QCOMPARE(contentOf(local()), patternBody(150000));
+        QCOMPARE(fileBytes(local()), patternBody(150000));
         QCOMPARE(label(form, "firstLine"), QStringLiteral("Fazendo o download da atualização..."));
         QCOMPARE(label(form, "secondLine"),
                  QStringLiteral("Tamanho do arquivo versao.zip 150000 byte(s)"));
@@ -79,7 +81,7 @@ private slots:
         QCOMPARE(boxes.first().text, QStringLiteral("Download Cancelado!"));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
                  QStringList{QStringLiteral("versao.zip")});
-        QCOMPARE(contentOf(local()), QByteArray("anterior"));
+        QCOMPARE(fileBytes(local()), QByteArray("anterior"));
     }
 
     void connectionFailureClosesTheWindowAndReachesTheErrorHandler() {
@@ -107,12 +109,6 @@ private:
 
     static QString label(const QWidget& form, const char* name) {
         return form.findChild<QLabel*>(QLatin1String(name))->text();
-    }
-
-    static QByteArray contentOf(const QString& path) {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        return file.readAll();
     }
 
     static void writeContent(const QString& path, const QByteArray& content) {

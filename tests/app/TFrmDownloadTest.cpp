@@ -2,6 +2,7 @@
 
 #include "app/ApplicationErrorHandler.h"
 #include "core/support/Error.h"
+#include "support/FileContents.h"
 #include "transfer/TransferServers.h"
 
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <memory>
 
 using app::TFrmDownload;
+using testing_support::fileBytes;
 using transfer_testing::HttpTestServer;
 using transfer_testing::patternBody;
 
@@ -36,7 +38,7 @@ private slots:
         form.show();
 
         QVERIFY(form.isVisible());
-        QCOMPARE(contentOf(target()), patternBody(400000));
+        QCOMPARE(fileBytes(target()), patternBody(400000));
         QCOMPARE(label(form, "header"), QStringLiteral("Baixando - versao.zip"));
         QCOMPARE(label(form, "status"), QStringLiteral("Download Concluído"));
         QVERIFY(reported.isEmpty());
@@ -78,7 +80,7 @@ private slots:
         form.show();
 
         QVERIFY(reported.isEmpty());
-        QCOMPARE(contentOf(target()), patternBody(300000));
+        QCOMPARE(fileBytes(target()), patternBody(300000));
     }
 
 private:
@@ -92,12 +94,6 @@ private:
 
     static QString label(const QWidget& form, const char* name) {
         return form.findChild<QLabel*>(QLatin1String(name))->text();
-    }
-
-    static QByteArray contentOf(const QString& path) {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        return file.readAll();
     }
 
     std::unique_ptr<HttpTestServer> server;

@@ -1,4 +1,5 @@
 #include "support/CliRunner.h"
+#include "support/FileContents.h"
 #include "support/TestEnvironment.h"
 #include "transfer/TransferServers.h"
 
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+using testing_support::fileBytes;
+
 using testing_support::runAtualizador;
 using transfer_testing::FtpTestServer;
 using transfer_testing::HttpTestServer;
@@ -14,12 +17,6 @@ using transfer_testing::patternBody;
 using transfer_testing::ProxyTestServer;
 
 namespace {
-
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
 
 class TransferCommands : public testing::Test {
 protected:
@@ -44,7 +41,7 @@ TEST_F(TransferCommands, BaixarFetchesQuietlyOffATerminalOrPrintsTheWrappedError
     const auto fetched = runAtualizador(
         {QStringLiteral("baixar"), http->url(QStringLiteral("/arquivo?tamanho=50000")), target()});
     EXPECT_EQ(fetched.exitCode, 0) << fetched.err.toStdString();
-    EXPECT_EQ(contentOf(target()), patternBody(50000));
+    EXPECT_EQ(fileBytes(target()), patternBody(50000));
     EXPECT_EQ(fetched.out + fetched.err, QString());
 
     const auto missing = runAtualizador(
@@ -71,7 +68,7 @@ TEST_F(TransferCommands, BaixarTakesTheProxyPasswordFromTheEnvironment) {
                        QLatin1String(ProxyTestServer::kPassword));
     const auto through = runAtualizador(arguments, environment);
     EXPECT_EQ(through.exitCode, 0) << through.err.toStdString();
-    EXPECT_EQ(contentOf(target()), patternBody(30000));
+    EXPECT_EQ(fileBytes(target()), patternBody(30000));
 
     environment.insert(QStringLiteral("ATUALIZADOR_SENHA_PROXY"), QStringLiteral("senha-errada"));
     const auto refused = runAtualizador(arguments, environment);
@@ -98,7 +95,7 @@ TEST_F(TransferCommands, BaixarFtpUsesTheAccountsOfTheSettingsFile) {
                         QStringLiteral("versao.zip"), folder.path(), QString::fromLatin1(mode)} +
             common);
         EXPECT_EQ(fetched.exitCode, 0) << fetched.err.toStdString();
-        EXPECT_EQ(contentOf(target()), patternBody(70000));
+        EXPECT_EQ(fileBytes(target()), patternBody(70000));
     }
 
     const auto missing =

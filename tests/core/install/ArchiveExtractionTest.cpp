@@ -1,6 +1,7 @@
 #include "core/install/ArchiveExtraction.h"
 
 #include "platform/Utf8Names.h"
+#include "support/FileContents.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,26 +13,17 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
+using testing_support::fileBytes;
+using testing_support::writeFileBytes;
+
 namespace {
 
 const QString kFixtures = QStringLiteral(VELT_SOURCE_DIR_PATH "/tests/fixtures/probe/");
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
 
 QByteArray randomBytes(qsizetype size) {
     QByteArray bytes(size, Qt::Uninitialized);
     QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
     return bytes;
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A member of an archive written here: names and links exactly as given,
@@ -106,9 +98,9 @@ protected:
 
 TEST_F(ArchiveExtraction, UnpacksARealArchiveRecreatingFoldersAndReplacingFiles) {
     const QByteArray large = randomBytes(300000);
-    writeFile(source() + QStringLiteral("/sub/interna/leia.txt"), "novo texto");
-    writeFile(source() + QStringLiteral("/modulo.exe"), large);
-    writeFile(source() + QStringLiteral("/vazio.txt"), {});
+    writeFileBytes(source() + QStringLiteral("/sub/interna/leia.txt"), "novo texto");
+    writeFileBytes(source() + QStringLiteral("/modulo.exe"), large);
+    writeFileBytes(source() + QStringLiteral("/vazio.txt"), {});
     const QDateTime published(QDate(2020, 1, 2), QTime(3, 4, 5));
     {
         QFile file(source() + QStringLiteral("/modulo.exe"));
@@ -117,11 +109,11 @@ TEST_F(ArchiveExtraction, UnpacksARealArchiveRecreatingFoldersAndReplacingFiles)
     }
     const QString archive = packSource(QStringLiteral("modulos.zip"));
     // The installed program is replaced and keeps its permissions; other files stay.
-    writeFile(target() + QStringLiteral("/modulo.exe"), "antigo");
+    writeFileBytes(target() + QStringLiteral("/modulo.exe"), "antigo");
     QFile::setPermissions(target() + QStringLiteral("/modulo.exe"),
                           QFile::permissions(target() + QStringLiteral("/modulo.exe")) |
                               QFileDevice::ExeOwner);
-    writeFile(target() + QStringLiteral("/outro.txt"), "fica");
+    writeFileBytes(target() + QStringLiteral("/outro.txt"), "fica");
 
     qint64 total = -1;
     QStringList started;
@@ -140,10 +132,10 @@ TEST_F(ArchiveExtraction, UnpacksARealArchiveRecreatingFoldersAndReplacingFiles)
     };
     ASSERT_TRUE(core::Descompacta(target(), archive, callbacks));
 
-    EXPECT_EQ(readFile(target() + QStringLiteral("/sub/interna/leia.txt")), "novo texto");
-    EXPECT_EQ(readFile(target() + QStringLiteral("/modulo.exe")), large);
+    EXPECT_EQ(fileBytes(target() + QStringLiteral("/sub/interna/leia.txt")), "novo texto");
+    EXPECT_EQ(fileBytes(target() + QStringLiteral("/modulo.exe")), large);
     EXPECT_TRUE(QFileInfo::exists(target() + QStringLiteral("/vazio.txt")));
-    EXPECT_EQ(readFile(target() + QStringLiteral("/outro.txt")), "fica");
+    EXPECT_EQ(fileBytes(target() + QStringLiteral("/outro.txt")), "fica");
     EXPECT_TRUE(QFile::permissions(target() + QStringLiteral("/modulo.exe")) &
                 QFileDevice::ExeOwner);
     EXPECT_EQ(QFileInfo(target() + QStringLiteral("/modulo.exe")).lastModified(), published);
@@ -168,14 +160,14 @@ TEST_F(ArchiveExtraction, ReplacesAProgramThatIsRunning) {
                   {{QStringLiteral("dorme"), QByteArray("nova versão"), {}}});
 
     EXPECT_TRUE(core::Descompacta(target(), path(QStringLiteral("dorme.7z"))));
-    EXPECT_EQ(readFile(program), QByteArray("nova versão"));
+    EXPECT_EQ(fileBytes(program), QByteArray("nova versão"));
     EXPECT_EQ(running.state(), QProcess::Running);
     running.kill();
     running.waitForFinished();
 }
 
 TEST_F(ArchiveExtraction, OpensSevenZipSelfExtractingPrograms) {
-    writeFile(source() + QStringLiteral("/leia.txt"), "de dentro");
+    writeFileBytes(source() + QStringLiteral("/leia.txt"), "de dentro");
     // A real one made by the 7z command: a Linux stub larger than the window
     // in which the archive library itself looks for the archive.
     const QString linuxProgram =
@@ -184,23 +176,23 @@ TEST_F(ArchiveExtraction, OpensSevenZipSelfExtractingPrograms) {
     // programs are made.
     const QString archive = packSource(QStringLiteral("pacote.7z"));
     const QString windowsProgram = path(QStringLiteral("pacote_windows.EXE"));
-    writeFile(windowsProgram,
-              readFile(kFixtures + QStringLiteral("modulo32.exe")) + readFile(archive));
+    writeFileBytes(windowsProgram,
+                   fileBytes(kFixtures + QStringLiteral("modulo32.exe")) + fileBytes(archive));
 
     for (const QString& program : {linuxProgram, windowsProgram}) {
         QFile::remove(target() + QStringLiteral("/leia.txt"));
         EXPECT_TRUE(core::Descompacta(target(), program)) << program.toStdString();
-        EXPECT_EQ(readFile(target() + QStringLiteral("/leia.txt")), "de dentro");
+        EXPECT_EQ(fileBytes(target() + QStringLiteral("/leia.txt")), "de dentro");
     }
 }
 
 TEST_F(ArchiveExtraction, RefusesWhatIsNotASevenZipArchive) {
-    writeFile(source() + QStringLiteral("/leia.txt"), randomBytes(100000));
+    writeFileBytes(source() + QStringLiteral("/leia.txt"), randomBytes(100000));
     const QString zip = packSource(QStringLiteral("real.zip"), {QStringLiteral("-tzip")});
     const QString archive = packSource(QStringLiteral("pacote.7z"));
     // Cut short, as by a broken download: its index, at the end, is missing.
     const QString cut = path(QStringLiteral("cortado.7z"));
-    writeFile(cut, readFile(archive).left(50000));
+    writeFileBytes(cut, fileBytes(archive).left(50000));
     // A plain archive is not a self-extracting program, nor is a program alone.
     const QString plainExe = path(QStringLiteral("pacote.exe"));
     QFile::copy(archive, plainExe);
@@ -228,7 +220,7 @@ TEST_F(ArchiveExtraction, RefusesWhatIsNotASevenZipArchive) {
 
 TEST_F(ArchiveExtraction, RaisesFileSystemErrorsWithTheSystemsPrefix) {
     writeSevenZip(path(QStringLiteral("a.7z")), {{QStringLiteral("a.txt"), "a", {}}});
-    writeFile(path(QStringLiteral("arquivo_no_lugar")), "x");
+    writeFileBytes(path(QStringLiteral("arquivo_no_lugar")), "x");
     const auto message = [](const QString& folder, const QString& archive) {
         try {
             core::Descompacta(folder, archive);
@@ -251,10 +243,10 @@ TEST_F(ArchiveExtraction, ReadsWindowsNamesAndKeepsLinksThatStayInside) {
                    {QStringLiteral("lib/libreal.so"), {}, QStringLiteral("libreal.so.1")},
                    {QStringLiteral("pasta/sub/acima"), {}, QStringLiteral("../../solto.txt")}});
     ASSERT_TRUE(core::Descompacta(target(), path(QStringLiteral("nomes.7z"))));
-    EXPECT_EQ(readFile(target() + QStringLiteral("/pasta/sub/relatório ação.txt")), "acentos");
-    EXPECT_EQ(readFile(target() + QStringLiteral("/solto.txt")), "solto");
-    EXPECT_EQ(readFile(target() + QStringLiteral("/lib/libreal.so")), "biblioteca");
-    EXPECT_EQ(readFile(target() + QStringLiteral("/pasta/sub/acima")), "solto");
+    EXPECT_EQ(fileBytes(target() + QStringLiteral("/pasta/sub/relatório ação.txt")), "acentos");
+    EXPECT_EQ(fileBytes(target() + QStringLiteral("/solto.txt")), "solto");
+    EXPECT_EQ(fileBytes(target() + QStringLiteral("/lib/libreal.so")), "biblioteca");
+    EXPECT_EQ(fileBytes(target() + QStringLiteral("/pasta/sub/acima")), "solto");
 }
 
 // Members that would land outside the target folder: nothing at all is

@@ -1,5 +1,7 @@
 #include "core/install/ProcessControl.h"
 
+#include "support/FileContents.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -9,12 +11,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-namespace {
+using testing_support::fileBytes;
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+namespace {
 
 // Waits for a file that a program started without waiting writes.
 bool appears(const QString& path) {
@@ -55,11 +54,11 @@ TEST_F(ExecutaEAguarda, HandsEachArgumentOverUntouchedInTheProgramsFolder) {
                                    QStringLiteral("proxy"),
                                    QStringLiteral("8080")};
     ASSERT_TRUE(core::ExecutaEAguarda(program(), arguments, true, true));
-    const QByteArray recorded = readFile(program() + QStringLiteral(".argumentos"));
+    const QByteArray recorded = fileBytes(program() + QStringLiteral(".argumentos"));
     QStringList received = QString::fromUtf8(recorded).split(QLatin1Char('\0'));
     received.removeLast();
     EXPECT_EQ(received, arguments);
-    EXPECT_EQ(readFile(program() + QStringLiteral(".pasta")).trimmed(),
+    EXPECT_EQ(fileBytes(program() + QStringLiteral(".pasta")).trimmed(),
               QFile::encodeName(m_folder.filePath(QStringLiteral("pasta do programa"))));
 }
 

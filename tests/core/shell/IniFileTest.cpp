@@ -1,19 +1,16 @@
 #include "core/shell/IniFile.h"
 
+#include "support/FileContents.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
+using testing_support::fileBytes;
+
 using core::IniFile;
 
 namespace {
-
-QByteArray bytesOf(const QString& path) {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
 
 class IniFileTest : public ::testing::Test {
 protected:
@@ -52,7 +49,7 @@ TEST_F(IniFileTest, MissingFileReadsAsEmptyAndIsCreatedOnWrite) {
     EXPECT_EQ(ini.readString(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("d")),
               QStringLiteral("d"));
     ini.writeString(QStringLiteral("LOCAL"), QStringLiteral("TIPO"), QStringLiteral("1"));
-    EXPECT_EQ(bytesOf(path), QByteArray("[LOCAL]\r\nTIPO=1\r\n"));
+    EXPECT_EQ(fileBytes(path), QByteArray("[LOCAL]\r\nTIPO=1\r\n"));
 }
 
 TEST_F(IniFileTest, WriteChangesOnlyItsOwnLine) {
@@ -74,28 +71,28 @@ TEST_F(IniFileTest, WriteChangesOnlyItsOwnLine) {
                     QStringLiteral("08:00;"));
     ini.writeString(QStringLiteral("NOVA"), QStringLiteral("Chave"), QStringLiteral("ação"));
 
-    EXPECT_EQ(bytesOf(path), QByteArray("; cabe\xe7"
-                                        "alho\r\n"
-                                        "[VELT]\r\n"
-                                        "Ano=2024\r\n"
-                                        "\r\n"
-                                        "[COFIG]\r\n"
-                                        "; agenda\r\n"
-                                        "DOWNLOAD_SEMANA=TER;\r\n"
-                                        "Outra=valor\r\n"
-                                        "Download_Hora=08:00;\r\n"
-                                        "\r\n"
-                                        "[FIM]\r\n"
-                                        "x=1\r\n"
-                                        "[NOVA]\r\n"
-                                        "Chave=a\xe7\xe3o\r\n"));
+    EXPECT_EQ(fileBytes(path), QByteArray("; cabe\xe7"
+                                          "alho\r\n"
+                                          "[VELT]\r\n"
+                                          "Ano=2024\r\n"
+                                          "\r\n"
+                                          "[COFIG]\r\n"
+                                          "; agenda\r\n"
+                                          "DOWNLOAD_SEMANA=TER;\r\n"
+                                          "Outra=valor\r\n"
+                                          "Download_Hora=08:00;\r\n"
+                                          "\r\n"
+                                          "[FIM]\r\n"
+                                          "x=1\r\n"
+                                          "[NOVA]\r\n"
+                                          "Chave=a\xe7\xe3o\r\n"));
     EXPECT_EQ(IniFile(path).readString(QStringLiteral("COFIG"), QStringLiteral("download_semana")),
               QStringLiteral("TER;"));
 }
 
 TEST_F(IniFileTest, WindowsCharactersOutsideLatin1RoundTrip) {
     IniFile(path).writeString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("€ “x” —"));
-    EXPECT_EQ(bytesOf(path), QByteArray("[S]\r\nK=\x80 \x93x\x94 \x97\r\n"));
+    EXPECT_EQ(fileBytes(path), QByteArray("[S]\r\nK=\x80 \x93x\x94 \x97\r\n"));
     EXPECT_EQ(IniFile(path).readString(QStringLiteral("S"), QStringLiteral("K")),
               QStringLiteral("€ “x” —"));
 }

@@ -1,18 +1,15 @@
 #include "core/shell/MessageHistory.h"
 
+#include "support/FileContents.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
-namespace {
+using testing_support::fileBytes;
 
-QByteArray bytesOf(const QString& path) {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
+namespace {
 
 TEST(MessageHistoryTest, LogFileNameUsesDateAndMinute) {
     EXPECT_EQ(core::MessageHistory::logFileName(QDateTime(QDate(2024, 3, 5), QTime(14, 30, 59))),
@@ -30,13 +27,13 @@ TEST(MessageHistoryTest, LogIsWrittenInAnsiWithCrLfAndReplacesTheSameMinute) {
     history.add(QStringLiteral("Verificação iniciada\r\nsegunda linha"));
     const QString first = history.writeLog(base, now);
     EXPECT_EQ(first, base + QStringLiteral("DownloadLog/LOG_20240305_1430.TXT"));
-    EXPECT_EQ(bytesOf(first),
+    EXPECT_EQ(fileBytes(first),
               QByteArray(81, '-') + "\r\nVerifica\xe7\xe3o iniciada\r\nsegunda linha\r\n");
 
     core::MessageHistory second;
     second.add(QStringLiteral("outra"));
     EXPECT_EQ(second.writeLog(base, now.addSecs(20)), first);
-    EXPECT_EQ(bytesOf(first), QByteArray("outra\r\n"));
+    EXPECT_EQ(fileBytes(first), QByteArray("outra\r\n"));
 }
 
 TEST(MessageHistoryTest, BlankHistoryWritesNoLog) {

@@ -6,19 +6,16 @@
 #include "core/shell/SystemProxy.h"
 #include "core/support/Error.h"
 #include "platform/RegistryStore.h"
+#include "support/FileContents.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
-namespace {
+using testing_support::fileBytes;
 
-QByteArray bytesOf(const QString& path) {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
+namespace {
 
 bool readableByOwnerOnly(const QString& path) {
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
@@ -48,7 +45,7 @@ TEST_F(SettingsFilesTest, ProxyFileMissingIsCreatedEmptyForItsOwnerOnly) {
     const core::ProxyFile proxy = core::ProxyFile::load(proxyPath());
     EXPECT_TRUE(proxy.proxy.server.isEmpty());
     EXPECT_FALSE(proxy.downloadFtp);
-    EXPECT_EQ(bytesOf(proxyPath()), QByteArray());
+    EXPECT_EQ(fileBytes(proxyPath()), QByteArray());
     EXPECT_TRUE(readableByOwnerOnly(proxyPath()));
 }
 
@@ -79,7 +76,7 @@ TEST_F(SettingsFilesTest, ProxyFileSavesFiveLinesAsTyped) {
     core::ProxyFile proxy = core::ProxyFile::load(proxyPath());
     proxy.proxy.password = QStringLiteral(" s3nh@ ção ");
     proxy.save(proxyPath());
-    EXPECT_EQ(bytesOf(proxyPath()), QByteArray("a\r\nb\r\nc\r\n s3nh@ \xe7\xe3o \r\n\r\n"));
+    EXPECT_EQ(fileBytes(proxyPath()), QByteArray("a\r\nb\r\nc\r\n s3nh@ \xe7\xe3o \r\n\r\n"));
     EXPECT_TRUE(readableByOwnerOnly(proxyPath()));
 }
 
@@ -182,7 +179,7 @@ TEST_F(SettingsFilesTest, DownloadSettingsSaveInTheFixedOrderKeepingOtherKeys) {
         "\r\nDEFINICAO=" + tabdef().toUtf8() +
         "\r\nACELERADOR=1\r\nSERVIDOR_FTP_1=-1\r\nPASSIVE_FTP=-1\r\n"
         "DESCOMPACTA_INSTALADORES=0\r\n[OUTRA]\r\nX=1\r\n";
-    EXPECT_EQ(bytesOf(downloadIni()), expected);
+    EXPECT_EQ(fileBytes(downloadIni()), expected);
 }
 
 TEST_F(SettingsFilesTest, FolderChoiceGivesTheFoldersOfEachItem) {

@@ -2,6 +2,7 @@
 
 #include "TraceCapture.h"
 #include "core/support/Error.h"
+#include "support/FileContents.h"
 #include "transfer/TransferServers.h"
 
 #include <QDir>
@@ -9,6 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+
+using testing_support::fileBytes;
+using testing_support::writeFileBytes;
 
 namespace {
 
@@ -18,18 +22,6 @@ using transfer_testing::ProxyTestServer;
 
 const QByteArray primaryContent = "primaria:" + patternBody(200000);
 const QByteArray secondaryContent = "secundaria:" + patternBody(100000);
-
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
-
-void writeContent(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(content);
-}
 
 // Everything the transfer reported, in order.
 struct Recorded {
@@ -118,7 +110,7 @@ TEST_F(FtpDownloadTest, FetchesWithTheHostsAccountAndFolderInBothModes) {
 
         const core::FtpResult result = download(server->config()).run(wanted);
         EXPECT_EQ(result.outcome, core::FtpOutcome::Completed) << result.failure.toStdString();
-        EXPECT_EQ(contentOf(local()), c.content);
+        EXPECT_EQ(fileBytes(local()), c.content);
         EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("versao.zip")});
 
         const QString size = QString::number(c.content.size());
@@ -141,7 +133,7 @@ TEST_F(FtpDownloadTest, AsksTheServerForTheLowerCasedName) {
         download(server->config())
             .run(request(server->secondaryHost(), QStringLiteral("VERSAO.ZIP")));
     EXPECT_EQ(result.outcome, core::FtpOutcome::Completed) << result.failure.toStdString();
-    EXPECT_EQ(contentOf(caminho() + QStringLiteral("VERSAO.ZIP")), secondaryContent);
+    EXPECT_EQ(fileBytes(caminho() + QStringLiteral("VERSAO.ZIP")), secondaryContent);
 }
 
 TEST_F(FtpDownloadTest, PreviousCopyWaitsUnderOldOrComesBack) {
@@ -168,16 +160,16 @@ TEST_F(FtpDownloadTest, PreviousCopyWaitsUnderOldOrComesBack) {
         QDir().mkpath(folder.path());
         const QString target = caminho() + QString::fromLatin1(c.remote);
         if (c.previous) {
-            writeContent(target, "anterior");
-            writeContent(target + QStringLiteral("_old"), "bem mais antiga");
+            writeFileBytes(target, "anterior");
+            writeFileBytes(target + QStringLiteral("_old"), "bem mais antiga");
         }
         const core::FtpResult result =
             download(server->config())
                 .run(request(server->secondaryHost(), QString::fromLatin1(c.remote)));
         EXPECT_EQ(result.outcome, c.outcome) << result.failure.toStdString();
         EXPECT_EQ(folderEntries(), c.entries);
-        EXPECT_EQ(contentOf(target), c.localContent);
-        EXPECT_EQ(contentOf(target + QStringLiteral("_old")), c.oldContent);
+        EXPECT_EQ(fileBytes(target), c.localContent);
+        EXPECT_EQ(fileBytes(target + QStringLiteral("_old")), c.oldContent);
     }
 }
 
@@ -185,7 +177,7 @@ TEST_F(FtpDownloadTest, CancelMovesThePreviousCopyBackAfterTellingTheCaller) {
     // Slow enough that the cancel comes while bytes flow.
     FtpTestServer slow(100 * 1024);
     slow.putSecondaryFile(QStringLiteral("versao.zip"), patternBody(2 * 1024 * 1024));
-    writeContent(local(), "anterior");
+    writeFileBytes(local(), "anterior");
 
     bool seenOldAtCancel = false;
     core::FtpTransferEvents events;
@@ -201,7 +193,7 @@ TEST_F(FtpDownloadTest, CancelMovesThePreviousCopyBackAfterTellingTheCaller) {
     EXPECT_EQ(result.outcome, core::FtpOutcome::Cancelled);
     EXPECT_TRUE(seenOldAtCancel);
     EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("versao.zip")});
-    EXPECT_EQ(contentOf(local()), QByteArray("anterior"));
+    EXPECT_EQ(fileBytes(local()), QByteArray("anterior"));
     EXPECT_EQ(recorded.workEnds, 0);
 }
 
@@ -228,7 +220,7 @@ TEST_F(FtpDownloadTest, ConnectionFailuresRaiseAndLeaveTheFolderAlone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
-        writeContent(local(), "anterior");
+        writeFileBytes(local(), "anterior");
         QString failure;
         try {
             download(c.config).run(request(c.host, c.arquivo));
@@ -238,7 +230,7 @@ TEST_F(FtpDownloadTest, ConnectionFailuresRaiseAndLeaveTheFolderAlone) {
         EXPECT_TRUE(failure.contains(QString::fromUtf8(c.reason))) << failure.toStdString();
         EXPECT_FALSE(failure.contains(c.config.secondaryFtpAccount.password));
         EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("versao.zip")});
-        EXPECT_EQ(contentOf(local()), QByteArray("anterior"));
+        EXPECT_EQ(fileBytes(local()), QByteArray("anterior"));
     }
 }
 
@@ -253,7 +245,7 @@ TEST_F(FtpDownloadTest, TunnelsThroughTheProxyInPassiveModeKeepingPasswordsOut) 
 
     const core::FtpResult result = download(server->config()).run(wanted);
     EXPECT_EQ(result.outcome, core::FtpOutcome::Completed) << result.failure.toStdString();
-    EXPECT_EQ(contentOf(local()), primaryContent);
+    EXPECT_EQ(fileBytes(local()), primaryContent);
     EXPECT_TRUE(proxy.log().contains("CONNECT")) << proxy.log().constData();
 
     wanted.proxy.password = QStringLiteral("senha-errada");
