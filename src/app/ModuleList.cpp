@@ -28,8 +28,8 @@ void ModuleList::configure(QTreeWidget* list) {
     header->setSectionResizeMode(Check, QHeaderView::Fixed);
     list->setColumnWidth(Check, 18 + list->indentation() / 2);
     list->setColumnWidth(Module, 270);
-    list->setColumnWidth(Web, 120);
-    list->setColumnWidth(Local, 120);
+    list->setColumnWidth(Web, 110);
+    list->setColumnWidth(Local, 110);
     list->setColumnWidth(Size, 84);
     list->setColumnWidth(Upload, 90);
     list->headerItem()->setTextAlignment(Size, Qt::AlignRight | Qt::AlignVCenter);
