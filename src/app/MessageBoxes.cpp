@@ -1,5 +1,7 @@
 #include "app/MessageBoxes.h"
 
+#include "core/support/ErrorTranslation.h"
+
 #include <QMessageBox>
 
 namespace app {
@@ -66,7 +68,7 @@ void MessageBoxes::attention(QWidget* owner, const QString& text, BoxIcon icon) 
 }
 
 void MessageBoxes::plain(const QString& text) {
-    show({nullptr, QLatin1String(kApplicationTitle), text, BoxIcon::None, false, false});
+    show({nullptr, QString::fromUtf8(core::kPlainBoxCaption), text, BoxIcon::None, false, false});
 }
 
 bool MessageBoxes::confirm(QWidget* owner, const QString& text) {

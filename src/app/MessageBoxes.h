@@ -7,9 +7,6 @@ class QWidget;
 
 namespace app {
 
-// The application's title, caption of the plain box.
-inline constexpr const char* kApplicationTitle = "Atualizador";
-
 enum class BoxIcon { None, Information, Warning, Error, Question };
 
 // One message box as the system asks for it. Texts may hold carriage returns
