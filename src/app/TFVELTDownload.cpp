@@ -47,8 +47,7 @@ const QString kInUseQuestion =
 } // namespace
 
 TFVELTDownload::TFVELTDownload(const platform::Environment& environment,
-                               platform::RegistryStore& registry, const QStringList& arguments,
-                               QWidget* parent)
+                               platform::RegistryStore& registry, QWidget* parent)
     : QWidget(parent)
     , m_environment(environment)
     , m_registry(registry)
@@ -64,7 +63,7 @@ TFVELTDownload::TFVELTDownload(const platform::Environment& environment,
     m_timerAg->setObjectName(QStringLiteral("TimerAg"));
     m_timerAg->setInterval(60000);
     connectControls();
-    FormCreate(arguments);
+    FormCreate();
 }
 
 TFVELTDownload::~TFVELTDownload() {
@@ -89,8 +88,7 @@ void TFVELTDownload::connectControls() {
 }
 
 // Creation step. An error ends it: the steps after the failing one are skipped.
-void TFVELTDownload::FormCreate(const QStringList& arguments) {
-    Q_UNUSED(arguments) // the installation switches arrive with the schedule installation
+void TFVELTDownload::FormCreate() {
     installTrataExcecao();
     try {
         const core::ProxyFile proxy =

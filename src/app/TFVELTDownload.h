@@ -29,7 +29,7 @@ class TFVELTDownload : public QWidget {
     Q_OBJECT
 public:
     TFVELTDownload(const platform::Environment& environment, platform::RegistryStore& registry,
-                   const QStringList& arguments, QWidget* parent = nullptr);
+                   QWidget* parent = nullptr);
     ~TFVELTDownload() override;
 
     // The busy (false) and idle (true) switch of every long operation.
@@ -57,7 +57,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void FormCreate(const QStringList& arguments);
+    void FormCreate();
     void FormShow();
     void FormActivate();
     bool FormCloseQuery();

@@ -7,8 +7,7 @@
 
 int main(int argc, char* argv[]) {
     app::UpdaterApplication application(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.value(1) != QLatin1String("ok") && app::yieldToRunningCopy())
+    if (QCoreApplication::arguments().value(1) != QLatin1String("ok") && app::yieldToRunningCopy())
         return 0;
 
     QApplication::setQuitOnLastWindowClosed(false);
@@ -16,7 +15,7 @@ int main(int argc, char* argv[]) {
     const auto environment = platform::createSystemEnvironment();
     const auto registry = platform::createSystemRegistry();
 
-    app::TFVELTDownload window(*environment, *registry, arguments);
+    app::TFVELTDownload window(*environment, *registry);
     app::createExceptionWindow(&window);
     app::registerMainWindowClass(&window);
     QObject::connect(&window, &app::TFVELTDownload::applicationEndRequested, &application,

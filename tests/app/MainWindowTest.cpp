@@ -50,7 +50,7 @@ struct Installation {
     }
 
     TFVELTDownload& open() {
-        window = std::make_unique<TFVELTDownload>(env, *registry, QStringList{});
+        window = std::make_unique<TFVELTDownload>(env, *registry);
         if (!window->startsHidden())
             window->show();
         return *window;

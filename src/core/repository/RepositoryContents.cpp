@@ -3,6 +3,7 @@
 #include "core/repository/FirebirdStatement.h"
 #include "core/repository/FirebirdTransaction.h"
 #include "core/support/Error.h"
+#include "core/support/FileNames.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -35,8 +36,7 @@ QString RepositoryContents::extract(const QString& arquivo, const QString& folde
     // The stored name comes from a database the whole network writes: it may
     // only name a file inside the folder.
     const QString name = rows.text(0) + rows.text(1);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+    if (!isPlainFileName(name))
         throw Error(QStringLiteral("O nome gravado no repositório não é um nome de arquivo: ") +
                     name);
     if (!QDir().mkpath(folder))

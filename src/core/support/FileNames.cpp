@@ -17,4 +17,9 @@ QString pathIgnoringCase(const QString& folder, const QString& name) {
     return exact;
 }
 
+bool isPlainFileName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
 } // namespace core

@@ -1,6 +1,7 @@
 #include "core/transfer/FtpDownload.h"
 
 #include "core/support/Error.h"
+#include "core/support/FileNames.h"
 #include "core/support/TextConversion.h"
 #include "core/transfer/CurlTransfer.h"
 #include "core/transfer/FtpProgress.h"
@@ -26,8 +27,7 @@ namespace {
 // The remote name comes from the catalogue: it must not lead the local path
 // out of CAMINHO.
 void requirePlainFileName(const QString& name) {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+    if (!isPlainFileName(name))
         throw Error(QStringLiteral("Nome de arquivo inválido para o download: '%1'").arg(name));
 }
 
