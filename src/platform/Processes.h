@@ -3,20 +3,25 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace platform {
 
 // A program to start: each argument reaches it exactly as given (no command
 // interpreter, no re-parsing of a command line), with the program's own
-// folder as working folder.
+// folder as working folder unless another is given.
 struct ProcessLaunch {
     QString program;
     QStringList arguments;
+    QString workingFolder;
     // Without a window; on Linux, whose programs have none of their own,
     // without output on the terminal either.
     bool hidden = false;
     // Block, without a time limit, until the program has ended.
     bool wait = false;
+    // Runs every few milliseconds while the program is awaited, so that a
+    // window stays responsive.
+    std::function<void()> whileWaiting;
 };
 
 // Whether the process could be created.

@@ -11,7 +11,9 @@ bool startProcess(const ProcessLaunch& launch) {
     QProcess process;
     process.setProgram(launch.program);
     process.setArguments(launch.arguments);
-    process.setWorkingDirectory(QFileInfo(launch.program).absolutePath());
+    process.setWorkingDirectory(launch.workingFolder.isEmpty()
+                                    ? QFileInfo(launch.program).absolutePath()
+                                    : launch.workingFolder);
     process.setStandardInputFile(QProcess::nullDevice());
     if (launch.hidden) {
         process.setStandardOutputFile(QProcess::nullDevice());
@@ -24,7 +26,12 @@ bool startProcess(const ProcessLaunch& launch) {
     process.start();
     if (!process.waitForStarted(-1))
         return false;
-    process.waitForFinished(-1);
+    constexpr int kWaitStepMs = 50;
+    while (!process.waitForFinished(launch.whileWaiting ? kWaitStepMs : -1)) {
+        if (process.state() == QProcess::NotRunning)
+            break;
+        launch.whileWaiting();
+    }
     return true;
 }
 

@@ -1,7 +1,10 @@
 #include "core/install/ProcessControl.h"
 
+#include "core/support/Error.h"
 #include "platform/Processes.h"
+#include "platform/ProgramFiles.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -23,8 +26,15 @@ bool equalIgnoringAsciiCase(const QString& a, const QString& b) {
 } // namespace
 
 bool ExecutaEAguarda(const QString& programa, const QStringList& parametros, bool oculto,
-                     bool aguardar) {
-    return platform::startProcess({programa, parametros, oculto, aguardar});
+                     bool aguardar, const ProgramStartRules& rules) {
+    const auto launch = platform::familyProgramLaunch(
+        {programa, parametros, {}, oculto, aguardar, rules.whileWaiting}, rules.windowsRunner);
+    if (!launch)
+        throw Error(QStringLiteral("O programa %1 é um programa do Windows e não há executor de "
+                                   "programas do Windows configurado (chave Executor da seção "
+                                   "Programas de atualizador.ini).")
+                        .arg(QDir::toNativeSeparators(programa)));
+    return platform::startProcess(*launch);
 }
 
 bool TerminateProcesso(const QString& sFile) {

@@ -24,6 +24,7 @@ UpdaterConfig UpdaterConfig::defaults() {
         QStringLiteral("instala_tabdef_aux.exe"), QStringLiteral("instala_eventos.exe"),
         QStringLiteral("instala_cheques.exe")};
     config.serverModule = QStringLiteral("lorq_servidor.exe");
+    config.windowsRunner = QStringLiteral("wine");
     config.helpFiles = {QStringLiteral("velt8.chm"), QStringLiteral("velt8_contabil.chm"),
                         QStringLiteral("velt8_orcamento.chm")};
     config.supportContact = QStringLiteral("Suporte Técnico VELT");
@@ -79,6 +80,8 @@ UpdaterConfig UpdaterConfig::load(const QString& programFolder) {
     config.serverModule =
         ini.readString(QStringLiteral("Modulos"), QStringLiteral("Servidor"), config.serverModule);
     readList(ini, QStringLiteral("Ajuda"), QStringLiteral("Arquivo"), config.helpFiles);
+    config.windowsRunner = ini.readString(QStringLiteral("Programas"), QStringLiteral("Executor"),
+                                          config.windowsRunner);
 
     const QString support = QStringLiteral("Suporte");
     config.supportContact =

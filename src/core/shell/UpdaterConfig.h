@@ -37,6 +37,9 @@ struct UpdaterConfig {
     QStringList installerModules; // five names, in the order they are run
     QString serverModule;
     QStringList helpFiles; // the family's three compiled-help files
+    // The program that starts the family's Windows programs here (the
+    // accelerator, installers, server module); blank for none.
+    QString windowsRunner;
 
     QString supportContact; // named in the database-corruption message
     QString supportEmail;

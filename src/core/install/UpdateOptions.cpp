@@ -1,0 +1,41 @@
+#include "core/install/UpdateOptions.h"
+
+#include "core/shell/DownloadSettings.h"
+#include "core/shell/FolderChoice.h"
+#include "core/shell/ProxyFile.h"
+#include "core/shell/UpdaterConfig.h"
+#include "core/support/Error.h"
+#include "platform/Environment.h"
+
+namespace core {
+
+UpdateOptions UpdateOptions::fromSettings(const platform::Environment& environment,
+                                          const InstallationPaths& paths,
+                                          const UpdaterConfig& config) {
+    const QString programFolder = environment.programFolder();
+    const DownloadSettings settings = DownloadSettings::load(programFolder, paths);
+    const ProxyFile proxy = ProxyFile::load(programFolder + QLatin1String(ProxyFile::kFileName));
+    const auto folders = foldersForChoice(settings.tipo, settings, programFolder, paths);
+    if (!folders)
+        throw Error(QStringLiteral("A escolha de pastas TIPO=%1 de %2 não é válida.")
+                        .arg(settings.tipo)
+                        .arg(QLatin1String(DownloadSettings::kFileName)));
+
+    UpdateOptions options;
+    options.serverIndex = settings.servidor;
+    if (settings.servidor == 0)
+        options.serverText = config.primaryServer.name;
+    else if (settings.servidor == 1)
+        options.serverText = config.secondaryServer.name;
+    options.uf = settings.estado;
+    options.ftp = proxy.downloadFtp;
+    options.accelerator = settings.acelerador;
+    options.passive = settings.passive;
+    options.silentInstallers = settings.descompactaInstaladores;
+    options.proxy = proxy.proxy;
+    options.executablesFolder = folders->executables;
+    options.tableDefinitionsFolder = folders->tableDefinitions;
+    return options;
+}
+
+} // namespace core

@@ -1,0 +1,151 @@
+// The parts of the update check and the run that both use: server,
+// connection, reporting, starting programs and fetching the updater's own
+// files.
+
+#include "core/install/Updater.h"
+
+#include "core/discovery/DownloadServerSelection.h"
+#include "core/discovery/VersionProbing.h"
+#include "core/install/ProcessControl.h"
+#include "core/install/RunJournal.h"
+#include "core/install/UpdaterFrontEnd.h"
+#include "core/shell/MessageHistory.h"
+#include "core/support/Error.h"
+#include "core/support/FileNames.h"
+#include "platform/Environment.h"
+#include "platform/Network.h"
+#include "platform/ProgramFiles.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+
+namespace core {
+namespace {
+
+const QString kNoConnection = QStringLiteral(
+    "Problemas encontrados com a conexão de internet. Por favor, verifique! ...ou tente novamente "
+    "mais tarde!");
+const QString kPluginFailed =
+    QStringLiteral("Ocorreram Problemas ao Fazer Download do Plugin, Tente Novamente!");
+
+} // namespace
+
+Updater::Updater(Services services)
+    : m_services(services) {}
+
+Updater::~Updater() = default;
+
+const DownloadServerAddress& Updater::currentServer() const {
+    return downloadServerFor(m_options.serverIndex, m_services.config);
+}
+
+// Asked before every fetch, of the host the fetch goes to.
+bool Updater::InternetConectada() const {
+    const DownloadServerAddress& server = currentServer();
+    const QString host = m_options.ftp ? server.ftpHost.section(QLatin1Char(':'), 0, 0)
+                                       : QUrl(server.httpBaseUrl).host();
+    return m_services.network.reaches(host);
+}
+
+void Updater::requireConnection() const {
+    if (!InternetConectada())
+        throw Error(kNoConnection);
+}
+
+QString Updater::catalogueUrl(const QString& fileName) const {
+    return (currentServer().httpBaseUrl + QStringLiteral("contabilidade/velt8zip/") + fileName)
+        .toLower();
+}
+
+QString Updater::acceleratorPath() const {
+    return m_services.environment.programFolder() +
+           platform::ownProgramFile(QStringLiteral("download_pluguin.exe"));
+}
+
+QString Updater::dateTimeNow() {
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" as ") +
+           now.toString(QStringLiteral("HH:mm"));
+}
+
+QString Updater::errorText(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const Error*>(&error))
+        return own->message();
+    return QString::fromLocal8Bit(error.what());
+}
+
+void Updater::report(const QString& text, bool Automatico) {
+    if (Automatico)
+        m_services.frontEnd.SetMensagem_e_Balloon(text);
+}
+
+void Updater::separator() {
+    m_services.frontEnd.SetMensagem(MessageHistory::separator());
+}
+
+// A failure that does not end the work (a transfer, an unpacking, an
+// installer): the history when unattended, the error handler otherwise.
+void Updater::reportFailure(const QString& text, bool Automatico) {
+    ++m_failures;
+    if (Automatico)
+        m_services.frontEnd.SetMensagem_e_Balloon(text);
+    else
+        m_services.frontEnd.reportError(text);
+}
+
+void Updater::notifyEnd(const QString& text, NoticeIcon icon, bool Automatico) {
+    if (Automatico) {
+        m_services.frontEnd.SetMensagem_e_Balloon(text);
+        separator();
+    } else {
+        m_services.frontEnd.notify({QStringLiteral("Atenção"), text, icon, true});
+    }
+}
+
+bool Updater::startProgram(const QString& program, const QStringList& arguments, bool hidden,
+                           bool wait) {
+    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
+    return ExecutaEAguarda(program, arguments, hidden, wait,
+                           {m_services.config.windowsRunner, [&frontEnd] {
+                                frontEnd.idle();
+                            }});
+}
+
+// Fetches one of the updater's own files (a library, the accelerator) over
+// HTTP into the program folder, and checks that it arrived with a version.
+void Updater::fetchUpdaterFile(const QString& remoteName, const QString& localPath,
+                               bool Automatico) {
+    QFile::remove(localPath);
+    requireConnection();
+    if (const auto failure = m_services.frontEnd.fetchHttp(
+            {catalogueUrl(remoteName), remoteName, localPath, m_options.proxy}))
+        reportFailure(*failure, Automatico);
+    if (VersaoArquivo(localPath) == QLatin1String("0"))
+        throw Error(kPluginFailed);
+}
+
+// The catalogue of the table-definitions folder, loaded when the work has
+// not loaded it yet. Throws Error when it is missing or unreadable.
+const Catalogue& Updater::loadedCatalogue() {
+    if (!m_cdsXML)
+        m_cdsXML = Catalogue::load(catalogueFile());
+    return *m_cdsXML;
+}
+
+QString Updater::catalogueFile() const {
+    return pathIgnoringCase(m_options.tableDefinitionsFolder, QLatin1String(Catalogue::kFileName));
+}
+
+QStringList Updater::recoverInterruptedRun() {
+    const QStringList restored = RunJournal::recoverInterruptedRun(m_options.executablesFolder);
+    if (!restored.isEmpty())
+        m_services.frontEnd.SetMensagem(
+            QStringLiteral("Uma atualização anterior foi interrompida antes do fim; a versão "
+                           "anterior destes módulos foi restaurada: ") +
+            restored.join(QStringLiteral(", ")));
+    return restored;
+}
+
+} // namespace core

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "core/discovery/Catalogue.h"
+#include "core/discovery/ModuleRow.h"
+#include "core/install/UpdateOptions.h"
+#include "core/shell/UpdaterConfig.h"
+#include "core/support/Notifier.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace platform {
+class Environment;
+class Network;
+} // namespace platform
+
+namespace core {
+
+class Tdm;
+class UpdaterFrontEnd;
+
+// The update check and the download-and-install run: the program's main job.
+// The window, the command-line tool and the scheduler drive the same object;
+// it holds the module list as data and reports through its front end, as
+// interactive work (message boxes) or unattended work (history and balloon).
+class Updater {
+public:
+    struct Services {
+        const platform::Environment& environment;
+        const UpdaterConfig& config;
+        const platform::Network& network;
+        Tdm& repository;
+        UpdaterFrontEnd& frontEnd;
+    };
+
+    explicit Updater(Services services);
+    ~Updater();
+
+    // The module list "lista": its rows and ticks survive a check until the
+    // next one; the user may tick and untick rows in between.
+    QList<ModuleRow>& rows() { return m_rows; }
+    const QList<ModuleRow>& rows() const { return m_rows; }
+
+    // The choices of the next check or run (the window's controls).
+    void setOptions(const UpdateOptions& options) { m_options = options; }
+    const UpdateOptions& options() const { return m_options; }
+
+    // The update check; with marked modules it goes on into the run, at once
+    // when unattended or when the user agrees.
+    void VerificaAtualizacao(bool Automatico);
+    // The download-and-install run over the ticked rows.
+    void EfetuaDownloads(bool Automatico);
+    // Makes sure the archive library files beside the program are present
+    // and current. Throws Error.
+    void VerificaPlugins(bool Automatico);
+
+    // Puts back the modules of a run that never finished in the executables
+    // folder, and says so in the history. Returns the modules put back.
+    QStringList recoverInterruptedRun();
+
+    // Whether the last check or run went through without anything reported
+    // as an error: every marked module installed, no transfer, unpacking or
+    // installer failure.
+    bool lastWorkSucceeded() const { return m_failures == 0; }
+
+    // The current download server of the selector (item 0 the primary).
+    const DownloadServerAddress& currentServer() const;
+    // True when the network reaches the current download server.
+    bool InternetConectada() const;
+
+private:
+    struct RunState;
+
+    // The check.
+    void rotateCatalogue() const;
+    void fetchCatalogue(bool Automatico);
+    void unpackCatalogue();
+    void buildModuleList();
+    int evaluateModuleList();
+    void reportCheckResult(int count, bool Automatico);
+    void reportCheckFailure(const QString& message, bool Automatico);
+
+    // The updater's own files.
+    void provisionLibrary(const QString& library, bool Automatico);
+    void provisionAccelerator(bool Automatico);
+    bool needsUpdaterFile(const QString& arquivo, const QString& path, bool requireCatalogue);
+    void fetchUpdaterFile(const QString& remoteName, const QString& localPath, bool Automatico);
+
+    // The run.
+    void runSteps(RunState& state, bool Automatico);
+    void scanSelection(RunState& state) const;
+    void guardConnectedUsers() const;
+    void fetchByAccelerator(RunState& state, bool Automatico);
+    void fetchByWindows(RunState& state, bool Automatico);
+    void moveAside(RunState& state, const QString& caption);
+    QString prepareFetch(const QString& caption) const;
+    void afterFetch(RunState& state, const QString& caption, const QString& remote,
+                    bool failureReported, bool Automatico);
+    void runInstallers(const RunState& state, bool Automatico);
+    void cleanUp(RunState& state);
+    void restartServer(const RunState& state, bool Automatico);
+    void storeInRepository(bool Automatico);
+    void reportRunFailure(const QString& message, bool Automatico);
+
+    // Shared.
+    void report(const QString& text, bool Automatico);
+    void reportFailure(const QString& text, bool Automatico);
+    void notifyEnd(const QString& text, NoticeIcon icon, bool Automatico);
+    void separator();
+    void requireConnection() const;
+    bool startProgram(const QString& program, const QStringList& arguments, bool hidden, bool wait);
+    void startOrReport(const QString& program, const QStringList& parameters, bool wait,
+                       bool Automatico);
+    QString acceleratorPath() const;
+    QStringList acceleratorArguments(const QString& remoteName, const QString& destination) const;
+    QString catalogueUrl(const QString& fileName) const;
+    QString catalogueFile() const;
+    const Catalogue& loadedCatalogue();
+    static QString dateTimeNow();
+    static QString errorText(const std::exception& error);
+
+    Services m_services;
+    UpdateOptions m_options;
+    QList<ModuleRow> m_rows;
+    // The catalogue dataset as the check and the plug-in checks last loaded it.
+    std::optional<Catalogue> m_cdsXML;
+    int m_failures = 0;
+};
+
+} // namespace core

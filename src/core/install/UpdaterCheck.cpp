@@ -1,0 +1,198 @@
+// The update check: fetch the catalogue, compare every module with the
+// installed files, mark those that need the published file, and report.
+
+#include "core/discovery/ModuleRowEvaluation.h"
+#include "core/install/ArchiveExtraction.h"
+#include "core/install/ProcessControl.h"
+#include "core/install/Updater.h"
+#include "core/install/UpdaterFrontEnd.h"
+#include "core/shell/DownloadSettings.h"
+#include "core/support/Error.h"
+#include "core/support/FileNames.h"
+#include "platform/Environment.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace core {
+namespace {
+
+const QString kCatalogueArchive = QStringLiteral("versao.zip");
+const QString kOldCatalogue = QStringLiteral("versao.xml_old");
+
+} // namespace
+
+void Updater::VerificaAtualizacao(bool Automatico) {
+    m_failures = 0;
+    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
+    frontEnd.setOverallProgress(0, 0);
+    if (Automatico) {
+        separator();
+        frontEnd.SetMensagem_e_Balloon(QStringLiteral("Verificação de Atualização iniciada: ") +
+                                       dateTimeNow() + QLatin1Char('.'));
+    }
+    int count = 0;
+    try {
+        report(QStringLiteral("Servidor para Download: ") + m_options.serverText.trimmed(),
+               Automatico);
+        DownloadSettings::saveEstado(m_services.environment.programFolder(), m_options.uf);
+        VerificaPlugins(Automatico);
+        rotateCatalogue();
+        fetchCatalogue(Automatico);
+        unpackCatalogue();
+        buildModuleList();
+        count = evaluateModuleList();
+    } catch (const std::exception& error) {
+        reportCheckFailure(errorText(error), Automatico);
+        return;
+    }
+    reportCheckResult(count, Automatico);
+}
+
+// From here on the folder holds no catalogue until the new one is unpacked.
+void Updater::rotateCatalogue() const {
+    const QString folder = m_options.tableDefinitionsFolder;
+    QFile::remove(folder + kOldCatalogue);
+    QFile::rename(catalogueFile(), folder + kOldCatalogue);
+}
+
+// The catalogue archive by FTP, by the accelerator or by HTTP. An archive
+// left by an earlier fetch is removed first, so that a failed fetch never
+// passes an old catalogue for a new one.
+void Updater::fetchCatalogue(bool Automatico) {
+    const QString folder = m_options.tableDefinitionsFolder;
+    QFile::remove(folder + kCatalogueArchive);
+    requireConnection();
+    std::optional<QString> failure;
+    if (m_options.ftp) {
+        failure = m_services.frontEnd.fetchFtp({kCatalogueArchive, folder, currentServer().ftpHost,
+                                                m_options.proxy, m_options.passive});
+    } else if (m_options.accelerator && QFileInfo::exists(acceleratorPath())) {
+        TerminateProcesso(acceleratorPath());
+        startProgram(acceleratorPath(), acceleratorArguments(kCatalogueArchive, folder), Automatico,
+                     true);
+    } else {
+        failure = m_services.frontEnd.fetchHttp({catalogueUrl(kCatalogueArchive), kCatalogueArchive,
+                                                 folder + kCatalogueArchive, m_options.proxy});
+    }
+    if (failure)
+        reportFailure(*failure, Automatico);
+}
+
+// An unpacking error is not the check's: without a catalogue afterwards the
+// check fails with its own text.
+void Updater::unpackCatalogue() {
+    const QString folder = m_options.tableDefinitionsFolder;
+    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
+    if (QFileInfo::exists(folder + kCatalogueArchive)) {
+        try {
+            Descompacta(folder, folder + kCatalogueArchive, frontEnd.extractionProgress());
+        } catch (const Error&) {
+        }
+        frontEnd.resetExtractionProgress();
+        frontEnd.idle();
+    }
+    if (!QFileInfo::exists(catalogueFile()))
+        throw Error(QStringLiteral("Não foi possível descompactar o arquivo verificador de "
+                                   "versões, contate o suporte!"));
+}
+
+void Updater::buildModuleList() {
+    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
+    m_rows.clear();
+    m_cdsXML.reset();
+    const std::vector<const CatalogueRecord*> records = loadedCatalogue().checkList(m_options.uf);
+    frontEnd.setOverallProgress(static_cast<int>(records.size()), 0);
+    for (const CatalogueRecord* record : records)
+        m_rows.append({false, record->arquivo, record->descricao, {}, {}, {}, {}});
+    frontEnd.rowsReset();
+}
+
+// Returns the number of marked modules.
+int Updater::evaluateModuleList() {
+    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
+    if (!QFileInfo::exists(catalogueFile())) {
+        frontEnd.setOverallProgress(0, 0);
+        throw Error(QStringLiteral("O Sistema Não Localizou o Arquivo para fazer a Verificação das "
+                                   "Atualizações"));
+    }
+    frontEnd.setWaitPanel(true);
+    frontEnd.idle();
+    const int total = static_cast<int>(m_rows.size());
+    frontEnd.setOverallProgress(total, 0);
+    const auto showStatus = [&frontEnd](const QString& status) {
+        frontEnd.setStatus(status);
+        frontEnd.idle();
+    };
+    int count = 0;
+    for (int i = 0; i < total; ++i) {
+        frontEnd.idle();
+        frontEnd.setOverallProgress(total, i);
+        if (evaluateModuleRow(m_rows[i], *m_cdsXML, m_options.executablesFolder,
+                              m_services.config.helpFiles, showStatus))
+            ++count;
+        frontEnd.rowChanged(i);
+    }
+    frontEnd.setWaitPanel(false);
+    frontEnd.setStatus({});
+    frontEnd.idle();
+    return count;
+}
+
+void Updater::reportCheckResult(int count, bool Automatico) {
+    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
+    if (count == 0) {
+        notifyEnd(QStringLiteral("Nenhuma Atualização no Momento..."), NoticeIcon::Information,
+                  Automatico);
+    } else {
+        const QString text =
+            count == 1
+                ? QStringLiteral("Existe 1 Arquivo Disponível para Atualização")
+                : QStringLiteral("Existem %1 Arquivos Disponíveis para Atualização").arg(count);
+        const QString question =
+            text + QStringLiteral("\r\r") +
+            (count == 1 ? QStringLiteral("Deseja Efetuar Download do Arquivo Agora?")
+                        : QStringLiteral("Deseja Efetuar Download dos Arquivos Agora?"));
+        if (Automatico) {
+            frontEnd.SetMensagem_e_Balloon(text);
+            separator();
+            frontEnd.setOverallProgress(0, 0);
+            EfetuaDownloads(true);
+        } else if (frontEnd.confirm(question)) {
+            frontEnd.setOverallProgress(0, 0);
+            EfetuaDownloads(false);
+        }
+    }
+    frontEnd.setWaitPanel(false);
+    frontEnd.setOverallProgress(0, 0);
+}
+
+void Updater::reportCheckFailure(const QString& message, bool Automatico) {
+    ++m_failures;
+    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
+    frontEnd.setWaitPanel(false);
+    frontEnd.idle();
+    frontEnd.setOverallProgress(0, 0);
+    notifyEnd(QStringLiteral(
+                  "Ocorreram problemas e a Verificação de Atualização não foi Realizada!\r\n\r\n"
+                  "Erro: ") +
+                  message,
+              NoticeIcon::Error, Automatico);
+}
+
+// The seven values the accelerator takes: address, destination folder, file
+// name and the four proxy fields as typed. The local folder keeps its
+// letter case: on this system it names another folder otherwise.
+QStringList Updater::acceleratorArguments(const QString& remoteName,
+                                          const QString& destination) const {
+    const ProxySettings& proxy = m_options.proxy;
+    return {catalogueUrl(remoteName),
+            destination,
+            remoteName.trimmed().toLower(),
+            proxy.user,
+            proxy.password,
+            proxy.server,
+            proxy.port};
+}
+
+} // namespace core

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/install/ArchiveExtraction.h"
+#include "core/shell/ProxySettings.h"
+#include "core/support/Notifier.h"
+#include "core/transfer/FtpDownload.h"
+
+#include <QString>
+#include <optional>
+
+namespace core {
+
+// One file to fetch over HTTP, as the HTTP download window receives it.
+struct HttpFetch {
+    QString url;       // tLinkArquivo
+    QString fileName;  // tNomeArquivo
+    QString localPath; // tLocalArquivo
+    ProxySettings proxy;
+};
+
+// What the update check and the download-and-install run need from whoever
+// drives them: the main window, the command-line tool or a test. The core
+// decides what is reported and when; the front end only presents it.
+class UpdaterFrontEnd : public Notifier {
+public:
+    // Appends a line to the message history (SetMensagem with the history
+    // flag set).
+    virtual void SetMensagem(const QString& mensagem) = 0;
+    // The same, then the text in the tray balloon.
+    virtual void SetMensagem_e_Balloon(const QString& mensagem) = 0;
+    // Interactive question with the buttons Yes and No, No the default.
+    virtual bool confirm(const QString& question) = 0;
+    // Shows an error as the application-wide handler does (interactive work).
+    virtual void reportError(const QString& message) = 0;
+
+    // Fetches one file; the file is at localPath afterwards or absent. Returns
+    // why it failed, unreported, or nothing when it arrived.
+    virtual std::optional<QString> fetchHttp(const HttpFetch& fetch) = 0;
+    // The FTP download window's transfer. Returns why it could not connect,
+    // unreported; a failed retrieval leaves the file absent without a text.
+    virtual std::optional<QString> fetchFtp(const FtpRequest& request) = 0;
+
+    // The overall bar "Pro".
+    virtual void setOverallProgress(int total, int position) = 0;
+    // The label lblBaixando; hidden when visible is false.
+    virtual void setDownloadLabel(const QString& text, bool visible) = 0;
+    // The panel "Aguarde, Verificando Arquivos ...".
+    virtual void setWaitPanel(bool visible) = 0;
+    // The status label lblStatus.
+    virtual void setStatus(const QString& text) = 0;
+    // The extraction bar while an archive is unpacked, and its reset after.
+    virtual ExtractionCallbacks extractionProgress() = 0;
+    virtual void resetExtractionProgress() = 0;
+
+    // The module list was rebuilt, or one of its rows changed.
+    virtual void rowsReset() = 0;
+    virtual void rowChanged(int index) = 0;
+
+    // Lets pending window messages run and repaints, so the window stays
+    // responsive; also called while a started program is awaited.
+    virtual void idle() = 0;
+};
+
+} // namespace core

@@ -1,0 +1,66 @@
+// The updater's own files: the two archive library files beside the program
+// and the download accelerator.
+
+#include "core/discovery/ModuleComparison.h"
+#include "core/discovery/VersionProbing.h"
+#include "core/install/FileCopy.h"
+#include "core/install/Updater.h"
+#include "core/support/Error.h"
+#include "core/support/TextConversion.h"
+#include "platform/Environment.h"
+
+#include <QFileInfo>
+
+namespace core {
+
+void Updater::VerificaPlugins(bool Automatico) {
+    m_cdsXML.reset();
+    for (const QString& library : {QStringLiteral("7z.dll"), QStringLiteral("7za.dll")})
+        provisionLibrary(library, Automatico);
+}
+
+void Updater::provisionLibrary(const QString& library, bool Automatico) {
+    const QString programFolder = m_services.environment.programFolder();
+    const QString path = programFolder + library;
+    if (!needsUpdaterFile(library, path, false))
+        return;
+    fetchUpdaterFile(library, path, Automatico);
+    const QString executables = m_options.executablesFolder;
+    if (programFolder.trimmed().toUpper() != executables.trimmed().toUpper() &&
+        QFileInfo::exists(path)) {
+        try {
+            CopiaArq(path, executables + library);
+        } catch (const Error&) {
+            // A copy for the modules that load the library; the updater has its own.
+        }
+    }
+}
+
+// Step 6 of the run: the accelerator is fetched when it is missing, has no
+// version, or the catalogue publishes a greater one.
+void Updater::provisionAccelerator(bool Automatico) {
+    const QString path = acceleratorPath();
+    m_cdsXML.reset();
+    if (needsUpdaterFile(QStringLiteral("download_pluguin.exe"), path, true))
+        fetchUpdaterFile(QStringLiteral("download_pluguin.exe"), path, Automatico);
+}
+
+// Whether one of the updater's own files must be fetched. The published
+// version is VERSAO of the catalogue's record for the file; without a
+// catalogue the libraries count as current (requireCatalogue false), while
+// the accelerator's check fails. A missing record fails as a number that
+// does not convert.
+bool Updater::needsUpdaterFile(const QString& arquivo, const QString& path, bool requireCatalogue) {
+    if (!QFileInfo::exists(path))
+        return true;
+    const QString installed = VersaoArquivo(path.trimmed());
+    if (installed == QLatin1String("0"))
+        return true;
+    if (!requireCatalogue && !QFileInfo::exists(catalogueFile()))
+        return false;
+    const CatalogueRecord* record = loadedCatalogue().find(arquivo);
+    const double published = record ? record->versao : toFloat(QString());
+    return published > versionNumber(installed);
+}
+
+} // namespace core

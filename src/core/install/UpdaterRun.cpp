@@ -1,0 +1,344 @@
+// The download-and-install run over the ticked rows of the module list.
+
+#include "core/discovery/VersionProbing.h"
+#include "core/install/ArchiveExtraction.h"
+#include "core/install/ProcessControl.h"
+#include "core/install/RemoteArchiveName.h"
+#include "core/install/RunJournal.h"
+#include "core/install/ServerQuery.h"
+#include "core/install/Updater.h"
+#include "core/install/UpdaterFrontEnd.h"
+#include "core/repository/Tdm.h"
+#include "core/support/Error.h"
+#include "core/support/FileNames.h"
+#include "core/support/TextConversion.h"
+#include "platform/Environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <array>
+#include <memory>
+
+namespace core {
+
+struct Updater::RunState {
+    bool serverModule = false;
+    std::array<bool, 5> installers{};
+    std::unique_ptr<RunJournal> journal;
+    // The installed name of each module moved aside, by its row's name.
+    QHash<QString, QString> movedNames;
+};
+
+namespace {
+
+bool isFixedName(const QString& caption) {
+    const QString name = caption.trimmed().toLower();
+    return name == QLatin1String("download.exe") || name == QLatin1String("7z.dll") ||
+           name == QLatin1String("7za.dll");
+}
+
+// The installed file of a module, found without regard to letter case as
+// the check finds it; nothing when none is there.
+std::optional<QString> installedFile(const QString& folder, const QString& name) {
+    const QString path = pathIgnoringCase(folder, name);
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+void Updater::EfetuaDownloads(bool Automatico) {
+    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
+    frontEnd.setOverallProgress(0, 0);
+    if (Automatico) {
+        separator();
+        report(QStringLiteral("Download iniciado: ") + dateTimeNow() + QLatin1Char('.'), true);
+    }
+    RunState state;
+    try {
+        runSteps(state, Automatico);
+    } catch (const std::exception& error) {
+        // Nothing of a failed run stays half done: every module moved aside
+        // goes back before the failure is reported.
+        if (state.journal) {
+            state.journal->restoreAll();
+            state.journal->finish();
+        }
+        reportRunFailure(errorText(error), Automatico);
+    }
+}
+
+void Updater::runSteps(RunState& state, bool Automatico) {
+    report(QStringLiteral("Servidor para Download: ") + m_options.serverText.trimmed(), Automatico);
+    scanSelection(state);
+    if (m_options.accelerator)
+        provisionAccelerator(Automatico);
+    VerificaPlugins(Automatico);
+    if (state.serverModule)
+        guardConnectedUsers();
+    state.journal = std::make_unique<RunJournal>(m_options.executablesFolder);
+    if (m_options.accelerator && QFileInfo::exists(acceleratorPath()))
+        fetchByAccelerator(state, Automatico);
+    else
+        fetchByWindows(state, Automatico);
+    runInstallers(state, Automatico);
+    cleanUp(state);
+    restartServer(state, Automatico);
+    storeInRepository(Automatico);
+    notifyEnd(QStringLiteral("Fim da Atualização!"), NoticeIcon::Information, Automatico);
+}
+
+void Updater::scanSelection(RunState& state) const {
+    const QString serverModule = m_services.config.serverModule.trimmed().toLower();
+    bool selected = false;
+    for (const ModuleRow& row : m_rows) {
+        if (!row.checked)
+            continue;
+        selected = true;
+        if (row.arquivo.toLower().trimmed() == serverModule)
+            state.serverModule = true;
+    }
+    if (!selected)
+        throw Error(QStringLiteral("Nenhum Módulo foi Especificado para Download!"));
+}
+
+// The server module is never replaced under connected users.
+void Updater::guardConnectedUsers() const {
+    const int users =
+        VerificaServidor(QStringLiteral("Versão: ") + VersaoPrograma(m_services.environment) +
+                         QStringLiteral(" [*.zip]"));
+    if (users == 1)
+        throw Error(QStringLiteral(
+            "Existe (1) usuário conectado ao sistema! \r\ndesconecte-o e tente outra vez..."));
+    if (users != 0)
+        throw Error(QStringLiteral("Existem (%1) usuários conectados ao sistema! \r\ndesconecte-os "
+                                   "e tente outra vez...")
+                        .arg(users));
+}
+
+void Updater::fetchByAccelerator(RunState& state, bool Automatico) {
+    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
+    const int total = static_cast<int>(std::count_if(
+        m_rows.cbegin(), m_rows.cend(), [](const ModuleRow& row) { return row.checked; }));
+    int position = 0;
+    frontEnd.setDownloadLabel({}, true);
+    frontEnd.setOverallProgress(total, 0);
+    for (const ModuleRow& row : std::as_const(m_rows)) {
+        if (!row.checked || isFixedName(row.arquivo))
+            continue;
+        const QString label = QStringLiteral("Baixando %1 de %2  -  %3")
+                                  .arg(position + 1)
+                                  .arg(total)
+                                  .arg(row.arquivo.toLower());
+        frontEnd.setDownloadLabel(label, true);
+        report(label, Automatico);
+        requireConnection();
+        TerminateProcesso(acceleratorPath());
+        moveAside(state, row.arquivo);
+        const QString remote = prepareFetch(row.arquivo);
+        frontEnd.idle();
+        startProgram(acceleratorPath(), acceleratorArguments(remote, m_options.executablesFolder),
+                     Automatico, true);
+        frontEnd.idle();
+        frontEnd.setOverallProgress(total, ++position);
+        afterFetch(state, row.arquivo, remote, false, Automatico);
+    }
+    frontEnd.setOverallProgress(0, 0);
+    frontEnd.setDownloadLabel({}, false);
+}
+
+void Updater::fetchByWindows(RunState& state, bool Automatico) {
+    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
+    const QString folder = m_options.executablesFolder;
+    for (const ModuleRow& row : std::as_const(m_rows)) {
+        if (!row.checked || isFixedName(row.arquivo))
+            continue;
+        report(QStringLiteral("Baixando: ") + row.arquivo.toLower(), Automatico);
+        moveAside(state, row.arquivo);
+        const QString remote = prepareFetch(row.arquivo);
+        requireConnection();
+        std::optional<QString> failure;
+        if (m_options.ftp)
+            failure = frontEnd.fetchFtp({remote, folder, currentServer().ftpHost.toLower(),
+                                         m_options.proxy, m_options.passive});
+        else
+            failure = frontEnd.fetchHttp(
+                {catalogueUrl(remote), remote, folder + remote, m_options.proxy});
+        if (failure)
+            reportFailure(*failure, Automatico);
+        afterFetch(state, row.arquivo, remote, failure.has_value(), Automatico);
+    }
+}
+
+void Updater::moveAside(RunState& state, const QString& caption) {
+    const QString name = caption.trimmed();
+    const auto installed = installedFile(m_options.executablesFolder, name);
+    if (installed && state.journal->moveAside(*installed))
+        state.movedNames.insert(name, *installed);
+}
+
+// The remote name of a module; an archive of that name left by an earlier
+// run goes first, so a failed fetch never unpacks it again.
+QString Updater::prepareFetch(const QString& caption) const {
+    const QString remote = remoteArchiveName(caption);
+    QFile::remove(m_options.executablesFolder + remote);
+    return remote;
+}
+
+// The installer and unpack checks of one fetched module. A module that did
+// not arrive keeps its previous file (the clean-up puts it back) and counts
+// as a failure.
+void Updater::afterFetch(RunState& state, const QString& caption, const QString& remote,
+                         bool failureReported, bool Automatico) {
+    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
+    const QString folder = m_options.executablesFolder;
+    if (isArchiveName(remote) && QFileInfo::exists(folder + remote)) {
+        try {
+            Descompacta(folder, folder + remote, frontEnd.extractionProgress());
+        } catch (const Error& error) {
+            reportFailure(error.message(), Automatico);
+            failureReported = true;
+        }
+        frontEnd.resetExtractionProgress();
+        frontEnd.idle();
+    }
+    const QString name = caption.trimmed();
+    if (!installedFile(folder, name)) {
+        if (!failureReported)
+            reportFailure(QStringLiteral("O módulo %1 não foi baixado; a versão anterior foi "
+                                         "mantida.")
+                              .arg(name.toLower()),
+                          Automatico);
+        return;
+    }
+    const QStringList& installers = m_services.config.installerModules;
+    for (qsizetype k = 0; k < installers.size() && k < qsizetype(state.installers.size()); ++k) {
+        if (name.toUpper() == installers.at(k).toUpper())
+            state.installers[k] = true;
+    }
+}
+
+// Installers run after every download, one after the other in the
+// configured order, silently when unattended or when the box is ticked.
+void Updater::runInstallers(const RunState& state, bool Automatico) {
+    const QStringList parameters =
+        Automatico || m_options.silentInstallers
+            ? QStringList{QStringLiteral("/SILENT"), QStringLiteral("/NORESTART")}
+            : QStringList{};
+    const QStringList& installers = m_services.config.installerModules;
+    for (qsizetype k = 0; k < installers.size() && k < qsizetype(state.installers.size()); ++k) {
+        if (!state.installers[k])
+            continue;
+        const QString program = pathIgnoringCase(m_options.executablesFolder, installers.at(k));
+        startOrReport(program, parameters, true, Automatico);
+    }
+}
+
+void Updater::startOrReport(const QString& program, const QStringList& parameters, bool wait,
+                            bool Automatico) {
+    try {
+        if (!startProgram(program, parameters, false, wait))
+            reportFailure(QStringLiteral("Não foi possível executar o programa %1.")
+                              .arg(QDir::toNativeSeparators(program)),
+                          Automatico);
+    } catch (const Error& error) {
+        reportFailure(error.message(), Automatico);
+    }
+}
+
+// Each module that arrived drops its "_old" copy; each that did not gets it
+// back. Then the journal goes.
+void Updater::cleanUp(RunState& state) {
+    const QString folder = m_options.executablesFolder;
+    for (const ModuleRow& row : std::as_const(m_rows)) {
+        if (!row.checked || isFixedName(row.arquivo))
+            continue;
+        const QString name = row.arquivo.trimmed();
+        const QString moved = state.movedNames.value(name, name);
+        if (installedFile(folder, name))
+            QFile::remove(folder + moved + QStringLiteral("_old"));
+        else
+            restoreOldCopy(folder, moved);
+    }
+    state.journal->finish();
+    state.journal.reset();
+}
+
+void Updater::restartServer(const RunState& state, bool Automatico) {
+    if (!state.serverModule)
+        return;
+    const auto server = installedFile(m_options.executablesFolder, m_services.config.serverModule);
+    if (server)
+        startOrReport(m_options.executablesFolder + *server, {}, false, Automatico);
+}
+
+// Every catalogue file goes into the repository for the installation's other
+// workstations.
+void Updater::storeInRepository(bool Automatico) {
+    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
+    Tdm& repository = m_services.repository;
+    frontEnd.setWaitPanel(true);
+    frontEnd.idle();
+    try {
+        repository.conexaoTabEXE();
+    } catch (...) {
+        frontEnd.setWaitPanel(false);
+        frontEnd.idle();
+        throw;
+    }
+    frontEnd.setWaitPanel(false);
+    frontEnd.idle();
+    if (!repository.conexaoOK() || !QFileInfo::exists(catalogueFile()))
+        return;
+    const Catalogue& catalogue = loadedCatalogue();
+    const auto& records = catalogue.records();
+    const int total = static_cast<int>(records.size());
+    frontEnd.setDownloadLabel({}, true);
+    frontEnd.setWaitPanel(true);
+    frontEnd.idle();
+    const auto finish = [&frontEnd] {
+        frontEnd.setWaitPanel(false);
+        frontEnd.setDownloadLabel({}, false);
+        frontEnd.setOverallProgress(0, 0);
+    };
+    try {
+        frontEnd.setOverallProgress(total, 0);
+        for (int i = 0; i < total; ++i) {
+            const CatalogueRecord& record = records[std::size_t(i)];
+            const QString label = QStringLiteral("Atualizando Dados %1 de %2  -  %3")
+                                      .arg(i + 1)
+                                      .arg(total)
+                                      .arg(record.arquivo.toLower());
+            frontEnd.setDownloadLabel(label, true);
+            frontEnd.setOverallProgress(total, i + 1);
+            frontEnd.idle();
+            if (repository.salvaNoBancoEXE(
+                    m_options.executablesFolder + record.arquivo, record.arquivo, record.descricao,
+                    formatNumber(record.versao), record.versaoStr,
+                    record.data.toString(QStringLiteral("dd/MM/yyyy")),
+                    record.hora.toString(QStringLiteral("HH:mm:ss")), formatNumber(record.tamanho),
+                    record.estado, record.usuario, record.dataHoraUpload))
+                report(label, Automatico);
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void Updater::reportRunFailure(const QString& message, bool Automatico) {
+    ++m_failures;
+    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
+    frontEnd.setWaitPanel(false);
+    frontEnd.setDownloadLabel({}, false);
+    frontEnd.idle();
+    frontEnd.setOverallProgress(0, 0);
+    notifyEnd(QStringLiteral("Ocorreram problemas e o Download não foi Realizado!\r\n\r\nErro: ") +
+                  message,
+              NoticeIcon::Error, Automatico);
+}
+
+} // namespace core

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+namespace platform {
+
+// A file held under an exclusive lock for as long as the object lives; the
+// system releases the lock when the process ends, however it ends.
+class LockedFile {
+public:
+    virtual ~LockedFile() = default;
+
+    // Opens path (creating it when create is true, readable by its owner
+    // only) and locks it without waiting. nullptr when the file is missing
+    // and not created, cannot be opened, or another process holds the lock.
+    static std::unique_ptr<LockedFile> tryLock(const QString& path, bool create);
+
+    // Appends bytes and forces them to the disk. False on failure.
+    virtual bool append(const QByteArray& bytes) = 0;
+    virtual QByteArray readAll() = 0;
+    // Removes the file's name while the lock is still held.
+    virtual void remove() = 0;
+};
+
+} // namespace platform

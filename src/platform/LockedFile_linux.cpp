@@ -1,0 +1,83 @@
+#include "platform/LockedFile.h"
+
+#include <QFile>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+class PosixLockedFile : public LockedFile {
+public:
+    PosixLockedFile(int fd, QByteArray path)
+        : m_fd(fd)
+        , m_path(std::move(path)) {}
+    ~PosixLockedFile() override { ::close(m_fd); }
+    PosixLockedFile(const PosixLockedFile&) = delete;
+    PosixLockedFile& operator=(const PosixLockedFile&) = delete;
+
+    bool append(const QByteArray& bytes) override {
+        if (::lseek(m_fd, 0, SEEK_END) < 0)
+            return false;
+        qsizetype written = 0;
+        while (written < bytes.size()) {
+            const ssize_t count = ::write(m_fd, bytes.constData() + written,
+                                          static_cast<size_t>(bytes.size() - written));
+            if (count < 0)
+                return false;
+            written += count;
+        }
+        return ::fdatasync(m_fd) == 0;
+    }
+
+    QByteArray readAll() override {
+        QByteArray contents;
+        char buffer[4096];
+        off_t offset = 0;
+        ssize_t count = 0;
+        while ((count = ::pread(m_fd, buffer, sizeof buffer, offset)) > 0) {
+            contents.append(buffer, count);
+            offset += count;
+        }
+        return contents;
+    }
+
+    void remove() override { ::unlink(m_path.constData()); }
+
+    // True when the name still leads to the locked file: another process may
+    // have removed it between our open and our lock.
+    bool stillNamed() const {
+        struct stat opened {};
+        struct stat named {};
+        return ::fstat(m_fd, &opened) == 0 && ::stat(m_path.constData(), &named) == 0 &&
+               opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    }
+
+private:
+    int m_fd;
+    QByteArray m_path;
+};
+
+} // namespace
+
+std::unique_ptr<LockedFile> LockedFile::tryLock(const QString& path, bool create) {
+    const QByteArray name = QFile::encodeName(path);
+    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0);
+    const int fd = ::open(name.constData(), flags, 0600);
+    if (fd < 0)
+        return nullptr;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto file = std::make_unique<PosixLockedFile>(fd, name);
+    if (!file->stillNamed())
+        return nullptr;
+    return file;
+}
+
+} // namespace platform
