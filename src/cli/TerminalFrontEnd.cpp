@@ -1,0 +1,87 @@
+#include "cli/TerminalFrontEnd.h"
+
+#include "cli/TerminalTransfers.h"
+#include "core/support/Error.h"
+#include "core/support/NoticeText.h"
+#include "core/transfer/TdmDownload.h"
+
+#include <QFileInfo>
+
+namespace cli {
+
+TerminalFrontEnd::TerminalFrontEnd(QTextStream& out, QTextStream& err,
+                                   const core::UpdaterConfig& config)
+    : m_out(out)
+    , m_err(err)
+    , m_config(config)
+    , m_line(err) {}
+
+void TerminalFrontEnd::notify(const core::Notice& notice) {
+    m_line.finish();
+    m_err << core::noticeLine(notice) << '\n' << Qt::flush;
+}
+
+// A message with line breaks is several history lines; each is printed once.
+void TerminalFrontEnd::SetMensagem(const QString& mensagem) {
+    m_line.finish();
+    const qsizetype before = m_history.lines().size();
+    m_history.add(mensagem);
+    for (qsizetype i = before; i < m_history.lines().size(); ++i)
+        m_out << m_history.lines().at(i) << '\n';
+    m_out.flush();
+}
+
+void TerminalFrontEnd::SetMensagem_e_Balloon(const QString& mensagem) {
+    SetMensagem(mensagem);
+}
+
+bool TerminalFrontEnd::confirm(const QString&) {
+    return false;
+}
+
+void TerminalFrontEnd::reportError(const QString& message) {
+    notify({QStringLiteral("Erro"), message, core::NoticeIcon::Error, false});
+}
+
+std::optional<QString> TerminalFrontEnd::fetchHttp(const core::HttpFetch& fetch) {
+    try {
+        downloadHttp(fetch.url, fetch.localPath, fetch.proxy, m_line);
+    } catch (const core::Error& error) {
+        return core::httpFailureText(error.message());
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> TerminalFrontEnd::fetchFtp(const core::FtpRequest& request) {
+    try {
+        downloadFtp(request, m_config, m_line);
+    } catch (const core::Error& error) {
+        return error.message();
+    }
+    return std::nullopt;
+}
+
+void TerminalFrontEnd::setDownloadLabel(const QString& text, bool visible) {
+    if (visible && !text.isEmpty())
+        m_line.show(text, true);
+}
+
+core::ExtractionCallbacks TerminalFrontEnd::extractionProgress() {
+    core::ExtractionCallbacks callbacks;
+    callbacks.opened = [this](qint64 total) {
+        m_extractionTotal = total;
+    };
+    callbacks.progress = [this](const QString& name, qint64 archivePosition, qint64) {
+        const qint64 percent =
+            m_extractionTotal > 0 ? archivePosition * 100 / m_extractionTotal : 100;
+        m_line.show(QStringLiteral("Descompactando %1: %2%").arg(name).arg(percent));
+    };
+    return callbacks;
+}
+
+void TerminalFrontEnd::resetExtractionProgress() {
+    m_line.finish();
+    m_extractionTotal = 0;
+}
+
+} // namespace cli

@@ -1,0 +1,54 @@
+#include "cli/Arguments.h"
+#include "cli/Command.h"
+#include "cli/TerminalFrontEnd.h"
+#include "core/install/Updater.h"
+#include "core/repository/InstallationPaths.h"
+#include "core/repository/RepositoryModule.h"
+#include "platform/Network.h"
+
+#include <QLoggingCategory>
+
+namespace cli {
+namespace {
+
+// The module list as the window shows it: ARQUIVO, the four cells and S/N
+// for the tick.
+void printModuleList(const QList<core::ModuleRow>& rows, QTextStream& out) {
+    for (const core::ModuleRow& row : rows) {
+        const QStringList fields = {
+            row.arquivo, row.webVersion, row.localVersion,
+            row.webSize, row.uploadDate, row.checked ? QStringLiteral("S") : QStringLiteral("N")};
+        out << fields.join(QLatin1Char('\t')) << '\n';
+    }
+}
+
+// With --automatico, what the scheduler runs: the unattended check and, when
+// modules are marked, the unattended run. Without it, the check alone.
+int runVerificar(Invocation& invocation) {
+    Arguments arguments(invocation.arguments);
+    const ProgramEnvironment environment(arguments);
+    const bool automatico = arguments.takeFlag(QStringLiteral("--automatico"));
+    arguments.positionals(0);
+    QLoggingCategory::setFilterRules(QStringLiteral("velt.transfer.debug=false"));
+
+    const core::UpdaterConfig config = core::UpdaterConfig::load(environment.get().programFolder());
+    const core::InstallationPaths paths(environment.get());
+    TerminalFrontEnd frontEnd(invocation.out, invocation.err, config);
+    core::RepositoryModule repository(environment.get(), config, frontEnd);
+    const auto network = platform::createSystemNetwork();
+    core::Updater updater({environment.get(), config, *network, repository.dm(), frontEnd});
+    updater.setOptions(core::UpdateOptions::fromSettings(environment.get(), paths, config));
+
+    updater.recoverInterruptedRun();
+    updater.VerificaAtualizacao(automatico);
+    if (!automatico)
+        printModuleList(updater.rows(), invocation.out);
+    return updater.lastWorkSucceeded() ? 0 : 1;
+}
+
+const CommandRegistration verificar{{QStringLiteral("verificar"),
+                                     QStringLiteral("[--automatico] [--pasta-programa DIR]"),
+                                     runVerificar}};
+
+} // namespace
+} // namespace cli
