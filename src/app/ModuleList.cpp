@@ -54,6 +54,19 @@ void ModuleList::fill(QTreeWidget* list, const QList<core::ModuleRow>& rows) {
     }
 }
 
+void ModuleList::setRow(QTreeWidget* list, int index, const core::ModuleRow& row) {
+    QTreeWidgetItem* item = list->topLevelItem(index);
+    if (!item)
+        return;
+    const QSignalBlocker blocker(list);
+    const QStringList texts = {row.arquivo,      row.descricao, row.webVersion,
+                               row.localVersion, row.webSize,   row.uploadDate};
+    for (int column = 0; column < texts.size(); ++column)
+        item->setText(column, texts.at(column));
+    item->setCheckState(Check, row.checked ? Qt::Checked : Qt::Unchecked);
+    paint(item);
+}
+
 core::ModuleRow ModuleList::row(const QTreeWidget* list, int index) {
     const QTreeWidgetItem* item = list->topLevelItem(index);
     return {item->checkState(Check) == Qt::Checked,

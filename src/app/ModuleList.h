@@ -16,6 +16,8 @@ class ModuleList {
 public:
     static void configure(QTreeWidget* list);
     static void fill(QTreeWidget* list, const QList<core::ModuleRow>& rows);
+    // Replaces the tick and cells of row i.
+    static void setRow(QTreeWidget* list, int index, const core::ModuleRow& row);
     // Row i of the list with its tick and cells.
     static core::ModuleRow row(const QTreeWidget* list, int index);
 

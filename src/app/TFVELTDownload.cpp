@@ -3,6 +3,7 @@
 #include "app/ApplicationErrorHandler.h"
 #include "app/ExceptionHandlers.h"
 #include "app/FileDialogs.h"
+#include "app/MainWindowFrontEnd.h"
 #include "app/MessageBoxes.h"
 #include "app/ModuleList.h"
 #include "app/RadioGroup.h"
@@ -10,13 +11,16 @@
 #include "core/discovery/DownloadServerSelection.h"
 #include "core/discovery/ModuleRow.h"
 #include "core/discovery/VersionProbing.h"
+#include "core/install/Updater.h"
 #include "core/repository/InstallationPaths.h"
+#include "core/repository/RepositoryModule.h"
 #include "core/schedule/ScheduleInstallation.h"
 #include "core/shell/DownloadSettings.h"
 #include "core/shell/FolderChoice.h"
 #include "core/shell/ProxyFile.h"
 #include "core/shell/SystemProxy.h"
 #include "platform/Environment.h"
+#include "platform/Network.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -56,6 +60,12 @@ TFVELTDownload::TFVELTDownload(const platform::Environment& environment,
     , m_tray(new TrayController(this))
     , m_timerAg(new QTimer(this)) {
     m_ui.setupUi(this);
+    m_frontEnd = std::make_unique<MainWindowFrontEnd>(*this, m_ui, m_config);
+    m_repository = std::make_unique<core::RepositoryModule>(environment, m_config, *m_frontEnd);
+    m_network = platform::createSystemNetwork();
+    m_updater = std::make_unique<core::Updater>(core::Updater::Services{
+        environment, m_config, *m_network, m_repository->dm(), *m_frontEnd});
+    m_frontEnd->setUpdater(m_updater.get());
     setWindowTitle(kDesignCaption);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -76,6 +86,12 @@ void TFVELTDownload::connectControls() {
     connect(m_ui.Button1, &QPushButton::clicked, this, reportingErrors([this] { Button1Click(); }));
     connect(m_ui.cboServer, &QComboBox::activated, this,
             reportingErrors([this](int index) { cboServerChange(index); }));
+    connect(m_ui.BTNVERIFICA, &QPushButton::clicked, this,
+            reportingErrors([this] { BTNVERIFICAClick(); }));
+    connect(m_ui.BTNDOWNLOAD, &QPushButton::clicked, this,
+            reportingErrors([this] { BTNDOWNLOADClick(); }));
+    connect(m_ui.lista, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem* item, int column) { listaTickChanged(item, column); });
     connect(m_ui.btnSalvaMsg, &QPushButton::clicked, this,
             reportingErrors([this] { btnSalvaMsgClick(); }));
     connect(m_ui.btnLimpaMsg, &QPushButton::clicked, this,
@@ -103,6 +119,7 @@ void TFVELTDownload::FormCreate() {
         detectSchedule();
         btnLimpaMsgClick();
         HabilitaTela(true);
+        recoverInterruptedRun();
 
         if (scheduleInstalled()) {
             const bool application = m_ui.cbTipoInstAg->currentIndex() != 0;
@@ -158,8 +175,9 @@ void TFVELTDownload::FormShow() {
         m_ui.CAMINHO_TABDEF->setText(folders->tableDefinitions);
     }
 
-    ModuleList::fill(m_ui.lista, core::startupModuleRows(m_ui.CAMINHO_TABDEF->text(),
-                                                         m_ui.cboUF->currentText()));
+    m_updater->rows() =
+        core::startupModuleRows(m_ui.CAMINHO_TABDEF->text(), m_ui.cboUF->currentText());
+    ModuleList::fill(m_ui.lista, m_updater->rows());
 }
 
 void TFVELTDownload::changeEvent(QEvent* event) {
@@ -330,6 +348,64 @@ void TFVELTDownload::Button1Click() {
 
 void TFVELTDownload::cboServerChange(int index) {
     m_currentServer = core::downloadServerFor(index, m_config);
+}
+
+void TFVELTDownload::BTNVERIFICAClick() {
+    runBusy(&core::Updater::VerificaAtualizacao, false);
+}
+
+void TFVELTDownload::BTNDOWNLOADClick() {
+    runBusy(&core::Updater::EfetuaDownloads, false);
+}
+
+void TFVELTDownload::runBusy(void (core::Updater::*work)(bool), bool Automatico) {
+    HabilitaTela(false);
+    try {
+        m_updater->setOptions(updateOptions());
+        (m_updater.get()->*work)(Automatico);
+    } catch (...) {
+        HabilitaTela(true);
+        throw;
+    }
+    HabilitaTela(true);
+}
+
+// The choices of the check and the run, as the controls hold them now.
+core::UpdateOptions TFVELTDownload::updateOptions() const {
+    core::UpdateOptions options;
+    options.serverIndex = m_ui.cboServer->currentIndex();
+    options.serverText = m_ui.cboServer->currentText();
+    options.uf = m_ui.cboUF->currentText();
+    options.ftp = m_ui.chFTP->isChecked();
+    options.accelerator = m_ui.chAcelerador->isChecked();
+    options.passive = m_ui.chPassivo->isChecked();
+    options.silentInstallers = m_ui.chDescomInstaladores->isChecked();
+    options.proxy = {m_ui.edProxyServer->text(), m_ui.edProxyPort->text(),
+                     m_ui.edProxyusername->text(), m_ui.edPassword->text()};
+    options.executablesFolder = m_ui.pasta->text();
+    options.tableDefinitionsFolder = m_ui.CAMINHO_TABDEF->text();
+    return options;
+}
+
+// The user ticks and unticks modules between the check and the run.
+void TFVELTDownload::listaTickChanged(QTreeWidgetItem* item, int column) {
+    const int index = m_ui.lista->indexOfTopLevelItem(item);
+    if (column == 0 && index >= 0 && index < m_updater->rows().size())
+        m_updater->rows()[index].checked = item->checkState(0) == Qt::Checked;
+}
+
+// A run that never finished (power cut, killed program) is undone before
+// anything else touches the executables folder. Settings that cannot be read
+// are reported by the show step.
+void TFVELTDownload::recoverInterruptedRun() {
+    std::optional<core::UpdateOptions> options;
+    try {
+        options = core::UpdateOptions::fromSettings(m_environment, *m_paths, m_config);
+    } catch (const std::exception&) {
+        return;
+    }
+    m_updater->setOptions(*options);
+    m_updater->recoverInterruptedRun();
 }
 
 void TFVELTDownload::btnSalvaMsgClick() {

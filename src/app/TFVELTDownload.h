@@ -8,18 +8,24 @@
 #include <QWidget>
 
 class QTimer;
+class QTreeWidgetItem;
 
 namespace core {
 class InstallationPaths;
-}
+class RepositoryModule;
+class Updater;
+struct UpdateOptions;
+} // namespace core
 
 namespace platform {
 class Environment;
+class Network;
 class RegistryStore;
 } // namespace platform
 
 namespace app {
 
+class MainWindowFrontEnd;
 class TrayController;
 
 // The updater's main window: its creation, show, activation, close and
@@ -46,6 +52,7 @@ public:
     bool startsHidden() const { return m_trayMode; }
     TrayController* tray() const { return m_tray; }
     const core::DownloadServerAddress& currentDownloadServer() const { return m_currentServer; }
+    core::Updater& updater() const { return *m_updater; }
 
 Q_SIGNALS:
     // The application should end ("Fechar", the close box, "&Finalizar").
@@ -72,6 +79,13 @@ private:
     void RadioGroup1Click(int index);
     void Button1Click();
     void cboServerChange(int index);
+    void BTNVERIFICAClick();
+    void BTNDOWNLOADClick();
+    void listaTickChanged(QTreeWidgetItem* item, int column);
+    // The check or the run as the buttons start them: busy while it works.
+    void runBusy(void (core::Updater::*work)(bool), bool Automatico);
+    core::UpdateOptions updateOptions() const;
+    void recoverInterruptedRun();
     void btnSalvaMsgClick();
     void btnLimpaMsgClick();
     void Abrir1Click();
@@ -85,6 +99,10 @@ private:
     std::unique_ptr<core::InstallationPaths> m_paths;
     core::UpdaterConfig m_config;
     TFVELTDownloadUi m_ui;
+    std::unique_ptr<MainWindowFrontEnd> m_frontEnd;
+    std::unique_ptr<core::RepositoryModule> m_repository;
+    std::unique_ptr<platform::Network> m_network;
+    std::unique_ptr<core::Updater> m_updater;
     TrayController* m_tray;
     QTimer* m_timerAg;
     core::MessageHistory m_history;

@@ -89,7 +89,7 @@ void TFrmDownload::runTransfer() {
     }
     m_running = false;
     if (failure)
-        ApplicationErrorHandler::report(*failure);
+        reportFailure(*failure);
 }
 
 void TFrmDownload::download() {
@@ -130,6 +130,13 @@ void TFrmDownload::progress(qint64 received) {
 
 void TFrmDownload::progressEnd() {
     m_status->setText(QString::fromUtf8(core::kHttpDownloadFinished));
+}
+
+void TFrmDownload::reportFailure(const core::Error& error) {
+    if (onFailure)
+        onFailure(error);
+    else
+        ApplicationErrorHandler::report(error);
 }
 
 } // namespace app

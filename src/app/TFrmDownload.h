@@ -4,9 +4,14 @@
 
 #include <QDateTime>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QProgressBar;
+
+namespace core {
+class Error;
+}
 
 namespace app {
 
@@ -27,6 +32,9 @@ public:
     QString tPortaProxy;
     QString tUsuarioProxy;
     QString tSenhaProxy;
+    // Where a failure goes instead of the application's error handler, when
+    // the caller reports it itself.
+    std::function<void(const core::Error&)> onFailure;
 
     // Showing the window the first time runs the whole transfer before the
     // call that shows it returns.
@@ -37,6 +45,7 @@ protected:
 
 private:
     void runTransfer();
+    void reportFailure(const core::Error& error);
     void download();
     void progressBegin(qint64 total);
     void progress(qint64 received);

@@ -88,7 +88,7 @@ void TFrmDownloadFTP::DOWNLOAD_ARQUIVO() {
         ftp.run(request);
     } catch (const core::Error& error) {
         accept();
-        ApplicationErrorHandler::report(error);
+        reportFailure(error);
         return;
     }
     accept();
@@ -153,6 +153,13 @@ void TFrmDownloadFTP::cancelClicked() {
     m_cancelled = true;
     m_cancel->setEnabled(false);
     repaint();
+}
+
+void TFrmDownloadFTP::reportFailure(const core::Error& error) {
+    if (onFailure)
+        onFailure(error);
+    else
+        ApplicationErrorHandler::report(error);
 }
 
 } // namespace app

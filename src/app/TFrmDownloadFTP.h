@@ -6,14 +6,16 @@
 
 #include <QDialog>
 #include <QTimer>
+#include <functional>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 
 namespace core {
+class Error;
 struct FtpTransferEvents;
-}
+} // namespace core
 
 namespace app {
 
@@ -34,6 +36,9 @@ public:
     QString ftpPortaProxy;
     QString ftpUsuarioProxy;
     QString ftpSenhaProxy;
+    // Where a failure to connect goes instead of the application's error
+    // handler, when the caller reports it itself.
+    std::function<void(const core::Error&)> onFailure;
 
     void setPassive(bool passive) { m_passive = passive; }
 
@@ -45,6 +50,7 @@ protected:
 
 private:
     void DOWNLOAD_ARQUIVO();
+    void reportFailure(const core::Error& error);
     core::FtpTransferEvents events();
     void workBegin(qint64 maximum);
     void work(qint64 bytes);

@@ -11,8 +11,7 @@ namespace {
 class HintStyle : public QProxyStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override
-    {
+                  QStyleHintReturn* returnData) const override {
         if (hint == SH_ToolTip_WakeUpDelay)
             return 800;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
@@ -22,8 +21,7 @@ public:
 } // namespace
 
 UpdaterApplication::UpdaterApplication(int& argc, char** argv)
-    : QApplication(argc, argv)
-{
+    : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("download"));
     setStyle(new HintStyle);
     if (m_toolkitTexts.load(QStringLiteral("qtbase_pt_BR"),
@@ -31,8 +29,7 @@ UpdaterApplication::UpdaterApplication(int& argc, char** argv)
         installTranslator(&m_toolkitTexts);
 }
 
-bool UpdaterApplication::notify(QObject* receiver, QEvent* event)
-{
+bool UpdaterApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {

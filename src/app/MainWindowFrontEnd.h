@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/BoxNotifier.h"
+#include "core/install/ExtractionBar.h"
+#include "core/install/UpdaterFrontEnd.h"
+#include "core/shell/UpdaterConfig.h"
+
+namespace core {
+class Updater;
+}
+
+namespace app {
+
+class TFVELTDownload;
+struct TFVELTDownloadUi;
+
+// The main window as the update check and the run see it: its message
+// boxes, history and balloon, the two download windows, the bars, labels
+// and panel of the "Atualizações" page, and the module list.
+class MainWindowFrontEnd : public core::UpdaterFrontEnd {
+public:
+    MainWindowFrontEnd(TFVELTDownload& window, TFVELTDownloadUi& ui,
+                       const core::UpdaterConfig& config);
+    void setUpdater(const core::Updater* updater) { m_updater = updater; }
+
+    void notify(const core::Notice& notice) override;
+    void beep() override;
+    void SetMensagem(const QString& mensagem) override;
+    void SetMensagem_e_Balloon(const QString& mensagem) override;
+    bool confirm(const QString& question) override;
+    void reportError(const QString& message) override;
+
+    std::optional<QString> fetchHttp(const core::HttpFetch& fetch) override;
+    std::optional<QString> fetchFtp(const core::FtpRequest& request) override;
+
+    void setOverallProgress(int total, int position) override;
+    void setDownloadLabel(const QString& text, bool visible) override;
+    void setWaitPanel(bool visible) override;
+    void setStatus(const QString& text) override;
+    core::ExtractionCallbacks extractionProgress() override;
+    void resetExtractionProgress() override;
+
+    void rowsReset() override;
+    void rowChanged(int index) override;
+    void idle() override;
+
+private:
+    TFVELTDownload& m_window;
+    TFVELTDownloadUi& m_ui;
+    const core::UpdaterConfig& m_config;
+    const core::Updater* m_updater = nullptr;
+    BoxNotifier m_boxes;
+    core::ExtractionBar m_extractionBar;
+};
+
+} // namespace app
