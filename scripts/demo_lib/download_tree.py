@@ -53,13 +53,26 @@ def archive(archive_path, folder, member):
 
 def build(modules, root, atualizador, accelerator):
     """Builds root/contabilidade/velt8zip/ afresh and returns the modules
-    published there (the accelerator is left out when it is not built)."""
-    target = os.path.join(root, FOLDER)
+    published there (the accelerator is left out when it is not built). A
+    build that fails leaves the previous tree as it was."""
+    final = os.path.join(root, FOLDER)
+    os.makedirs(os.path.dirname(final), exist_ok=True)
+    target = tempfile.mkdtemp(prefix=".velt8zip-", dir=os.path.dirname(final))
+    os.chmod(target, 0o755)
+    try:
+        published = _fill(modules, target, atualizador, accelerator)
+    except BaseException:
+        shutil.rmtree(target)
+        raise
+    shutil.rmtree(final, ignore_errors=True)
+    os.rename(target, final)
+    return published
+
+
+def _fill(modules, target, atualizador, accelerator):
     names = [served_name(module) for module in modules]
     if len(set(names)) != len(names):
         raise ModuleError("dois módulos com o mesmo nome de arquivo no servidor")
-    shutil.rmtree(target, ignore_errors=True)
-    os.makedirs(target)
     published, records = [], []
     with tempfile.TemporaryDirectory() as staging:
         for module, served in zip(modules, names):

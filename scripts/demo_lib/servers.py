@@ -7,7 +7,6 @@ one per download server, each accept their own account: the primary's home
 holds "/web/contabilidade/velt8zip/", the secondary's "/contabilidade/velt8zip/".
 """
 import http.server
-import logging
 import os
 import re
 import threading
@@ -74,7 +73,7 @@ class DownloadHandler(http.server.BaseHTTPRequestHandler):
         for prefix in HTTP_PREFIXES:
             if path.startswith(prefix):
                 name = path[len(prefix):]
-                if name and "/" not in name and name not in (".", ".."):
+                if name and not set(name) & {"/", "\0"} and name not in (".", ".."):
                     candidate = os.path.join(self.folder, name)
                     return candidate if os.path.isfile(candidate) else None
         return None
@@ -147,5 +146,4 @@ def ftp_server(name, port, account, home, log):
     Handler.authorizer = authorizer
     Handler.permit_foreign_addresses = True
     Handler.auth_failed_timeout = 0  # a refused login answers at once
-    logging.getLogger("pyftpdlib").setLevel(logging.WARNING)
     return FTPServer(("127.0.0.1", port), Handler)
