@@ -8,8 +8,8 @@ namespace platform {
 namespace {
 
 // What Windows calls the user's application data folder: the user's
-// configuration folder of the XDG base directories (a relative
-// XDG_CONFIG_HOME is to be ignored, as that specification says).
+// configuration folder of the XDG base directories (XDG_CONFIG_HOME when it
+// is an absolute path, otherwise ~/.config).
 QString configurationFolder() {
     const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (QDir::isAbsolutePath(configured))
