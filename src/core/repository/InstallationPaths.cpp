@@ -78,8 +78,8 @@ struct VeltKeys {
     QString arq(int year) const { return QStringLiteral("ARQ") + QString::number(year); }
     QString arqAno() const { return QStringLiteral("ARQ") + ano; }
 
-    // Ano moved by a number of years, for the code that asks for it. Every
-    // year the family's folders name has four digits at most.
+    // Ano moved by a number of years, for the code that asks for it. The
+    // family's folders name years of four digits at most.
     int year(const QString& code, qint64 offset) const {
         const qint64 moved = toInteger(ano) + offset;
         if (moved < 0 || moved > 9999)
