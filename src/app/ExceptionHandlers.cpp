@@ -17,11 +17,15 @@ QPointer<TfrmAppException>& exceptionWindow() {
     return window;
 }
 
+core::UpdaterConfig& updaterConfig() {
+    static core::UpdaterConfig config = core::UpdaterConfig::defaults();
+    return config;
+}
+
 void present(const std::exception& error, core::ExceptionHandler handler, QWidget* mainWindow) {
-    const auto environment = platform::createSystemEnvironment();
-    const auto config = core::UpdaterConfig::load(environment->programFolder());
     const QList<core::Notice> notices = core::translateError(
-        core::describeError(error), handler, environment->debuggerAttached(), config);
+        core::describeError(error), handler,
+        platform::createSystemEnvironment()->debuggerAttached(), updaterConfig());
     for (const core::Notice& notice : notices)
         MessageBoxes::show({notice.owned ? mainWindow : nullptr, notice.caption, notice.text,
                             static_cast<BoxIcon>(notice.icon), false, false});
@@ -52,6 +56,10 @@ TfrmAppException* createExceptionWindow(QWidget* mainWindow) {
     if (mainWindow != nullptr)
         exceptionWindow()->setMainWindow(mainWindow);
     return exceptionWindow();
+}
+
+void setUpdaterConfig(const core::UpdaterConfig& config) {
+    updaterConfig() = config;
 }
 
 void installTrataExcecao() {

@@ -5,6 +5,10 @@
 #include <QWidget>
 #include <exception>
 
+namespace core {
+struct UpdaterConfig;
+}
+
 namespace app {
 
 // The main window's exception handler: shows the translated message as a
@@ -32,6 +36,11 @@ TfrmAppException* frmAppException();
 // Creates the exception window when it does not exist yet, and gives it the
 // main window.
 TfrmAppException* createExceptionWindow(QWidget* mainWindow);
+
+// The implementation's settings that the messages name (the support contact):
+// the main window hands over the ones it loaded at its start, so that no
+// report reads a file; until then, the defaults.
+void setUpdaterConfig(const core::UpdaterConfig& config);
 
 // Puts TrataExcecao into the application-wide handler slot.
 void installTrataExcecao();

@@ -19,6 +19,7 @@
 #include "core/shell/FolderChoice.h"
 #include "core/shell/ProxyFile.h"
 #include "core/shell/SystemProxy.h"
+#include "core/support/Error.h"
 #include "platform/Environment.h"
 #include "platform/Network.h"
 
@@ -48,6 +49,17 @@ const QString kMinimizedNotice = QStringLiteral("Atualizador minimizado na bande
 const QString kInUseQuestion =
     QStringLiteral("Atualizador de Sistemas do VELT em uso!\rDeseja realmente finaliza-lo?");
 
+// Read once for the whole run. A file that cannot be read is reported and
+// the run goes on with the defaults.
+core::UpdaterConfig loadUpdaterConfig(const QString& programFolder) {
+    try {
+        return core::UpdaterConfig::load(programFolder);
+    } catch (const core::Error& error) {
+        ApplicationErrorHandler::report(error);
+        return core::UpdaterConfig::defaults();
+    }
+}
+
 } // namespace
 
 TFVELTDownload::TFVELTDownload(const platform::Environment& environment,
@@ -56,10 +68,11 @@ TFVELTDownload::TFVELTDownload(const platform::Environment& environment,
     , m_environment(environment)
     , m_registry(registry)
     , m_paths(std::make_unique<core::InstallationPaths>(environment))
-    , m_config(core::UpdaterConfig::load(environment.programFolder()))
+    , m_config(loadUpdaterConfig(environment.programFolder()))
     , m_tray(new TrayController(this))
     , m_timerAg(new QTimer(this)) {
     m_ui.setupUi(this);
+    setUpdaterConfig(m_config);
     m_frontEnd = std::make_unique<MainWindowFrontEnd>(*this, m_ui, m_config);
     m_repository = std::make_unique<core::RepositoryModule>(environment, m_config, *m_frontEnd);
     m_network = platform::createSystemNetwork();
@@ -72,6 +85,8 @@ TFVELTDownload::TFVELTDownload(const platform::Environment& environment,
     m_ui.cboServer->addItems({m_config.primaryServer.name, m_config.secondaryServer.name});
     m_timerAg->setObjectName(QStringLiteral("TimerAg"));
     m_timerAg->setInterval(60000);
+    m_shownSettings = settingsFromControls();
+    m_shownSettings.unreadKeys = core::DownloadSettings::savedKeys();
     connectControls();
     FormCreate();
 }
@@ -107,14 +122,7 @@ void TFVELTDownload::connectControls() {
 void TFVELTDownload::FormCreate() {
     installTrataExcecao();
     try {
-        const core::ProxyFile proxy =
-            core::ProxyFile::load(programFolder() + QLatin1String(core::ProxyFile::kFileName));
-        m_ui.edProxyServer->setText(proxy.proxy.server);
-        m_ui.edProxyPort->setText(proxy.proxy.port);
-        m_ui.edProxyusername->setText(proxy.proxy.user);
-        m_ui.edPassword->setText(proxy.proxy.password);
-        m_ui.chFTP->setChecked(proxy.downloadFtp);
-
+        loadProxyFile();
         m_ui.PageControl1->setCurrentWidget(m_ui.Atualizacao);
         detectSchedule();
         btnLimpaMsgClick();
@@ -138,6 +146,23 @@ void TFVELTDownload::FormCreate() {
     }
 }
 
+// A proxi.txt this user cannot read (another user's, in a shared program
+// folder) is reported and the creation step goes on without it.
+void TFVELTDownload::loadProxyFile() {
+    try {
+        m_shownProxy =
+            core::ProxyFile::load(programFolder() + QLatin1String(core::ProxyFile::kFileName));
+    } catch (const core::Error& error) {
+        ApplicationErrorHandler::report(error);
+        return;
+    }
+    m_ui.edProxyServer->setText(m_shownProxy.proxy.server);
+    m_ui.edProxyPort->setText(m_shownProxy.proxy.port);
+    m_ui.edProxyusername->setText(m_shownProxy.proxy.user);
+    m_ui.edPassword->setText(m_shownProxy.proxy.password);
+    m_ui.chFTP->setChecked(m_shownProxy.downloadFtp);
+}
+
 void TFVELTDownload::detectSchedule() {
     const core::ScheduleInstallation installation = core::detectScheduleInstallation(m_registry);
     const bool installed = installation != core::ScheduleInstallation::None;
@@ -155,11 +180,13 @@ void TFVELTDownload::showEvent(QShowEvent* event) {
 }
 
 // Show step: settings of downloadftp.ini into the controls, the folder labels
-// and the module list before any check.
+// and the module list before any check. The controls change only once all
+// settings and folders are known, so that a failure leaves none half set.
 void TFVELTDownload::FormShow() {
     m_ui.lblVrs->setTitle(QStringLiteral("Versão: ") + core::VersaoPrograma(m_environment) +
                           QStringLiteral(" [*.zip]"));
     const core::DownloadSettings settings = core::DownloadSettings::load(programFolder(), *m_paths);
+    const auto folders = core::foldersForChoice(settings.tipo, settings, programFolder(), *m_paths);
     m_ui.cboUF->setEditText(settings.estado);
     m_ui.chPassivo->setChecked(settings.passive);
     m_ui.chAcelerador->setChecked(settings.acelerador);
@@ -169,11 +196,15 @@ void TFVELTDownload::FormShow() {
     m_ui.RadioGroup1->setTag(9);
     m_ui.RadioGroup1->setItemIndex(settings.tipo);
     m_ui.RadioGroup1->setTag(0);
-    if (const auto folders =
-            core::foldersForChoice(settings.tipo, settings, programFolder(), *m_paths)) {
+    if (folders) {
         m_ui.pasta->setText(folders->executables);
         m_ui.CAMINHO_TABDEF->setText(folders->tableDefinitions);
     }
+    m_shownSettings = settingsFromControls();
+    m_shownSettings.unreadKeys = settings.unreadKeys;
+    if (!settings.problems.isEmpty())
+        ApplicationErrorHandler::report(
+            core::ConversionError(settings.problems.join(QLatin1Char('\r'))));
 
     m_updater->rows() =
         core::startupModuleRows(m_ui.CAMINHO_TABDEF->text(), m_ui.cboUF->currentText());
@@ -249,21 +280,30 @@ void TFVELTDownload::FormDestroy() {
 }
 
 void TFVELTDownload::saveSettings() const {
+    settingsFromControls().save(programFolder(), m_shownSettings);
+    proxyFromControls().save(programFolder() + QLatin1String(core::ProxyFile::kFileName),
+                             m_shownProxy);
+}
+
+core::DownloadSettings TFVELTDownload::settingsFromControls() const {
     core::DownloadSettings settings;
     settings.tipo = m_ui.RadioGroup1->itemIndex();
     settings.caminho = m_ui.pasta->text();
     settings.definicao = m_ui.CAMINHO_TABDEF->text();
+    settings.estado = m_ui.cboUF->currentText();
     settings.acelerador = m_ui.chAcelerador->isChecked();
     settings.servidor = m_ui.cboServer->currentIndex();
     settings.passive = m_ui.chPassivo->isChecked();
     settings.descompactaInstaladores = m_ui.chDescomInstaladores->isChecked();
-    settings.save(programFolder());
+    return settings;
+}
 
-    core::ProxyFile proxy;
+core::ProxyFile TFVELTDownload::proxyFromControls() const {
+    core::ProxyFile proxy = m_shownProxy;
     proxy.proxy = {m_ui.edProxyServer->text(), m_ui.edProxyPort->text(),
                    m_ui.edProxyusername->text(), m_ui.edPassword->text()};
     proxy.downloadFtp = m_ui.chFTP->isChecked();
-    proxy.save(programFolder() + QLatin1String(core::ProxyFile::kFileName));
+    return proxy;
 }
 
 void TFVELTDownload::HabilitaTela(bool enabled) {

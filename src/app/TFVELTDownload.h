@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/TFVELTDownloadUi.h"
+#include "core/shell/DownloadSettings.h"
 #include "core/shell/MessageHistory.h"
+#include "core/shell/ProxyFile.h"
 #include "core/shell/UpdaterConfig.h"
 
 #include <QStringList>
@@ -74,7 +76,10 @@ private:
     void connectControls();
     void detectSchedule();
     void applyFolderChoice(int index);
+    void loadProxyFile();
     void saveSettings() const;
+    core::DownloadSettings settingsFromControls() const;
+    core::ProxyFile proxyFromControls() const;
 
     void RadioGroup1Click(int index);
     void Button1Click();
@@ -107,6 +112,11 @@ private:
     QTimer* m_timerAg;
     core::MessageHistory m_history;
     core::DownloadServerAddress m_currentServer;
+    // The settings as the controls showed them after they were read, with
+    // what could not be read: a close writes no value the files did not give
+    // unless the user changed it.
+    core::DownloadSettings m_shownSettings;
+    core::ProxyFile m_shownProxy = core::ProxyFile::unreadable();
     bool m_emUso = false;
     bool m_trayMode = false;
     bool m_waitCursor = false;

@@ -37,7 +37,11 @@ int runVerificar(Invocation& invocation) {
     core::RepositoryModule repository(environment.get(), config, frontEnd);
     const auto network = platform::createSystemNetwork();
     core::Updater updater({environment.get(), config, *network, repository.dm(), frontEnd});
-    updater.setOptions(core::UpdateOptions::fromSettings(environment.get(), paths, config));
+    const core::UpdateOptions options =
+        core::UpdateOptions::fromSettings(environment.get(), paths, config);
+    for (const QString& problem : options.settingsProblems)
+        invocation.err << problem << '\n';
+    updater.setOptions(options);
 
     updater.recoverInterruptedRun();
     updater.VerificaAtualizacao(automatico);

@@ -15,7 +15,8 @@ inline constexpr const char* kUpdaterProgramFile = "download";
 
 // Facts about the running program and its process environment that the
 // updater reads: environment variables, the program's own file and folder,
-// and whether a debugger is attached. Tests replace it.
+// and whether a debugger is attached. Tests replace it. Where the system has
+// no APPDATA of its own, it answers with the user's configuration folder.
 class Environment {
 public:
     virtual ~Environment() = default;

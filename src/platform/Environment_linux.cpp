@@ -7,9 +7,21 @@
 namespace platform {
 namespace {
 
+// What Windows calls the user's application data folder: the user's
+// configuration folder of the XDG base directories (XDG_CONFIG_HOME when it
+// is an absolute path, otherwise ~/.config).
+QString configurationFolder() {
+    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (QDir::isAbsolutePath(configured))
+        return QDir::cleanPath(configured);
+    return QDir::cleanPath(QDir::homePath() + QStringLiteral("/.config"));
+}
+
 class LinuxEnvironment : public Environment {
 public:
     QString variable(const QString& name) const override {
+        if (name == QLatin1String("APPDATA"))
+            return configurationFolder();
         return QString::fromLocal8Bit(qgetenv(name.toLocal8Bit().constData()));
     }
 

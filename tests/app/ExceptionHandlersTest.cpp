@@ -3,6 +3,7 @@
 #include "app/ApplicationErrorHandler.h"
 #include "app/MessageBoxes.h"
 #include "core/repository/InstallationPaths.h"
+#include "core/shell/UpdaterConfig.h"
 #include "core/support/Error.h"
 #include "support/TestEnvironment.h"
 
@@ -67,6 +68,16 @@ private slots:
         ApplicationErrorHandler::report(core::AccessViolation(QStringLiteral("em 0x0")));
         QVERIFY(MessageBoxes::takeRecorded().isEmpty());
         MessageBoxes::stopRecording();
+    }
+
+    void messagesNameTheSupportOfTheConfigurationHandedOver() {
+        core::UpdaterConfig config = core::UpdaterConfig::defaults();
+        config.supportContact = QStringLiteral("Suporte da Prefeitura");
+        app::setUpdaterConfig(config);
+        app::installTrataExcecao();
+        const auto box = shownFor(core::DatabaseError(QStringLiteral("corrompido"), 335544404));
+        QVERIFY2(box.text.contains(QStringLiteral("Suporte da Prefeitura")), qPrintable(box.text));
+        app::setUpdaterConfig(core::UpdaterConfig::defaults());
     }
 
     void theExceptionWindowIsOneInvisibleObjectOwnedByTheApplication() {

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,6 +71,11 @@ struct Installation {
     std::unique_ptr<platform::RegistryStore> registry;
     std::unique_ptr<TFVELTDownload> window;
 };
+
+QByteArray fileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 } // namespace
 
@@ -376,15 +382,108 @@ private Q_SLOTS:
                  QStringLiteral("joao"));
     }
 
-    void badSettingIsReportedAndSkipsTheRestOfTheShowStep() {
+    void badSettingIsReportedAndKeepsItsDefault() {
         Installation installation;
         installation.env.writeAnsiFile(installation.file("downloadftp.ini"),
                                        QStringLiteral("[LOCAL]\nTIPO=dois\n"));
-        installation.open();
+        TFVELTDownload& window = installation.open();
         const auto reported = MessageBoxes::takeRecorded();
         QCOMPARE(reported.size(), 1);
         QVERIFY(reported[0].text.contains(QStringLiteral("'dois'")));
-        QCOMPARE(installation.control<QLabel>("pasta")->text(), QStringLiteral("..."));
+        QCOMPARE(installation.control<QLabel>("pasta")->text(), installation.env.programFolder());
+        QVERIFY(window.close());
+        QVERIFY(fileText(installation.file("downloadftp.ini")).contains("TIPO=dois\r\n"));
+    }
+
+    void aCloseKeepsTheFoldersOfAFileWithABadValue() {
+        Installation installation;
+        installation.env.writeAnsiFile(
+            installation.file("downloadftp.ini"),
+            QStringLiteral("[LOCAL]\nTIPO=2\nCAMINHO=/meus/executaveis/\n"
+                           "DEFINICAO=/minhas/tabelas/\nACELERADOR=0\nSERVIDOR_FTP_1=um\n"
+                           "PASSIVE_FTP=banana\nDESCOMPACTA_INSTALADORES=1\n"));
+        TFVELTDownload& window = installation.open();
+        const auto reported = MessageBoxes::takeRecorded();
+        QCOMPARE(reported.size(), 1);
+        QVERIFY(reported[0].text.contains(QStringLiteral("'banana'")));
+        QVERIFY(reported[0].text.contains(QStringLiteral("'um'")));
+        QCOMPARE(installation.control<QLabel>("pasta")->text(),
+                 QStringLiteral("/meus/executaveis/"));
+
+        installation.control<QCheckBox>("chAcelerador")->setChecked(true);
+        QVERIFY(window.close());
+        QCOMPARE(fileText(installation.file("downloadftp.ini")),
+                 QByteArray("[LOCAL]\r\nTIPO=2\r\nCAMINHO=/meus/executaveis/\r\n"
+                            "DEFINICAO=/minhas/tabelas/\r\nACELERADOR=1\r\nSERVIDOR_FTP_1=um\r\n"
+                            "PASSIVE_FTP=banana\r\nDESCOMPACTA_INSTALADORES=1\r\n"));
+    }
+
+    void settingsThatCouldNotBeReadAreNotWrittenOver() {
+        Installation installation;
+        // A configuration file in UTF-16: reported, and left alone at close.
+        const QByteArray utf16("\xFF\xFE[\0L\0O\0C\0A\0L\0]\0\r\0\n\0", 20);
+        QFile file(installation.file("downloadftp.ini"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(utf16);
+        file.close();
+        TFVELTDownload& window = installation.open();
+        const auto reported = MessageBoxes::takeRecorded();
+        QCOMPARE(reported.size(), 1);
+        QVERIFY(reported[0].text.contains(installation.file("downloadftp.ini")));
+        QVERIFY(window.close());
+        QCOMPARE(fileText(installation.file("downloadftp.ini")), utf16);
+    }
+
+    void aFileMarkedAsUtf8KeepsOneSection() {
+        Installation installation;
+        QFile file(installation.file("downloadftp.ini"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xEF\xBB\xBF[LOCAL]\r\nTIPO=2\r\nCAMINHO=/exe/\r\nDEFINICAO=/td/\r\n");
+        file.close();
+        TFVELTDownload& window = installation.open();
+        QCOMPARE(installation.control<QLabel>("pasta")->text(), QStringLiteral("/exe/"));
+        QVERIFY(window.close());
+        const QByteArray saved = fileText(installation.file("downloadftp.ini"));
+        QVERIFY(saved.startsWith("\xEF\xBB\xBF[LOCAL]\r\nTIPO=2\r\nCAMINHO=/exe/\r\n"));
+        QCOMPARE(saved.count("[LOCAL]"), 1);
+    }
+
+    void aProxyFileThatCannotBeReadDoesNotStopTheStart() {
+        Installation installation;
+        QDir().mkpath(installation.file("proxi.txt"));
+        installation.registry->setValue(RegistryHive::LocalMachine, kServicesKey,
+                                        QStringLiteral("Description"), QStringLiteral("x"));
+        TFVELTDownload& window = installation.open();
+        const auto reported = MessageBoxes::takeRecorded();
+        QCOMPARE(reported.size(), 1);
+        QVERIFY(reported[0].text.contains(installation.file("proxi.txt")));
+        // The installed schedule was still detected.
+        QVERIFY(installation.control<QPushButton>("btnInstalar")->isHidden());
+        QVERIFY(!installation.control<QPushButton>("btnDesinstalar")->isHidden());
+        QVERIFY(window.close());
+        QVERIFY(QFileInfo(installation.file("proxi.txt")).isDir());
+    }
+
+    void aProxyFileKeepsItsMode() {
+        Installation installation;
+        installation.env.writeAnsiFile(installation.file("proxi.txt"), QStringLiteral("proxy\n"));
+        const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                          QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(installation.file("proxi.txt"), shared));
+        QVERIFY(installation.open().close());
+        QCOMPARE(QFile::permissions(installation.file("proxi.txt")), shared);
+        QCOMPARE(fileText(installation.file("proxi.txt")), QByteArray("proxy\r\n\r\n\r\n\r\n\r\n"));
+    }
+
+    void anUnreadableUpdaterConfigIsReportedAndTheDefaultsServe() {
+        Installation installation;
+        QDir().mkpath(installation.file("atualizador.ini"));
+        installation.open();
+        const auto reported = MessageBoxes::takeRecorded();
+        QCOMPARE(reported.size(), 1);
+        QVERIFY(reported[0].text.contains(installation.file("atualizador.ini")));
+        QCOMPARE(installation.control<QComboBox>("cboServer")->itemText(0),
+                 core::UpdaterConfig::defaults().primaryServer.name);
     }
 
     void secondCopyYieldsToTheRunningOne() {

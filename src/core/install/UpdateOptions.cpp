@@ -35,6 +35,7 @@ UpdateOptions UpdateOptions::fromSettings(const platform::Environment& environme
     options.proxy = proxy.proxy;
     options.executablesFolder = folders->executables;
     options.tableDefinitionsFolder = folders->tableDefinitions;
+    options.settingsProblems = settings.problems;
     return options;
 }
 

@@ -3,6 +3,7 @@
 #include "core/shell/ProxySettings.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 class Environment;
@@ -27,6 +28,8 @@ struct UpdateOptions {
     ProxySettings proxy;
     QString executablesFolder;      // ends with a separator
     QString tableDefinitionsFolder; // ends with a separator
+    // The settings that could not be read and kept their defaults.
+    QStringList settingsProblems;
 
     // The options as the main window holds them after its show step: read
     // from downloadftp.ini and proxi.txt in the program folder, with the

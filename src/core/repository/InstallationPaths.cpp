@@ -77,7 +77,17 @@ struct VeltKeys {
 
     QString arq(int year) const { return QStringLiteral("ARQ") + QString::number(year); }
     QString arqAno() const { return QStringLiteral("ARQ") + ano; }
-    int year() const { return toInteger(ano); }
+
+    // Ano moved by a number of years, for the code that asks for it. The
+    // family's folders name years of four digits at most.
+    int year(const QString& code, qint64 offset) const {
+        const qint64 moved = toInteger(ano) + offset;
+        if (moved < 0 || moved > 9999)
+            throw ConversionError(QStringLiteral("O código %1 com Ano=%2 leva ao ano %3, "
+                                                 "fora do intervalo de 0 a 9999")
+                                      .arg(code, ano.trimmed(), QString::number(moved)));
+        return static_cast<int>(moved);
+    }
 };
 
 // The year of the DA, DS, BA and BS rows: an offset after the two letters is
@@ -85,10 +95,10 @@ struct VeltKeys {
 // BS the year after.
 int offsetYear(const VeltKeys& keys, const QString& code) {
     if (code.size() > 2)
-        return keys.year() - toInteger(code.mid(2));
+        return keys.year(code, -qint64(toInteger(code.mid(2))));
     const bool before =
         code.startsWith(QLatin1String("DA")) || code.startsWith(QLatin1String("BA"));
-    return keys.year() + (before ? -1 : 1);
+    return keys.year(code, before ? -1 : 1);
 }
 
 // B2A, B3A and B4A: two, three or four years back.
@@ -98,7 +108,7 @@ bool isPastYearBase(const QString& code) {
 }
 
 int pastYear(const VeltKeys& keys, const QString& code) {
-    return keys.year() - code.mid(1, 1).toInt();
+    return keys.year(code, -code.mid(1, 1).toInt());
 }
 
 QString photoDatabase(const VeltKeys& keys) {
@@ -143,7 +153,7 @@ QString serverForm(const VeltKeys& k, const QString& code) {
     if (code == QLatin1String("BKF"))
         return photoDatabase(k);
     if (code == QLatin1String("BKA"))
-        return k.caminhoBaseDados + k.arq(k.year() - 1) + s;
+        return k.caminhoBaseDados + k.arq(k.year(code, -1)) + s;
     if (code == QLatin1String("BKT"))
         return k.caminhoBaseDados + k.arqAno() + s + QStringLiteral("TEMP") + s;
     if (code == QLatin1String("BKAD")) {
@@ -232,9 +242,13 @@ QString InstallationPaths::installationRoot(const QString& path) {
 }
 
 QString InstallationPaths::perUserFolder() const {
+    // A blank or relative APPDATA would put the user's folder in the working
+    // folder, wherever that happens to be.
     const QString appData = m_environment.variable(QStringLiteral("APPDATA"));
-    if (appData.trimmed().isEmpty())
-        return appData;
+    if (appData.trimmed().isEmpty() || !QDir::isAbsolutePath(appData))
+        throw Error(QStringLiteral("Não é possível criar o diretório do usuário para o %1: a "
+                                   "variável de ambiente APPDATA (\"%2\") não é uma pasta")
+                        .arg(QLatin1String(kVeltIni), appData));
     const QString p =
         appData.contains(QLatin1Char('/')) ? QStringLiteral("/") : QStringLiteral("\\");
     QString folder = appData + p + QStringLiteral("Tavrelin") + p;
@@ -280,15 +294,13 @@ QString InstallationPaths::LocalizaIni(const QString& fileName) const {
         return programFolder;
 
     const QString userFolder = perUserFolder();
-    if (!QFile::exists(userFolder + fileName)) {
-        if (userFolder.isEmpty())
-            throw Error(QStringLiteral("Não é possível criar o diretório: ") + userFolder);
+    if (!QFile::exists(pathIgnoringCase(userFolder, fileName))) {
         if (!QDir().mkpath(userFolder))
             return programFolder;
-        if (!QFile::copy(programFolder + fileName, userFolder + fileName))
+        if (!QFile::copy(pathIgnoringCase(programFolder, fileName), userFolder + fileName))
             return programFolder;
     }
-    return QFile::exists(userFolder + fileName) ? userFolder : programFolder;
+    return QFile::exists(pathIgnoringCase(userFolder, fileName)) ? userFolder : programFolder;
 }
 
 QString InstallationPaths::veltIniPath() const {

@@ -2,6 +2,7 @@
 
 #include "core/repository/InstallationPaths.h"
 #include "core/shell/IniFile.h"
+#include "core/support/Error.h"
 #include "core/support/TextConversion.h"
 
 namespace core {
@@ -15,39 +16,69 @@ QString bit(bool value) {
 
 } // namespace
 
+QStringList DownloadSettings::savedKeys() {
+    QStringList keys;
+    for (const auto& entry : DownloadSettings().entries())
+        keys << entry.first;
+    return keys;
+}
+
 DownloadSettings DownloadSettings::load(const QString& programFolder,
                                         const InstallationPaths& paths) {
-    const IniFile ini(programFolder + QLatin1String(kFileName));
+    const QString path = programFolder + QLatin1String(kFileName);
+    DownloadSettings settings;
+    const IniFile ini(path);
     const auto read = [&ini](const char* key, const QString& fallback = {}) {
         return ini.readString(kSection, QLatin1String(key), fallback);
     };
+    // A text that does not read as its type leaves the key at its default.
+    const auto convert = [&settings, &path](const char* key, auto conversion) {
+        try {
+            conversion();
+        } catch (const ConversionError& error) {
+            settings.unreadKeys << QLatin1String(key);
+            settings.problems << QStringLiteral("%1, [%2] %3: %4")
+                                     .arg(path, kSection, QLatin1String(key), error.message());
+        }
+    };
 
-    DownloadSettings settings;
     settings.caminho = read("CAMINHO", programFolder);
-    settings.tipo = toInteger(read("TIPO", QStringLiteral("0")));
+    convert("TIPO", [&] { settings.tipo = toInteger(read("TIPO", QStringLiteral("0"))); });
     // The default is computed on every show, also when the key exists.
     settings.definicao = read("DEFINICAO", paths.CaminhoSistema(QStringLiteral("TD")));
     settings.estado = read("ESTADO");
-    settings.passive = toBoolean(read("PASSIVE_FTP", QStringLiteral("0")));
+    convert("PASSIVE_FTP",
+            [&] { settings.passive = toBoolean(read("PASSIVE_FTP", QStringLiteral("0"))); });
     settings.acelerador = read("ACELERADOR", QStringLiteral("1")) == QLatin1String("1");
     settings.descompactaInstaladores =
         read("DESCOMPACTA_INSTALADORES", QStringLiteral("0")) == QLatin1String("1");
-    const QString server = read("SERVIDOR_FTP_1");
-    settings.servidor = server.trimmed().isEmpty() ? 0 : toInteger(server);
+    convert("SERVIDOR_FTP_1", [&] {
+        const QString server = read("SERVIDOR_FTP_1");
+        settings.servidor = server.trimmed().isEmpty() ? 0 : toInteger(server);
+    });
     return settings;
 }
 
-void DownloadSettings::save(const QString& programFolder) const {
-    IniFile ini(programFolder + QLatin1String(kFileName));
-    ini.writeString(kSection, QStringLiteral("TIPO"), QString::number(tipo));
-    ini.writeString(kSection, QStringLiteral("CAMINHO"), caminho);
-    ini.writeString(kSection, QStringLiteral("DEFINICAO"), definicao);
-    ini.writeString(kSection, QStringLiteral("ACELERADOR"), bit(acelerador));
-    ini.writeString(kSection, QStringLiteral("SERVIDOR_FTP_1"), QString::number(servidor));
-    ini.writeString(kSection, QStringLiteral("PASSIVE_FTP"),
-                    passive ? QStringLiteral("-1") : QStringLiteral("0"));
-    ini.writeString(kSection, QStringLiteral("DESCOMPACTA_INSTALADORES"),
-                    bit(descompactaInstaladores));
+QList<std::pair<QString, QString>> DownloadSettings::entries() const {
+    return {{QStringLiteral("TIPO"), QString::number(tipo)},
+            {QStringLiteral("CAMINHO"), caminho},
+            {QStringLiteral("DEFINICAO"), definicao},
+            {QStringLiteral("ACELERADOR"), bit(acelerador)},
+            {QStringLiteral("SERVIDOR_FTP_1"), QString::number(servidor)},
+            {QStringLiteral("PASSIVE_FTP"), passive ? QStringLiteral("-1") : QStringLiteral("0")},
+            {QStringLiteral("DESCOMPACTA_INSTALADORES"), bit(descompactaInstaladores)}};
+}
+
+void DownloadSettings::save(const QString& programFolder, const DownloadSettings& shown) const {
+    const auto current = entries();
+    const auto before = shown.entries();
+    QList<std::pair<QString, QString>> written;
+    for (qsizetype i = 0; i < current.size(); ++i) {
+        if (!shown.unreadKeys.contains(current[i].first) || current[i] != before[i])
+            written << current[i];
+    }
+    if (!written.isEmpty())
+        IniFile(programFolder + QLatin1String(kFileName)).writeStrings(kSection, written);
 }
 
 void DownloadSettings::saveEstado(const QString& programFolder, const QString& estado) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <utility>
 
 namespace core {
 
@@ -21,16 +24,29 @@ struct DownloadSettings {
     bool descompactaInstaladores = false;
     int servidor = 0; // selected download server, -1 for none
 
-    // Throws ConversionError when TIPO, SERVIDOR_FTP_1 or PASSIVE_FTP does not
-    // read as its type, and Error when the default table-definitions folder
-    // cannot be created.
+    // The keys whose stored text does not read as its type: they hold their
+    // defaults, and problems tells why, one line each.
+    QStringList unreadKeys;
+    QStringList problems;
+
+    // A text that does not read as its type leaves its key at the default
+    // (see unreadKeys). Throws Error when the file cannot be read or the
+    // default table-definitions folder cannot be found or created.
     static DownloadSettings load(const QString& programFolder, const InstallationPaths& paths);
     // Writes the keys in the order the installations expect (ESTADO is written
-    // by the update check, not here). Throws Error when the file cannot be
-    // written.
-    void save(const QString& programFolder) const;
+    // by the update check, not here), all in one replacement of the file. A
+    // key that was unread when the settings were shown is left as the file
+    // has it unless its value has changed since: a value the file did not
+    // give is never written over one it holds. Throws Error when the file
+    // cannot be read or written.
+    void save(const QString& programFolder, const DownloadSettings& shown) const;
     // Writes ESTADO alone, as the update check does at its start.
     static void saveEstado(const QString& programFolder, const QString& estado);
+
+    // The keys a close writes, in their order, with their texts.
+    QList<std::pair<QString, QString>> entries() const;
+    // Every key a close writes.
+    static QStringList savedKeys();
 };
 
 } // namespace core

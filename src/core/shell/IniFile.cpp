@@ -1,7 +1,5 @@
 #include "core/shell/IniFile.h"
 
-#include "core/shell/TextFiles.h"
-
 namespace core {
 namespace {
 
@@ -38,21 +36,21 @@ QString valueOf(const QString& line) {
 
 IniFile::IniFile(QString path)
     : m_path(std::move(path))
-    , m_lines(readAnsiLines(m_path)) {}
+    , m_file(readTextFile(m_path)) {}
 
 IniFile::Range IniFile::findSection(const QString& section) const {
     Range range;
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        if (!isSectionHeader(m_lines[i]))
+    for (qsizetype i = 0; i < m_file.lines.size(); ++i) {
+        if (!isSectionHeader(m_file.lines[i]))
             continue;
         if (range.header >= 0) {
             range.end = i;
             return range;
         }
-        if (sectionName(m_lines[i]).compare(section, Qt::CaseInsensitive) == 0)
+        if (sectionName(m_file.lines[i]).compare(section, Qt::CaseInsensitive) == 0)
             range.header = i;
     }
-    range.end = m_lines.size();
+    range.end = m_file.lines.size();
     return range;
 }
 
@@ -60,7 +58,8 @@ qsizetype IniFile::findKey(const Range& range, const QString& key) const {
     if (range.header < 0)
         return -1;
     for (qsizetype i = range.header + 1; i < range.end; ++i) {
-        if (!isComment(m_lines[i]) && keyOf(m_lines[i]).compare(key, Qt::CaseInsensitive) == 0)
+        if (!isComment(m_file.lines[i]) &&
+            keyOf(m_file.lines[i]).compare(key, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -69,7 +68,7 @@ qsizetype IniFile::findKey(const Range& range, const QString& key) const {
 QString IniFile::readString(const QString& section, const QString& key,
                             const QString& defaultValue) const {
     const qsizetype line = findKey(findSection(section), key);
-    return line < 0 ? defaultValue : valueOf(m_lines[line]);
+    return line < 0 ? defaultValue : valueOf(m_file.lines[line]);
 }
 
 bool IniFile::hasKey(const QString& section, const QString& key) const {
@@ -77,20 +76,31 @@ bool IniFile::hasKey(const QString& section, const QString& key) const {
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
+    setString(section, key, value);
+    writeTextFile(m_path, m_file);
+}
+
+void IniFile::writeStrings(const QString& section,
+                           const QList<std::pair<QString, QString>>& entries) {
+    for (const auto& [key, value] : entries)
+        setString(section, key, value);
+    writeTextFile(m_path, m_file);
+}
+
+void IniFile::setString(const QString& section, const QString& key, const QString& value) {
     const QString entry = key + QLatin1Char('=') + value;
     const Range range = findSection(section);
     if (range.header < 0) {
-        m_lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
+        m_file.lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
     } else if (const qsizetype line = findKey(range, key); line >= 0) {
-        m_lines[line] = entry;
+        m_file.lines[line] = entry;
     } else {
         // After the section's last non-blank line, before any blank separator.
         qsizetype insertAt = range.end;
-        while (insertAt > range.header + 1 && m_lines[insertAt - 1].trimmed().isEmpty())
+        while (insertAt > range.header + 1 && m_file.lines[insertAt - 1].trimmed().isEmpty())
             --insertAt;
-        m_lines.insert(insertAt, entry);
+        m_file.lines.insert(insertAt, entry);
     }
-    writeAnsiLines(m_path, m_lines);
 }
 
 } // namespace core

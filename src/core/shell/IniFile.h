@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/shell/TextFiles.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace core {
 
@@ -9,10 +13,12 @@ namespace core {
 // functions do: section and key names compare without regard to case, values
 // are trimmed (and lose one pair of surrounding quotes), and a write changes
 // only its own line, keeping other sections, keys and comments. Every write
-// reaches the disk at once. Text is in the ANSI code page with CRLF lines.
+// reaches the disk at once, replacing the file as a whole. Text is in the
+// ANSI code page with CRLF lines (see TextFile for a file marked as UTF-8).
 class IniFile {
 public:
-    // Reads the file if it exists; a missing file reads as empty.
+    // Reads the file if it exists; a missing file reads as empty. Throws
+    // Error when it exists but cannot be read.
     explicit IniFile(QString path);
 
     const QString& path() const { return m_path; }
@@ -25,6 +31,9 @@ public:
     // section, or the section at the end of the file. Throws Error when the
     // file cannot be written.
     void writeString(const QString& section, const QString& key, const QString& value);
+    // The same for several keys of one section, in their order, with one
+    // replacement of the file: it holds all of them or none.
+    void writeStrings(const QString& section, const QList<std::pair<QString, QString>>& entries);
 
 private:
     struct Range {
@@ -33,9 +42,10 @@ private:
     };
     Range findSection(const QString& section) const;
     qsizetype findKey(const Range& range, const QString& key) const;
+    void setString(const QString& section, const QString& key, const QString& value);
 
     QString m_path;
-    QStringList m_lines;
+    TextFile m_file;
 };
 
 } // namespace core

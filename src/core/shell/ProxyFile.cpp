@@ -1,7 +1,5 @@
 #include "core/shell/ProxyFile.h"
 
-#include "core/shell/TextFiles.h"
-
 #include <QFileInfo>
 
 namespace core {
@@ -10,18 +8,24 @@ namespace {
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr qsizetype kGroupSize = 7;
 
+QStringList fields(const ProxyFile& file) {
+    return {file.proxy.server, file.proxy.port, file.proxy.user, file.proxy.password,
+            file.downloadFtp ? QStringLiteral("DOWNLOADFTP") : QString()};
+}
+
 } // namespace
 
 ProxyFile ProxyFile::load(const QString& path) {
     ProxyFile contents;
     if (!QFileInfo::exists(path)) {
-        writeAnsiLines(path, {}, kOwnerOnly);
+        writeTextFile(path, {}, kOwnerOnly);
         return contents;
     }
-    const QStringList lines = readAnsiLines(path);
-    for (qsizetype group = 0; group < lines.size(); group += kGroupSize) {
-        const auto line = [&lines, group](qsizetype n) {
-            return lines.value(group + n).trimmed();
+    const TextFile file = readTextFile(path);
+    contents.encoding = file.encoding;
+    for (qsizetype group = 0; group < file.lines.size(); group += kGroupSize) {
+        const auto line = [&file, group](qsizetype n) {
+            return file.lines.value(group + n).trimmed();
         };
         contents.proxy = {line(0), line(1), line(2), line(3)};
         contents.downloadFtp = line(4) == QLatin1String("DOWNLOADFTP");
@@ -29,11 +33,16 @@ ProxyFile ProxyFile::load(const QString& path) {
     return contents;
 }
 
-void ProxyFile::save(const QString& path) const {
-    writeAnsiLines(path,
-                   {proxy.server, proxy.port, proxy.user, proxy.password,
-                    downloadFtp ? QStringLiteral("DOWNLOADFTP") : QString()},
-                   kOwnerOnly);
+ProxyFile ProxyFile::unreadable() {
+    ProxyFile contents;
+    contents.unread = true;
+    return contents;
+}
+
+void ProxyFile::save(const QString& path, const ProxyFile& shown) const {
+    if (shown.unread && fields(*this) == fields(shown))
+        return;
+    writeTextFile(path, {fields(*this), encoding}, kOwnerOnly);
 }
 
 } // namespace core

@@ -45,6 +45,8 @@ struct UpdaterConfig {
     QString supportEmail;
 
     // Reads programFolder + "atualizador.ini"; missing keys take the defaults.
+    // Throws Error when the file exists but cannot be read. A program reads it
+    // once, at its start, and hands the result to whoever needs it.
     static UpdaterConfig load(const QString& programFolder);
     static UpdaterConfig defaults();
 };

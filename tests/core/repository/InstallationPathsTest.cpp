@@ -1,12 +1,14 @@
 #include "core/repository/InstallationPaths.h"
 
 #include "core/support/Error.h"
+#include "support/FileContents.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using core::InstallationPaths;
 
@@ -137,6 +139,51 @@ TEST_F(InstallationPathsTest, FailuresReachTheCaller) {
     }
 }
 
+TEST_F(InstallationPathsTest, YearsOutsideFourDigitsAreRefused) {
+    writeVeltIni(QStringLiteral("Ano=2024\nServidor=srv\nSO_Servidor=LINUX\n"
+                                "Caminho_Base_Dados=/dados/\nDiretorio_Servidor=/inst/\n"));
+    for (const char* code : {"DA-2147483648", "DA2147483647", "BS-8000", "BA2025", "DS-7976"}) {
+        try {
+            resolve(QLatin1String(code));
+            ADD_FAILURE() << code;
+        } catch (const core::ConversionError& error) {
+            EXPECT_TRUE(error.message().contains(QLatin1String(code))) << error.what();
+        }
+    }
+    EXPECT_EQ(resolve(QStringLiteral("DA-7975")), QStringLiteral("/inst/ARQ9999/"));
+    EXPECT_EQ(resolve(QStringLiteral("BA2024")), QStringLiteral("srv:/dados/ARQ0/"));
+
+    writeVeltIni(QStringLiteral("Ano=2147483647\nCaminho_Base_Dados=/dados/\n"));
+    EXPECT_THROW(resolve(QStringLiteral("DA-1")), core::ConversionError);
+    writeVeltIni(QStringLiteral("Ano=3\nCaminho_Base_Dados=/dados/\n"));
+    EXPECT_THROW(resolve(QStringLiteral("B4A")), core::ConversionError);
+}
+
+TEST_F(InstallationPathsTest, AFileMarkedAsUtf8ReadsLikeAnyOther) {
+    const QString base = env.path(QStringLiteral("dados/velt_8/"));
+    testing_support::writeFileBytes(env.programFolder() + QStringLiteral("VELT.INI"),
+                                    "\xEF\xBB\xBF[VELT]\r\nAno=2024\r\nSO_Servidor=LINUX\r\n"
+                                    "Caminho_Base_Dados=" +
+                                        base.toUtf8() + "\r\n");
+    EXPECT_EQ(resolve(QStringLiteral("B")), base + QStringLiteral("ARQ2024/"));
+    EXPECT_EQ(resolve(QStringLiteral("TB")), env.path(QStringLiteral("dados/VELT_8/TABDEF/")));
+}
+
+TEST_F(InstallationPathsTest, AConfigurationFileThatIsNotAFileIsRefusedAtOnce) {
+    const QString ini = env.programFolder() + QStringLiteral("VELT.INI");
+    ASSERT_EQ(mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+    EXPECT_THROW(paths.LocalizaIni(QStringLiteral("VELT.INI")), core::Error);
+    EXPECT_THROW(resolve(QStringLiteral("TD")), core::Error);
+    QFile::remove(ini);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), ini));
+    try {
+        resolve(QStringLiteral("B"));
+        FAIL();
+    } catch (const core::Error& error) {
+        EXPECT_TRUE(error.message().contains(ini)) << error.what();
+    }
+}
+
 TEST_F(InstallationPathsTest, LocalizaIniUsesTheProgramFolderUnlessPerUser) {
     env.setVariable(QStringLiteral("APPDATA"), env.path(QStringLiteral("appdata")));
     EXPECT_EQ(paths.LocalizaIni(QStringLiteral("VELT.INI")), env.programFolder());
@@ -179,6 +226,26 @@ TEST_F(InstallationPathsTest, LocalizaIniAddsTheClientFolderOnTheMakersDomain) {
 TEST_F(InstallationPathsTest, LocalizaIniWithoutAppDataFailsInPerUserMode) {
     writeVeltIni(QStringLiteral("TERMINAL_SERVICES=S\n"));
     EXPECT_THROW(paths.LocalizaIni(QStringLiteral("VELT.INI")), core::Error);
+    // A blank or relative value would make the folder in the working folder.
+    const QString working = QDir::currentPath();
+    QDir::setCurrent(env.path(QString()));
+    for (const char* unusable : {"  ", "appdata"}) {
+        env.setVariable(QStringLiteral("APPDATA"), QLatin1String(unusable));
+        EXPECT_THROW(paths.LocalizaIni(QStringLiteral("VELT.INI")), core::Error) << unusable;
+        EXPECT_FALSE(QFileInfo::exists(QLatin1String(unusable))) << unusable;
+        EXPECT_FALSE(QFileInfo::exists(env.path(QLatin1String(unusable)))) << unusable;
+    }
+    QDir::setCurrent(working);
+}
+
+TEST_F(InstallationPathsTest, LocalizaIniCopiesAFileNamedInLowerCase) {
+    env.setVariable(QStringLiteral("APPDATA"), env.path(QStringLiteral("appdata")));
+    env.writeAnsiFile(env.programFolder() + QStringLiteral("velt.ini"),
+                      QStringLiteral("[VELT]\nTERMINAL_SERVICES=S\nAno=2024\n"));
+    const QString userFolder = env.path(QStringLiteral("appdata/Tavrelin/VELT_8/"));
+    EXPECT_EQ(paths.LocalizaIni(QStringLiteral("VELT.INI")), userFolder);
+    EXPECT_TRUE(QFileInfo::exists(userFolder + QStringLiteral("VELT.INI")));
+    EXPECT_EQ(paths.veltIniPath(), userFolder + QStringLiteral("VELT.INI"));
 }
 
 } // namespace

@@ -1,12 +1,18 @@
 #include "core/shell/IniFile.h"
 
+#include "core/support/Error.h"
 #include "support/FileContents.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
 
 using testing_support::fileBytes;
+using testing_support::writeFileBytes;
 
 using core::IniFile;
 
@@ -95,6 +101,126 @@ TEST_F(IniFileTest, WindowsCharactersOutsideLatin1RoundTrip) {
     EXPECT_EQ(fileBytes(path), QByteArray("[S]\r\nK=\x80 \x93x\x94 \x97\r\n"));
     EXPECT_EQ(IniFile(path).readString(QStringLiteral("S"), QStringLiteral("K")),
               QStringLiteral("€ “x” —"));
+}
+
+TEST_F(IniFileTest, LineEndingsAndTheUtf8MarkReadAlike) {
+    const QByteArray keys = "[VELT]\r\nAno=2024\r\nCidade=S\xe3o Jos\xe9\r\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* city;
+    } cases[] = {
+        {"CRLF", keys, "São José"},
+        {"LF", QByteArray(keys).replace("\r\n", "\n"), "São José"},
+        {"marca UTF-8", "\xEF\xBB\xBF[VELT]\r\nAno=2024\r\nCidade=S\xC3\xA3o Jos\xC3\xA9\r\n",
+         "São José"},
+        // Marked, then extended in ANSI by another program: read as ANSI.
+        {"marca e ANSI", "\xEF\xBB\xBF" + keys, "São José"},
+    };
+    for (const auto& c : cases) {
+        writeFileBytes(path, c.bytes);
+        const IniFile ini(path);
+        EXPECT_EQ(ini.readString(QStringLiteral("VELT"), QStringLiteral("Ano")),
+                  QStringLiteral("2024"))
+            << c.name;
+        EXPECT_EQ(ini.readString(QStringLiteral("VELT"), QStringLiteral("Cidade")),
+                  QString::fromUtf8(c.city))
+            << c.name;
+    }
+}
+
+TEST_F(IniFileTest, RewriteKeepsTheUtf8MarkAndEveryByteItDidNotChange) {
+    const QByteArray mark = "\xEF\xBB\xBF";
+    writeFileBytes(path, mark + "[LOCAL]\r\nCAMINHO=C:\\S\xC3\xA3o\\\r\nTIPO=0\r\n");
+    IniFile(path).writeString(QStringLiteral("LOCAL"), QStringLiteral("TIPO"), QStringLiteral("2"));
+    IniFile(path).writeString(QStringLiteral("LOCAL"), QStringLiteral("DEFINICAO"),
+                              QStringLiteral("D:\\Tabelas Públicas\\"));
+    EXPECT_EQ(fileBytes(path), mark + "[LOCAL]\r\nCAMINHO=C:\\S\xC3\xA3o\\\r\nTIPO=2\r\n"
+                                      "DEFINICAO=D:\\Tabelas P\xC3\xBA"
+                                      "blicas\\\r\n");
+
+    // A marked file with ANSI text stays ANSI: its bytes come back as they were.
+    const QByteArray mixed = mark + "[VELT]\r\nNome=Jo\xe3o\r\n";
+    writeFileBytes(path, mixed);
+    IniFile(path).writeString(QStringLiteral("VELT"), QStringLiteral("Ano"),
+                              QStringLiteral("2024"));
+    EXPECT_EQ(fileBytes(path), mixed + "Ano=2024\r\n");
+}
+
+TEST_F(IniFileTest, WhatIsNotASmallTextFileIsRefusedNamingTheFile) {
+    const auto refused = [this](const char* name) {
+        try {
+            IniFile ini(path);
+            ADD_FAILURE() << name << " was read";
+        } catch (const core::Error& error) {
+            EXPECT_TRUE(error.message().startsWith(
+                QStringLiteral("Não foi possível ler o arquivo ") + path))
+                << name << ": " << error.what();
+        }
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+    };
+
+    writeFileBytes(path, QByteArray("\xFF\xFE[\0V\0E\0L\0T\0]\0\r\0\n\0", 18));
+    refused("UTF-16LE");
+    writeFileBytes(path, QByteArray("\xFE\xFF\0[\0V\0]", 8));
+    refused("UTF-16BE");
+    writeFileBytes(path, QByteArray("[\0V\0]\0\r\0\n\0A\0=\0"
+                                    "1\0",
+                                    18));
+    refused("UTF-16 sem marca");
+    writeFileBytes(path, "[VELT]\rAno=2024\rServidor=srv\r");
+    refused("só CR");
+    writeFileBytes(path, QByteArray(1024 * 1024 + 1, 'x'));
+    refused("grande");
+    QDir().mkpath(path);
+    refused("pasta");
+    ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    refused("FIFO"); // a blocking open would never return here
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+    refused("/dev/zero");
+}
+
+TEST_F(IniFileTest, SeveralKeysAreWrittenInOneReplacement) {
+    // Two programs saving at once, and a third reading meanwhile: every
+    // reading sees one whole save, never a mixture or a partial file.
+    const QList<std::pair<QString, QString>> first = {
+        {QStringLiteral("TIPO"), QStringLiteral("1")},
+        {QStringLiteral("ACELERADOR"), QStringLiteral("1")},
+        {QStringLiteral("PASSIVE_FTP"), QStringLiteral("1")}};
+    const QList<std::pair<QString, QString>> second = {
+        {QStringLiteral("TIPO"), QStringLiteral("2")},
+        {QStringLiteral("ACELERADOR"), QStringLiteral("2")},
+        {QStringLiteral("PASSIVE_FTP"), QStringLiteral("2")}};
+    IniFile(path).writeStrings(QStringLiteral("LOCAL"), first);
+
+    std::atomic<bool> saving = true;
+    std::atomic<int> mixtures = 0;
+    std::thread reader([&] {
+        while (saving) {
+            const IniFile ini(path);
+            const auto value = [&ini](const QString& key) {
+                return ini.readString(QStringLiteral("LOCAL"), key);
+            };
+            if (value(QStringLiteral("TIPO")) != value(QStringLiteral("ACELERADOR")) ||
+                value(QStringLiteral("TIPO")) != value(QStringLiteral("PASSIVE_FTP")) ||
+                value(QStringLiteral("TIPO")).isEmpty())
+                ++mixtures;
+        }
+    });
+    const auto save = [this](const QList<std::pair<QString, QString>>& entries) {
+        for (int i = 0; i < 200; ++i)
+            IniFile(path).writeStrings(QStringLiteral("LOCAL"), entries);
+    };
+    std::thread a(save, first);
+    std::thread b(save, second);
+    a.join();
+    b.join();
+    saving = false;
+    reader.join();
+
+    EXPECT_EQ(mixtures, 0);
+    EXPECT_EQ(QDir(env.path(QString())).entryList(QDir::Files), QStringList{"teste.ini"});
 }
 
 } // namespace

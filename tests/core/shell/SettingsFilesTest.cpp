@@ -72,12 +72,50 @@ TEST_F(SettingsFilesTest, ProxyFileReadsGroupsOfSevenTrimmedLines) {
 }
 
 TEST_F(SettingsFilesTest, ProxyFileSavesFiveLinesAsTyped) {
+    core::ProxyFile::load(proxyPath()); // created for its owner only
     env.writeAnsiFile(proxyPath(), QStringLiteral("a\nb\nc\n"));
     core::ProxyFile proxy = core::ProxyFile::load(proxyPath());
     proxy.proxy.password = QStringLiteral(" s3nh@ ção ");
-    proxy.save(proxyPath());
+    proxy.save(proxyPath(), proxy);
     EXPECT_EQ(fileBytes(proxyPath()), QByteArray("a\r\nb\r\nc\r\n s3nh@ \xe7\xe3o \r\n\r\n"));
     EXPECT_TRUE(readableByOwnerOnly(proxyPath()));
+}
+
+TEST_F(SettingsFilesTest, ProxyFileKeepsTheModeOfAnExistingFile) {
+    env.writeAnsiFile(proxyPath(), QStringLiteral("proxy\n3128\n"));
+    const QFile::Permissions shared =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(proxyPath(), shared));
+    const core::ProxyFile proxy = core::ProxyFile::load(proxyPath());
+    proxy.save(proxyPath(), proxy);
+    EXPECT_EQ(QFile::permissions(proxyPath()) & ~(QFile::ReadUser | QFile::WriteUser), shared);
+    EXPECT_EQ(fileBytes(proxyPath()), "proxy\r\n3128\r\n\r\n\r\n\r\n");
+}
+
+TEST_F(SettingsFilesTest, ProxyFileMarkedAsUtf8IsReadWithoutTheMarkAndKeepsIt) {
+    testing_support::writeFileBytes(proxyPath(), "\xEF\xBB\xBFproxy.local\r\n8080\r\n");
+    core::ProxyFile proxy = core::ProxyFile::load(proxyPath());
+    EXPECT_EQ(proxy.proxy.server, QStringLiteral("proxy.local"));
+    proxy.proxy.user = QStringLiteral("joão");
+    proxy.save(proxyPath(), proxy);
+    EXPECT_EQ(fileBytes(proxyPath()), "\xEF\xBB\xBFproxy.local\r\n8080\r\njo\xC3\xA3o\r\n\r\n\r\n");
+}
+
+TEST_F(SettingsFilesTest, ProxyFileThatCouldNotBeReadIsNotReplacedByEmptyFields) {
+    QDir().mkpath(proxyPath());
+    EXPECT_THROW(core::ProxyFile::load(proxyPath()), core::Error);
+    QDir().rmdir(proxyPath());
+    env.writeAnsiFile(proxyPath(), QStringLiteral("proxy.de.outro\n"));
+    const QByteArray before = fileBytes(proxyPath());
+
+    const core::ProxyFile shown = core::ProxyFile::unreadable();
+    shown.save(proxyPath(), shown);
+    EXPECT_EQ(fileBytes(proxyPath()), before);
+
+    auto typed = shown;
+    typed.proxy.server = QStringLiteral("meu.proxy");
+    typed.save(proxyPath(), shown);
+    EXPECT_EQ(fileBytes(proxyPath()), "meu.proxy\r\n\r\n\r\n\r\n\r\n");
 }
 
 TEST_F(SettingsFilesTest, DownloadSettingsDefaultsOnFirstStart) {
@@ -157,15 +195,79 @@ TEST_F(SettingsFilesTest, DownloadSettingsReadValuesAsTheirTypes) {
     }
 }
 
-TEST_F(SettingsFilesTest, DownloadSettingsRejectTextsThatAreNotNumbers) {
+TEST_F(SettingsFilesTest, DownloadSettingsKeepTheDefaultOfATextThatIsNotItsType) {
     for (const char* key : {"TIPO", "SERVIDOR_FTP_1", "PASSIVE_FTP"}) {
         QFile::remove(downloadIni());
         core::IniFile(downloadIni())
             .writeString(QStringLiteral("LOCAL"), QLatin1String(key), QStringLiteral("abc"));
-        EXPECT_THROW(core::DownloadSettings::load(env.programFolder(), paths),
-                     core::ConversionError)
-            << key;
+        const auto settings = core::DownloadSettings::load(env.programFolder(), paths);
+        EXPECT_EQ(settings.unreadKeys, QStringList{QLatin1String(key)});
+        ASSERT_EQ(settings.problems.size(), 1) << key;
+        EXPECT_TRUE(settings.problems[0].contains(downloadIni())) << key;
+        EXPECT_TRUE(settings.problems[0].contains(QLatin1String(key)));
+        EXPECT_TRUE(settings.problems[0].contains(QStringLiteral("'abc'")));
+        EXPECT_EQ(settings.tipo, 0);
+        EXPECT_EQ(settings.servidor, 0);
+        EXPECT_FALSE(settings.passive);
     }
+}
+
+TEST_F(SettingsFilesTest, ACloseNeverWritesOverAValueItDidNotRead) {
+    const QString text = QStringLiteral("[LOCAL]\nTIPO=2\nCAMINHO=/meus/exe/\n"
+                                        "DEFINICAO=/minhas/tabelas/\nACELERADOR=0\n"
+                                        "SERVIDOR_FTP_1=um\nPASSIVE_FTP=banana\n"
+                                        "DESCOMPACTA_INSTALADORES=1\n");
+    env.writeAnsiFile(downloadIni(), text);
+    const auto shown = core::DownloadSettings::load(env.programFolder(), paths);
+    EXPECT_EQ(shown.unreadKeys,
+              (QStringList{QStringLiteral("PASSIVE_FTP"), QStringLiteral("SERVIDOR_FTP_1")}));
+    EXPECT_EQ(shown.caminho, QStringLiteral("/meus/exe/"));
+    EXPECT_EQ(shown.tipo, 2);
+
+    // Unchanged, the unread keys keep their texts; the keys read are written
+    // again.
+    shown.save(env.programFolder(), shown);
+    const QByteArray unchanged = fileBytes(downloadIni());
+    EXPECT_TRUE(unchanged.contains("SERVIDOR_FTP_1=um\r\n"));
+    EXPECT_TRUE(unchanged.contains("PASSIVE_FTP=banana\r\n"));
+    EXPECT_TRUE(unchanged.contains("CAMINHO=/meus/exe/\r\n"));
+    EXPECT_TRUE(unchanged.contains("DEFINICAO=/minhas/tabelas/\r\n"));
+
+    // A value the user chose is written.
+    auto changed = shown;
+    changed.passive = true;
+    changed.save(env.programFolder(), shown);
+    EXPECT_TRUE(fileBytes(downloadIni()).contains("PASSIVE_FTP=-1\r\n"));
+    EXPECT_TRUE(fileBytes(downloadIni()).contains("SERVIDOR_FTP_1=um\r\n"));
+}
+
+TEST_F(SettingsFilesTest, SettingsNeverReadAreNotSavedUnlessChanged) {
+    env.writeAnsiFile(downloadIni(), QStringLiteral("[LOCAL]\nTIPO=2\nCAMINHO=/meus/exe/\n"));
+    const QByteArray before = fileBytes(downloadIni());
+    // What a window shows when the file could not be read at all.
+    core::DownloadSettings shown;
+    shown.tipo = -1;
+    shown.caminho = QStringLiteral("...");
+    shown.unreadKeys = core::DownloadSettings::savedKeys();
+    shown.save(env.programFolder(), shown);
+    EXPECT_EQ(fileBytes(downloadIni()), before);
+
+    auto chosen = shown;
+    chosen.tipo = 0;
+    chosen.save(env.programFolder(), shown);
+    EXPECT_EQ(fileBytes(downloadIni()), "[LOCAL]\r\nTIPO=0\r\nCAMINHO=/meus/exe/\r\n");
+}
+
+TEST_F(SettingsFilesTest, DownloadSettingsMarkedAsUtf8KeepOneSection) {
+    testing_support::writeFileBytes(downloadIni(),
+                                    "\xEF\xBB\xBF[LOCAL]\r\nTIPO=2\r\nCAMINHO=/S\xC3\xA3o/\r\n");
+    const auto settings = core::DownloadSettings::load(env.programFolder(), paths);
+    EXPECT_EQ(settings.tipo, 2);
+    EXPECT_EQ(settings.caminho, QStringLiteral("/São/"));
+    settings.save(env.programFolder(), settings);
+    const QByteArray saved = fileBytes(downloadIni());
+    EXPECT_TRUE(saved.startsWith("\xEF\xBB\xBF[LOCAL]\r\nTIPO=2\r\nCAMINHO=/S\xC3\xA3o/\r\n"));
+    EXPECT_EQ(saved.count("[LOCAL]"), 1);
 }
 
 TEST_F(SettingsFilesTest, DownloadSettingsSaveInTheFixedOrderKeepingOtherKeys) {
@@ -173,7 +275,7 @@ TEST_F(SettingsFilesTest, DownloadSettingsSaveInTheFixedOrderKeepingOtherKeys) {
     auto settings = core::DownloadSettings::load(env.programFolder(), paths);
     settings.passive = true;
     settings.servidor = -1;
-    settings.save(env.programFolder());
+    settings.save(env.programFolder(), settings);
     const QByteArray expected =
         "[LOCAL]\r\nESTADO=SP\r\nTIPO=0\r\nCAMINHO=" + env.programFolder().toUtf8() +
         "\r\nDEFINICAO=" + tabdef().toUtf8() +
