@@ -19,6 +19,13 @@ namespace {
 // it goes deeper, before the XML reader's element stack grows with it.
 constexpr int kMaxDepth = 8;
 
+// The XML reader compares each attribute of a tag with the ones before it, so
+// a tag costs the square of its length: it is given the text in pieces, and a
+// token longer than kMaxTokenLength characters is refused as soon as it is
+// (at most a piece later). A row of the packet takes a few hundred.
+constexpr qsizetype kPieceLength = 4096;
+constexpr qsizetype kMaxTokenLength = 4096;
+
 const char* const kUtf8Bom = "\xEF\xBB\xBF";
 
 enum class Field {
@@ -216,14 +223,15 @@ QString decodePacket(const QByteArray& packet, const QString& prefix) {
     return fromUtf8OrAnsi(packet);
 }
 
-// Reads the packet in one pass. It keeps count of the depth itself, since
-// the XML reader's own skipping would follow a document down any depth, and
-// refuses a document type declaration: the packet never has one, and its
-// entities could make a small file expand without bound.
+// Reads the packet in one pass, giving it to the XML reader in pieces. It
+// keeps count of the depth itself, since the XML reader's own skipping would
+// follow a document down any depth, and refuses a document type declaration:
+// the packet never has one, and its entities could make a small file expand
+// without bound.
 class PacketParser {
 public:
-    PacketParser(const QString& text, const QString& prefix)
-        : m_xml(text)
+    PacketParser(QString text, const QString& prefix)
+        : m_text(std::move(text))
         , m_prefix(prefix) {}
 
     std::vector<CatalogueRecord> parse() {
@@ -250,8 +258,8 @@ private:
     // The next child of the current element: true on its start, false at the
     // end of the current element or of the document.
     bool nextStartElement() {
-        while (!m_xml.atEnd()) {
-            switch (m_xml.readNext()) {
+        for (;;) {
+            switch (nextToken()) {
             case QXmlStreamReader::StartElement:
                 if (++m_depth > kMaxDepth)
                     throw Error(m_prefix +
@@ -264,11 +272,43 @@ private:
                 throw Error(m_prefix + QStringLiteral("o arquivo traz uma declaração de tipo de "
                                                       "documento (DOCTYPE), que o catálogo não "
                                                       "usa."));
+            case QXmlStreamReader::EndDocument:
+            case QXmlStreamReader::Invalid:
+                return false;
             default:
                 break;
             }
         }
-        return false;
+    }
+
+    // The next token, handing the reader the next piece of the text each
+    // time it runs out.
+    QXmlStreamReader::TokenType nextToken() {
+        for (;;) {
+            const QXmlStreamReader::TokenType type = m_xml.readNext();
+            const bool starved = type == QXmlStreamReader::Invalid &&
+                                 m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError &&
+                                 m_given < m_text.size();
+            const qsizetype reached = starved ? m_given : m_xml.characterOffset();
+            if (reached - m_tokenEnd > kMaxTokenLength)
+                throw Error(m_prefix +
+                            QStringLiteral("uma marca ou um texto passa de %1 caracteres.")
+                                .arg(kMaxTokenLength));
+            if (!starved) {
+                m_tokenEnd = reached;
+                return type;
+            }
+            givePiece();
+        }
+    }
+
+    void givePiece() {
+        qsizetype end = std::min(m_given + kPieceLength, m_text.size());
+        // A piece never ends between the two halves of a surrogate pair.
+        if (m_text.at(end - 1).isHighSurrogate() && end < m_text.size())
+            ++end;
+        m_xml.addData(m_text.mid(m_given, end - m_given));
+        m_given = end;
     }
 
     // Reads up to the end of the element just started.
@@ -305,6 +345,9 @@ private:
                                        .arg(m_xml.errorString()));
     }
 
+    QString m_text;
+    qsizetype m_given = 0;    // characters handed to the reader
+    qsizetype m_tokenEnd = 0; // where the last token ended
     QXmlStreamReader m_xml;
     QString m_prefix;
     int m_depth = 0;

@@ -146,6 +146,10 @@ TEST(CatalogueTest, BrokenPacketsSayWhatAndWhere) {
         {packet("<ROW ARQUIVO=\"a\">" + QByteArray("<x>").repeated(1000000) + "</ROW>"),
          "passam de 8"},
         {packet("<ROW ARQUIVO=\"a\"><x><y><z><w><v><u/></v></w></z></y></x></ROW>"), "passam de 8"},
+        // The XML reader takes the square of a tag's length to check its
+        // attributes.
+        {packet("<ROW ARQUIVO=\"a\" " + QByteArray("b=\"\" c=\"\" ").repeated(1000000) + "/>"),
+         "passa de 4096 caracteres"},
     };
     for (const auto& [bytes, where] : cases) {
         try {
@@ -184,6 +188,31 @@ TEST(CatalogueTest, AFileNameMustNotLeadOutOfTheFolder) {
     const Catalogue catalogue = Catalogue::fromPacket(
         packet(R"(<ROW ARQUIVO="..a.exe"/><ROW ARQUIVO="a..exe"/><ROW ARQUIVO=""/><ROW/>)"));
     EXPECT_EQ(catalogue.records().size(), 4u);
+}
+
+TEST(CatalogueTest, LongRowsAndCharactersAcrossPiecesAreRead) {
+    const QByteArray start = "<DATAPACKET Version=\"2.0\"><ROWDATA>";
+    const QByteArray row = "<ROW ARQUIVO=\"a.exe\" DESCRICAO=\"";
+    // The reader gets the text in pieces of 4096 characters: the emoji's two
+    // halves lie on both sides of the first boundary.
+    const QByteArray blanks(4095 - start.size() - row.size(), ' ');
+    const QByteArray longRow = "<ROW ARQUIVO=\"b.exe\" USUARIO=\"" + QByteArray(3000, 'u') +
+                               "\" DESCRICAO=\"" + QByteArray(900, 'd') + "\"/>";
+    const Catalogue catalogue = Catalogue::fromPacket(
+        start + blanks + row + "\xF0\x9F\x98\x80\"/>" + longRow + "</ROWDATA></DATAPACKET>");
+    ASSERT_EQ(catalogue.records().size(), 2u);
+    EXPECT_EQ(catalogue.records()[0].descricao, QStringLiteral("\U0001F600"));
+    EXPECT_EQ(catalogue.records()[1].descricao, QString(80, QLatin1Char('d')));
+}
+
+TEST(CatalogueTest, ATagOfMoreThan4096CharactersIsRefused) {
+    const auto rowOfLength = [](qsizetype length) -> QByteArray {
+        const QByteArray start = "<ROW ARQUIVO=\"a.exe\" DESCRICAO=\"";
+        return start + QByteArray(length - start.size() - 3, 'd') + "\"/>";
+    };
+    EXPECT_EQ(Catalogue::fromPacket(packet(rowOfLength(4096))).records().size(), 1u);
+    EXPECT_THROW(Catalogue::fromPacket(packet(rowOfLength(4097))), core::Error);
+    EXPECT_THROW(Catalogue::fromPacket(packet(rowOfLength(4097) + rowOfLength(10))), core::Error);
 }
 
 TEST(CatalogueTest, ThePacketsOwnNestingIsRead) {
