@@ -15,8 +15,9 @@ namespace core {
 namespace {
 
 // The catalogue packet goes four levels deep (DATAPACKET, METADATA, FIELDS,
-// FIELD), a nested dataset two more. A deeper document is refused as soon as
-// it goes deeper, before the XML reader's element stack grows with it.
+// FIELD); nested datasets would add a few more. A deeper document is refused
+// as soon as it goes deeper, before the XML reader's element stack grows
+// with it.
 constexpr int kMaxDepth = 8;
 
 // The XML reader compares each attribute of a tag with the ones before it, so
