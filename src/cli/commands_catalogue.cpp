@@ -2,6 +2,7 @@
 #include "cli/Command.h"
 #include "core/discovery/Catalogue.h"
 #include "core/discovery/CatalogueTexts.h"
+#include "core/support/TabSeparatedText.h"
 #include "core/support/TextConversion.h"
 
 namespace cli {
@@ -25,7 +26,7 @@ int runCatalogo(Invocation& invocation) {
                                     core::sizeText(*record),
                                     core::uploadDateText(*record),
                                     record->estado};
-        invocation.out << fields.join(QLatin1Char('\t')) << '\n';
+        invocation.out << core::tabSeparatedLine(fields) << '\n';
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "core/discovery/ModuleRowEvaluation.h"
 #include "core/discovery/VersionProbing.h"
 #include "core/shell/UpdaterConfig.h"
+#include "core/support/TabSeparatedText.h"
 
 namespace cli {
 namespace {
@@ -37,7 +38,7 @@ int runCompara(Invocation& invocation) {
         const bool marked = core::evaluateModuleRow(row, catalogue, executablesFolder, helpFiles);
         const QStringList fields = {row.arquivo, row.webVersion, row.localVersion,
                                     marked ? QStringLiteral("S") : QStringLiteral("N")};
-        invocation.out << fields.join(QLatin1Char('\t')) << '\n';
+        invocation.out << core::tabSeparatedLine(fields) << '\n';
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "core/discovery/Catalogue.h"
+#include "core/discovery/CatalogueTexts.h"
 #include "core/discovery/VersionProbing.h"
 #include "core/repository/RepositoryContents.h"
 #include "core/repository/Tdm.h"
@@ -8,6 +9,7 @@
 #include "core/support/Error.h"
 #include "core/support/NoticeText.h"
 #include "core/support/RepositoryErrors.h"
+#include "core/support/TabSeparatedText.h"
 #include "core/support/TextConversion.h"
 
 #include <QDir>
@@ -61,7 +63,7 @@ int runListar(Repository& repository, Arguments& arguments, Invocation& invocati
         const QStringList fields = {file.arquivo, file.versao, file.versaoStr,
                                     file.nomeArqSalvo + file.extArqSalvo,
                                     QString::number(file.size)};
-        invocation.out << fields.join(QLatin1Char('\t')) << '\n';
+        invocation.out << core::tabSeparatedLine(fields) << '\n';
     }
     return 0;
 }
@@ -95,10 +97,9 @@ int runGuardar(Repository& repository, Arguments& arguments, Invocation& invocat
         const core::CatalogueRecord& record = records[i];
         const bool stored = dm.salvaNoBancoEXE(
             folder + record.arquivo, record.arquivo, record.descricao,
-            core::formatNumber(record.versao), record.versaoStr,
-            record.data.toString(QStringLiteral("dd/MM/yyyy")),
-            record.hora.toString(QStringLiteral("HH:mm:ss")), core::formatNumber(record.tamanho),
-            record.estado, record.usuario, record.dataHoraUpload);
+            core::formatNumber(record.versao), record.versaoStr, core::storedDateText(record),
+            core::storedTimeText(record), core::storedSizeText(record), record.estado,
+            record.usuario, record.dataHoraUpload);
         if (stored)
             invocation.out << "Atualizando Dados " << (i + 1) << " de " << records.size() << "  -  "
                            << record.arquivo.toLower() << '\n';

@@ -48,15 +48,46 @@ TEST(FoundationCommandsTest, CatalogoPrintsTheModuleListLines) {
 TEST(FoundationCommandsTest, CatalogoReportsAnUnreadablePacket) {
     testing_support::TestEnvironment env;
     const QString path = env.path(QStringLiteral("quebrado.xml"));
+    const std::pair<QByteArray, QString> cases[] = {
+        {"<DATAPACKET><ROWDATA><ROW VERSAO=\"x\"/></ROWDATA></DATAPACKET>",
+         QStringLiteral("registro 1, campo VERSAO")},
+        {"<DATAPACKET><ROWDATA><ROW ARQUIVO=\"../../etc/hostname\"/></ROWDATA></DATAPACKET>",
+         QStringLiteral("registro 1, campo ARQUIVO")},
+        // 3 MB that an entity would make into gigabytes.
+        {"<!DOCTYPE DATAPACKET [<!ENTITY e \"" + QByteArray(4000, 'x') +
+             "\">]><DATAPACKET><ROWDATA><ROW DESCRICAO=\"" + QByteArray("&e;").repeated(1000000) +
+             "\"/></ROWDATA></DATAPACKET>",
+         QStringLiteral("DOCTYPE")},
+    };
+    for (const auto& [packet, what] : cases) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(packet);
+        file.close();
+        const auto result = runAtualizador({QStringLiteral("catalogo"), path});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.out.isEmpty());
+        EXPECT_TRUE(result.err.startsWith(
+            QStringLiteral("O catálogo de versões %1 não pôde ser lido: ").arg(path)))
+            << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(what)) << result.err.toStdString();
+    }
+}
+
+TEST(FoundationCommandsTest, CatalogoKeepsEachRecordOnOneLineOfItsColumns) {
+    testing_support::TestEnvironment env;
+    const QString path = env.path(QStringLiteral("VERSAO.XML"));
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.write("<DATAPACKET><ROWDATA><ROW VERSAO=\"x\"/></ROWDATA></DATAPACKET>");
+    file.write(R"(<DATAPACKET Version="2.0"><ROWDATA>)"
+               R"(<ROW ARQUIVO="a.exe" DESCRICAO="Folha&#9;X&#10;b.exe&#13;\n&#x85;" )"
+               R"(VERSAOSTR="8&#127;" ESTADO="XX"/></ROWDATA></DATAPACKET>)");
     file.close();
-    const auto result = runAtualizador({QStringLiteral("catalogo"), path});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(result.out.isEmpty());
-    EXPECT_TRUE(result.err.contains(QStringLiteral("registro 1, campo VERSAO")))
-        << result.err.toStdString();
+
+    const auto result = runAtualizador({QStringLiteral("catalogo"), path}, cLocale());
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, QStringLiteral("a.exe\tFolha\\tX\\nb.exe\\r\\\\n\\x85\t0\t8\\x7F\t"
+                                         "30/12/1899 00:00\t0.00Kb\t30/12/1899\tXX\n"));
 }
 
 TEST(FoundationCommandsTest, CaminhoAndIniUseTheGivenProgramFolder) {

@@ -83,4 +83,36 @@ TEST(ProbingCommands, ComparaTellsForEachModuleWhetherItIsOffered) {
                                          "Proprio.exe\t\t\tN\n"));
 }
 
+// The catalogue's names are joined to the executables folder: one with a
+// folder in it is refused before anything outside is read, and values with
+// tabs or line breaks stay in their column.
+TEST(ProbingCommands, ComparaReadsNothingOutsideTheFolderAndKeepsItsColumns) {
+    testing_support::TestEnvironment env;
+    const QString executables = env.path(QStringLiteral("exe"));
+    QDir().mkpath(executables);
+    QFile::copy(kFixtures + QStringLiteral("modulo32.exe"),
+                env.path(QStringLiteral("contabil.exe")));
+    const QString catalogue = env.path(QStringLiteral("VERSAO.XML"));
+    const auto write = [&catalogue](const QByteArray& rows) {
+        QFile file(catalogue);
+        file.open(QIODevice::WriteOnly);
+        file.write("<DATAPACKET Version=\"2.0\"><ROWDATA>" + rows + "</ROWDATA></DATAPACKET>");
+    };
+    const QStringList arguments = {QStringLiteral("compara"), catalogue, executables,
+                                   QStringLiteral("--pasta-programa"), env.programFolder()};
+
+    write(R"(<ROW ARQUIVO="novo.exe" VERSAO="1" VERSAOSTR="1&#9;N&#10;folha.exe"/>)"
+          R"(<ROW ARQUIVO="../contabil.exe" VERSAO="8123" VERSAOSTR="8.1.2.3"/>)");
+    auto result = runAtualizador(arguments);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, QString());
+    EXPECT_TRUE(result.err.contains(QStringLiteral("registro 2, campo ARQUIVO")))
+        << result.err.toStdString();
+
+    write(R"(<ROW ARQUIVO="novo.exe" VERSAO="1" VERSAOSTR="1&#9;N&#10;folha.exe"/>)");
+    result = runAtualizador(arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, QStringLiteral("novo.exe\t1\\tN\\nfolha.exe\t\tS\n"));
+}
+
 } // namespace

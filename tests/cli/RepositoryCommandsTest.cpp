@@ -151,6 +151,18 @@ TEST_F(RepositorioCommand, StoresListsAndExtractsTheCatalogueFiles) {
                       QFileInfo(installation.exeFolder() + QStringLiteral("contabil.exe")).size()) +
                   QStringLiteral("\nmodulo.dll\t10125\t1.0.12.5\tmodulo.zip\t5000\n"));
 
+    // DATA, HORA and TAMANHO that the catalogue does not give are stored as null.
+    EXPECT_EQ(
+        repository_testing::LocalDatabase(installation.repositoryPath())
+            .rows(QStringLiteral("SELECT ARQUIVO, COALESCE(CAST(DATA AS VARCHAR(10)), 'nulo'), "
+                                 "COALESCE(CAST(HORA AS VARCHAR(13)), 'nulo'), "
+                                 "COALESCE(CAST(TAMANHO AS VARCHAR(30)), 'nulo') FROM ATUALIZACAO "
+                                 "ORDER BY CODIGO")),
+        (QList<QStringList>{{QStringLiteral("contabil.exe"), QStringLiteral("2024-03-05"),
+                             QStringLiteral("14:30:00.0000"), QStringLiteral("12.50000000000000")},
+                            {QStringLiteral("modulo.dll"), QStringLiteral("nulo"),
+                             QStringLiteral("nulo"), QStringLiteral("nulo")}}));
+
     // Nothing new to store the second time.
     stored = run({QStringLiteral("guardar"), installation.exeFolder(), catalogueFile()});
     EXPECT_EQ(stored.out, QStringLiteral("Atualizando Dados 3 de 4  -  ajuda.exe\n"));

@@ -5,6 +5,7 @@
 
 #include <QCollator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
 
@@ -41,11 +42,23 @@ Catalogue Catalogue::fromPacket(const QByteArray& packet) {
 }
 
 Catalogue Catalogue::load(const QString& path) {
+    // Anything but a file of a catalogue's size would stop the window at every
+    // start while it lies in the folder: a pipe by waiting for a writer, a
+    // huge file by taking the memory.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw Error(QStringLiteral("O catálogo de versões %1 não é um arquivo comum.").arg(path));
+    if (info.size() > kMaxFileSize)
+        throw Error(QStringLiteral("O catálogo de versões %1 passa de %2 MB e não será lido.")
+                        .arg(path)
+                        .arg(kMaxFileSize / (1024 * 1024)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Não foi possível abrir o catálogo de versões %1: %2")
                         .arg(path, file.errorString()));
-    return fromPacket(file.readAll());
+    Catalogue catalogue;
+    catalogue.m_records = readCataloguePacket(file.readAll(), path);
+    return catalogue;
 }
 
 std::vector<const CatalogueRecord*> Catalogue::checkList(const QString& uf) const {

@@ -14,9 +14,13 @@ namespace core {
 class Catalogue {
 public:
     static constexpr const char* kFileName = "versao.xml";
+    // A catalogue lists a few thousand files at most, in well under this.
+    static constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
 
     // Throws Error saying what is wrong and where (record number, field).
     static Catalogue fromPacket(const QByteArray& packet);
+    // As fromPacket, the error naming the file; also refuses anything but a
+    // file and a file larger than kMaxFileSize.
     static Catalogue load(const QString& path);
 
     const std::vector<CatalogueRecord>& records() const { return m_records; }

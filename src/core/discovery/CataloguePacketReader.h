@@ -8,9 +8,13 @@
 namespace core {
 
 // Reads the XML data packet (version 2.0) of the version catalogue. A packet
-// that declares its encoding is read in it; one that declares none and is not
-// valid UTF-8 is read as Windows-1252. Throws Error on a malformed packet or
-// a value that does not parse for its field type.
-std::vector<CatalogueRecord> readCataloguePacket(const QByteArray& packet);
+// that declares Windows-1252 is read so; one that declares UTF-8 or nothing
+// is read as UTF-8, or as Windows-1252 when it is not valid UTF-8. Throws
+// Error on a malformed packet, a document type declaration, elements nested
+// deeper than the packet's own, a tag or text of more than 4096 characters, a
+// value that does not parse for its field type or an ARQUIVO that is not a
+// plain file name; the text names fileName when given.
+std::vector<CatalogueRecord> readCataloguePacket(const QByteArray& packet,
+                                                 const QString& fileName = QString());
 
 } // namespace core

@@ -3,6 +3,7 @@
 #include "core/discovery/CatalogueTexts.h"
 #include "core/discovery/DateRules.h"
 #include "core/discovery/VersionProbing.h"
+#include "core/support/Error.h"
 #include "core/support/FileNames.h"
 
 #include <QFileInfo>
@@ -12,6 +13,9 @@ namespace core {
 
 std::optional<QString> installedModulePath(const QString& executablesFolder,
                                            const QString& fileName) {
+    if (!fileName.trimmed().isEmpty() && !isPlainFileName(fileName))
+        throw Error(QStringLiteral("O nome do módulo \"%1\" não é um nome de arquivo sem pasta.")
+                        .arg(fileName));
     const QString whole = QString(executablesFolder + fileName).trimmed();
     const qsizetype slash = whole.lastIndexOf(QLatin1Char('/')) + 1;
     const QString path = pathIgnoringCase(whole.left(slash), whole.mid(slash));

@@ -19,7 +19,8 @@ struct ModuleComparison {
 // The installed file of module fileName in the executables folder (ending
 // with a separator): the folder followed by the name, surrounding blanks of
 // the whole path removed, the name matched without regard to letter case as
-// on the installations' file systems. nullopt when no file is there.
+// on the installations' file systems. nullopt when no file is there. Throws
+// Error when the name would lead out of the folder.
 std::optional<QString> installedModulePath(const QString& executablesFolder,
                                            const QString& fileName);
 
@@ -28,7 +29,7 @@ std::optional<QString> installedModulePath(const QString& executablesFolder,
 // in either direction. Date-stamped: when the web date-time is later than
 // the file's, to the minute; a date that does not read back means no. The
 // help-file exception is the update check's. Throws Error when the installed
-// file's date cannot be read.
+// file's date cannot be read or the name would lead out of the folder.
 ModuleComparison compareModule(const CatalogueRecord& record, const QString& executablesFolder,
                                const QString& fileName);
 

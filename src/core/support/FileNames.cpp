@@ -18,7 +18,9 @@ QString pathIgnoringCase(const QString& folder, const QString& name) {
 }
 
 bool isPlainFileName(const QString& name) {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+    // Paths are trimmed as a whole before use, so ".. " would become "..".
+    const QString trimmed = name.trimmed();
+    return !trimmed.isEmpty() && trimmed != QLatin1String(".") && trimmed != QLatin1String("..") &&
            !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
 }
 

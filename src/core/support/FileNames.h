@@ -9,9 +9,9 @@ namespace core {
 // such file exists. folder ends with a separator.
 QString pathIgnoringCase(const QString& folder, const QString& name);
 
-// True when name names a file inside a folder: not empty, not "." or "..",
-// and without "/" or "\\". Names that come from outside are checked with it
-// before they become part of a path.
+// True when name names a file inside a folder: without "/" or "\\", and,
+// surrounding blanks removed, not empty, "." or "..". Names that come from
+// outside are checked with it before they become part of a path.
 bool isPlainFileName(const QString& name);
 
 } // namespace core

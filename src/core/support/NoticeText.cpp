@@ -1,12 +1,11 @@
 #include "core/support/NoticeText.h"
 
+#include "core/support/TabSeparatedText.h"
+
 namespace core {
 
 QString noticeLine(const Notice& notice) {
-    QString text = notice.text;
-    text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
-    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    return notice.caption + QLatin1Char('\t') + text;
+    return tabSeparatedLine({notice.caption, notice.text});
 }
 
 } // namespace core

@@ -6,8 +6,9 @@
 
 namespace core {
 
-// A notice as one line of text: the caption, a tab, and the text with each
-// carriage return written as the two characters \r and each line feed as \n.
+// A notice as one line of text: the caption, a tab, and the text, both
+// escaped as tabSeparatedLine does (a carriage return becomes the two
+// characters \r).
 QString noticeLine(const Notice& notice);
 
 } // namespace core

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using core::Catalogue;
 
@@ -54,12 +55,17 @@ TEST(CatalogueTest, ReadsEveryFieldOfARow) {
     EXPECT_EQ(core::sizeText(record, QLocale(QLocale::Portuguese, QLocale::Brazil)),
               QStringLiteral("1.234,50Kb"));
     EXPECT_EQ(core::sizeText(record, QLocale::c()), QStringLiteral("1,234.50Kb"));
+
+    EXPECT_EQ(core::storedDateText(record), QStringLiteral("05/03/2024"));
+    EXPECT_EQ(core::storedTimeText(record), QStringLiteral("14:30:15"));
+    EXPECT_EQ(core::storedSizeText(record), QStringLiteral("1234.5"));
 }
 
 TEST(CatalogueTest, AbsentAndZeroValues) {
     const Catalogue catalogue = Catalogue::fromPacket(packet(
         R"(<ROW ARQUIVO="a.chm" DATA="20230110" HORA="08:05" DATAHORAUPLOAD="18991230T00:00:00000"/>)"
-        R"(<ROW ARQUIVO="b.dll" VERSAO="-1" HORA="23:59:59"/>)"));
+        R"(<ROW ARQUIVO="b.dll" VERSAO="-1" HORA="23:59:59"/>)"
+        R"(<ROW ARQUIVO="c.dll"/><ROW ARQUIVO="d.dll" DATA="00000000" TAMANHO="0"/>)"));
     const auto& first = catalogue.records()[0];
     EXPECT_FALSE(first.isVersionNumbered());
     EXPECT_FALSE(first.hasUploadTime());
@@ -71,6 +77,23 @@ TEST(CatalogueTest, AbsentAndZeroValues) {
     EXPECT_FALSE(second.isVersionNumbered());
     EXPECT_EQ(core::webDateTimeText(second), QStringLiteral("30/12/1899 23:59"));
     EXPECT_EQ(core::sizeText(second, QLocale::c()), QStringLiteral("0.00Kb"));
+
+    // Absent DATA, HORA and TAMANHO show as the zero values but stay absent,
+    // so that the repository stores null for them.
+    EXPECT_FALSE(first.tamanho.has_value());
+    EXPECT_EQ(core::storedSizeText(first), QString());
+    EXPECT_FALSE(second.data.has_value());
+    EXPECT_EQ(core::storedDateText(second), QString());
+    EXPECT_EQ(core::storedTimeText(second), QStringLiteral("23:59:59"));
+    const auto& third = catalogue.records()[2];
+    EXPECT_FALSE(third.data || third.hora || third.tamanho);
+    EXPECT_EQ(core::webDateTimeText(third), QStringLiteral("30/12/1899 00:00"));
+    EXPECT_EQ(core::uploadDateText(third), QStringLiteral("30/12/1899"));
+    EXPECT_EQ(core::storedTimeText(third), QString());
+    // A zero date written as zeros is a date.
+    EXPECT_EQ(catalogue.records()[3].data, core::CatalogueRecord::kZeroDate);
+    EXPECT_EQ(core::storedDateText(catalogue.records()[3]), QStringLiteral("30/12/1899"));
+    EXPECT_EQ(core::storedSizeText(catalogue.records()[3]), QStringLiteral("0"));
 }
 
 TEST(CatalogueTest, TextsAreCutToTheFieldWidths) {
@@ -92,6 +115,10 @@ TEST(CatalogueTest, EncodingIsTheDeclaredOneOrUtf8OrWindows1252) {
         {packet(utf8Row), "no declaration, UTF-8"},
         {packet(ansiRow, R"(<?xml version="1.0" encoding="windows-1252"?>)"), "windows-1252"},
         {packet(utf8Row, R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"), "utf-8"},
+        {packet(ansiRow, R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"),
+         "declares utf-8, written in windows-1252"},
+        {"\xEF\xBB\xBF" + packet(utf8Row), "byte order mark, UTF-8"},
+        {"\xEF\xBB\xBF" + packet(ansiRow), "byte order mark, written in windows-1252"},
     };
     for (const auto& [bytes, label] : cases)
         EXPECT_EQ(Catalogue::fromPacket(bytes).records()[0].descricao, expected) << label;
@@ -108,6 +135,21 @@ TEST(CatalogueTest, BrokenPacketsSayWhatAndWhere) {
         {packet("<ROW VERSAO=\"1,5\"/>"), "registro 1, campo VERSAO"},
         {packet("<ROW HORA=\"25:00\"/>"), "registro 1, campo HORA"},
         {packet("<ROW DATAHORAUPLOAD=\"20240101X\"/>"), "registro 1, campo DATAHORAUPLOAD"},
+        // An entity of a document type declaration can make a small file
+        // expand to gigabytes; the packet never declares one.
+        {"<!DOCTYPE DATAPACKET [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]>" +
+             packet("<ROW ARQUIVO=\"a\" DESCRICAO=\"" + QByteArray("&e;").repeated(100000) +
+                    "\"/>"),
+         "DOCTYPE"},
+        {"<!DOCTYPE DATAPACKET SYSTEM \"file:///etc/hostname\">" + packet({}), "DOCTYPE"},
+        // Every level of nesting costs the XML reader memory.
+        {packet("<ROW ARQUIVO=\"a\">" + QByteArray("<x>").repeated(1000000) + "</ROW>"),
+         "passam de 8"},
+        {packet("<ROW ARQUIVO=\"a\"><x><y><z><w><v><u/></v></w></z></y></x></ROW>"), "passam de 8"},
+        // The XML reader takes the square of a tag's length to check its
+        // attributes.
+        {packet("<ROW ARQUIVO=\"a\" " + QByteArray("b=\"\" c=\"\" ").repeated(1000000) + "/>"),
+         "passa de 4096 caracteres"},
     };
     for (const auto& [bytes, where] : cases) {
         try {
@@ -118,6 +160,110 @@ TEST(CatalogueTest, BrokenPacketsSayWhatAndWhere) {
                 QStringLiteral("O catálogo de versões não pôde ser lido: ")))
                 << error.what();
             EXPECT_TRUE(error.message().contains(QLatin1String(where))) << error.what();
+        }
+    }
+}
+
+TEST(CatalogueTest, AFileNameMustNotLeadOutOfTheFolder) {
+    const char* const refused[] = {"../../../etc/hostname",
+                                   "/etc/hostname",
+                                   "sub/a.exe",
+                                   "..\\a.exe",
+                                   "..",
+                                   ".",
+                                   ".. ",
+                                   " . "};
+    for (const char* name : refused) {
+        const QByteArray rows =
+            QByteArray("<ROW ARQUIVO=\"a.exe\"/><ROW ARQUIVO=\"") + name + "\"/>";
+        try {
+            Catalogue::fromPacket(packet(rows));
+            ADD_FAILURE() << name;
+        } catch (const core::Error& error) {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("registro 2, campo ARQUIVO")))
+                << error.what();
+        }
+    }
+    // Names with dots, and rows that name no file, are read.
+    const Catalogue catalogue = Catalogue::fromPacket(
+        packet(R"(<ROW ARQUIVO="..a.exe"/><ROW ARQUIVO="a..exe"/><ROW ARQUIVO=""/><ROW/>)"));
+    EXPECT_EQ(catalogue.records().size(), 4u);
+}
+
+TEST(CatalogueTest, LongRowsAndCharactersAcrossPiecesAreRead) {
+    const QByteArray start = "<DATAPACKET Version=\"2.0\"><ROWDATA>";
+    const QByteArray row = "<ROW ARQUIVO=\"a.exe\" DESCRICAO=\"";
+    // The reader gets the text in pieces of 4096 characters: the emoji's two
+    // halves lie on both sides of the first boundary.
+    const QByteArray blanks(4095 - start.size() - row.size(), ' ');
+    const QByteArray longRow = "<ROW ARQUIVO=\"b.exe\" USUARIO=\"" + QByteArray(3000, 'u') +
+                               "\" DESCRICAO=\"" + QByteArray(900, 'd') + "\"/>";
+    const Catalogue catalogue = Catalogue::fromPacket(
+        start + blanks + row + "\xF0\x9F\x98\x80\"/>" + longRow + "</ROWDATA></DATAPACKET>");
+    ASSERT_EQ(catalogue.records().size(), 2u);
+    EXPECT_EQ(catalogue.records()[0].descricao, QStringLiteral("\U0001F600"));
+    EXPECT_EQ(catalogue.records()[1].descricao, QString(80, QLatin1Char('d')));
+}
+
+TEST(CatalogueTest, ATagOfMoreThan4096CharactersIsRefused) {
+    const auto rowOfLength = [](qsizetype length) -> QByteArray {
+        const QByteArray start = "<ROW ARQUIVO=\"a.exe\" DESCRICAO=\"";
+        return start + QByteArray(length - start.size() - 3, 'd') + "\"/>";
+    };
+    EXPECT_EQ(Catalogue::fromPacket(packet(rowOfLength(4096))).records().size(), 1u);
+    EXPECT_THROW(Catalogue::fromPacket(packet(rowOfLength(4097))), core::Error);
+    EXPECT_THROW(Catalogue::fromPacket(packet(rowOfLength(4097) + rowOfLength(10))), core::Error);
+}
+
+TEST(CatalogueTest, ThePacketsOwnNestingIsRead) {
+    // A nested dataset in the metadata, eight levels in the rows: read, the
+    // unknown elements skipped.
+    const Catalogue catalogue = Catalogue::fromPacket(
+        "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"ARQUIVO\" fieldtype=\"string\" WIDTH=\"60\"/>"
+        "<FIELD attrname=\"N\" fieldtype=\"nested\"><FIELDS><FIELD attrname=\"X\" "
+        "fieldtype=\"i4\"><PARAM/></FIELD></FIELDS><PARAMS/></FIELD>"
+        "</FIELDS><PARAMS/></METADATA><ROWDATA>"
+        "<ROW ARQUIVO=\"a.exe\"><N><ROWN X=\"1\"><M><ROWM><P/></ROWM></M></ROWN></N></ROW>"
+        "<ROW ARQUIVO=\"b.exe\"/></ROWDATA></DATAPACKET>");
+    ASSERT_EQ(catalogue.records().size(), 2u);
+    EXPECT_EQ(catalogue.records()[1].arquivo, QStringLiteral("b.exe"));
+}
+
+TEST(CatalogueTest, LoadingRefusesWhatIsNotACatalogueFileAndNamesTheFile) {
+    testing_support::TestEnvironment env;
+    const QString broken = env.path(QStringLiteral("quebrado.xml"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(packet("<ROW ARQUIVO=\"../a.exe\"/>"));
+    file.close();
+    const QString huge = env.path(QStringLiteral("grande.xml"));
+    QFile large(huge);
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(large.resize(Catalogue::kMaxFileSize + 1));
+    large.close();
+    const QString pipe = env.path(QStringLiteral("fila.xml"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    const std::pair<QString, QString> cases[] = {
+        {broken, QStringLiteral("O catálogo de versões %1 não pôde ser lido: registro 1, campo "
+                                "ARQUIVO: o valor \"../a.exe\" não é um nome de arquivo sem pasta.")
+                     .arg(broken)},
+        {huge,
+         QStringLiteral("O catálogo de versões %1 passa de 64 MB e não será lido.").arg(huge)},
+        // A pipe would wait for a writer at every start of the window.
+        {pipe, QStringLiteral("O catálogo de versões %1 não é um arquivo comum.").arg(pipe)},
+        {env.path(QStringLiteral("tabdef")),
+         QStringLiteral("O catálogo de versões %1 não é um arquivo comum.")
+             .arg(env.path(QStringLiteral("tabdef")))},
+    };
+    QDir().mkpath(env.path(QStringLiteral("tabdef")));
+    for (const auto& [path, message] : cases) {
+        try {
+            Catalogue::load(path);
+            ADD_FAILURE() << path.toStdString();
+        } catch (const core::Error& error) {
+            EXPECT_EQ(error.message(), message);
         }
     }
 }

@@ -1,7 +1,10 @@
 #include "core/discovery/ModuleRowEvaluation.h"
 
 #include "core/discovery/Catalogue.h"
+#include "core/discovery/ModuleComparison.h"
+#include "core/support/Error.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -159,6 +162,28 @@ TEST_F(ModuleRowEvaluation, InstalledFileIsFoundWhateverTheCaseOfItsName) {
     EXPECT_FALSE(row.checked);
     EXPECT_EQ(row.localVersion, u"8.1.2.3");
     EXPECT_EQ(m_status, QStringList{QStringLiteral("Verificando Arquivo: CONTABIL.EXE")});
+}
+
+// A name of the module list becomes a path: one that leads out of the
+// executables folder is refused before any file outside is looked at.
+TEST(ModuleOutsideTheFolder, IsRefused) {
+    QTemporaryDir root;
+    const QString folder = root.path() + QStringLiteral("/exe/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(kFixtures + QStringLiteral("modulo32.exe"),
+                            root.path() + QStringLiteral("/contabil.exe")));
+    core::CatalogueRecord record;
+    record.versao = 8123;
+    for (const QString& name :
+         {QStringLiteral("../contabil.exe"), QStringLiteral("..\\contabil.exe"),
+          QStringLiteral(".. "), QStringLiteral("x/../../contabil.exe")}) {
+        record.arquivo = name;
+        EXPECT_THROW(core::installedModulePath(folder, name), core::Error) << name.toStdString();
+        EXPECT_THROW(core::compareModule(record, folder, name), core::Error) << name.toStdString();
+    }
+    // A row that names no file has no installed file.
+    EXPECT_EQ(core::installedModulePath(folder, QString()), std::nullopt);
+    EXPECT_EQ(core::installedModulePath(folder, QStringLiteral(" ")), std::nullopt);
 }
 
 } // namespace
