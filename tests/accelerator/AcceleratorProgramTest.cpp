@@ -113,6 +113,44 @@ TEST_F(AcceleratorProgram, FailureSaysWhyInOneLineAndKeepsTheEarlierFile) {
     EXPECT_TRUE(notFound.errors.contains(target()));
 }
 
+TEST_F(AcceleratorProgram, KilledRunLeavesTheEarlierFileAndTheNextRunClearsItsRemains) {
+    writeFileBytes(target(), "copia anterior");
+    QProcess killed;
+    // About eight seconds at this rate: time enough to be killed mid-way.
+    killed.start(QStringLiteral(ACCELERATOR_PROGRAM),
+                 values(QStringLiteral("/faixas?tamanho=3000000&taxa=100000")));
+    const QDeadlineTimer deadline(60000);
+    while (folderEntries().size() < 2 && !deadline.hasExpired())
+        QThread::msleep(20);
+    killed.kill();
+    killed.waitForFinished();
+    ASSERT_EQ(folderEntries().size(), 2) << "no temporary file beside the target";
+    EXPECT_EQ(fileBytes(target()), QByteArray("copia anterior"));
+
+    const ProgramRun run = runAccelerator(values(QStringLiteral("/faixas?tamanho=3000000")));
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_TRUE(fileBytes(target()) == patternBody(3000000));
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("modulo.zip")});
+}
+
+TEST_F(AcceleratorProgram, SecondCopyLeavesTheFirstOnesTemporaryFileAlone) {
+    // About two and a half seconds at this rate.
+    const QStringList same = values(QStringLiteral("/faixas?tamanho=3000000&taxa=300000"));
+    QProcess first;
+    QProcess second;
+    first.start(QStringLiteral(ACCELERATOR_PROGRAM), same);
+    const QDeadlineTimer deadline(60000);
+    while (folderEntries().isEmpty() && !deadline.hasExpired())
+        QThread::msleep(20);
+    second.start(QStringLiteral(ACCELERATOR_PROGRAM), same);
+    for (QProcess* copy : {&first, &second}) {
+        ASSERT_TRUE(copy->waitForFinished(120000));
+        EXPECT_EQ(copy->exitCode(), 0) << copy->readAllStandardError().constData();
+    }
+    EXPECT_TRUE(fileBytes(target()) == patternBody(3000000));
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("modulo.zip")});
+}
+
 TEST_F(AcceleratorProgram, PasswordLeavesTheProcessListAtOnce) {
     QProcess process;
     process.start(QStringLiteral(ACCELERATOR_PROGRAM),

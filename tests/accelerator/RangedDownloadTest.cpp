@@ -2,7 +2,6 @@
 
 #include "RangedTestServer.h"
 #include "core/support/Error.h"
-#include "core/transfer/PartFile.h"
 #include "core/transfer/PartFileLock.h"
 #include "support/FileContents.h"
 
@@ -82,28 +81,41 @@ TEST_F(RangedDownload, ArrivesExactInRangesOrInOneStream) {
     }
 }
 
-TEST_F(RangedDownload, DroppedRangeIsTakenUpWhereItStopped) {
-    const core::RangedOutcome outcome = download().fetch(
-        server->url(QStringLiteral("/cai-faixa?tamanho=3000000&chave=retoma")), target());
-    EXPECT_EQ(outcome.streams, 4);
-    EXPECT_EQ(outcome.retries, 1);
-    EXPECT_TRUE(fileBytes(target()) == patternBody(kSize));
+TEST_F(RangedDownload, DroppedOrSilentRangeIsTakenUpWhereItStopped) {
+    struct Case {
+        const char* key;
+        const char* extra;
+    };
+    // The stream of the cut range drops, or falls silent for longer than allowed.
+    for (const Case& c : {Case{"cai", ""}, Case{"trava", "&trava=1"}}) {
+        SCOPED_TRACE(c.key);
+        const QString key = QLatin1String(c.key);
+        core::RangedDownload impatient = download();
+        impatient.timeouts.stall = std::chrono::seconds(1);
+        const core::RangedOutcome outcome =
+            impatient.fetch(server->url(QStringLiteral("/cai-faixa?tamanho=3000000&chave=") + key +
+                                        QLatin1String(c.extra)),
+                            target());
+        EXPECT_EQ(outcome.streams, 4);
+        EXPECT_EQ(outcome.retries, 1);
+        EXPECT_TRUE(fileBytes(target()) == patternBody(kSize));
 
-    // The first range asked for is the one dropped; it is asked for again
-    // from a later byte to its same end.
-    const QStringList asked =
-        QString::fromLatin1(server->get(QStringLiteral("/pedidos?chave=retoma")))
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(asked.size(), 5) << asked.join(QLatin1Char(' ')).toStdString();
-    static const QRegularExpression range(QStringLiteral("^bytes=(\\d+)-(\\d+)$"));
-    const QRegularExpressionMatch dropped = range.match(asked.first());
-    ASSERT_TRUE(dropped.hasMatch());
-    const bool resumed = std::any_of(asked.begin() + 1, asked.end(), [&](const QString& line) {
-        const QRegularExpressionMatch again = range.match(line);
-        return again.captured(2) == dropped.captured(2) &&
-               again.captured(1).toLongLong() > dropped.captured(1).toLongLong();
-    });
-    EXPECT_TRUE(resumed) << asked.join(QLatin1Char(' ')).toStdString();
+        // The first range asked for is the one cut short; it is asked for
+        // again from a later byte to its same end.
+        const QStringList asked =
+            QString::fromLatin1(server->get(QStringLiteral("/pedidos?chave=") + key))
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(asked.size(), 5) << asked.join(QLatin1Char(' ')).toStdString();
+        static const QRegularExpression range(QStringLiteral("^bytes=(\\d+)-(\\d+)$"));
+        const QRegularExpressionMatch cut = range.match(asked.first());
+        ASSERT_TRUE(cut.hasMatch());
+        const bool resumed = std::any_of(asked.begin() + 1, asked.end(), [&](const QString& line) {
+            const QRegularExpressionMatch again = range.match(line);
+            return again.captured(2) == cut.captured(2) &&
+                   again.captured(1).toLongLong() > cut.captured(1).toLongLong();
+        });
+        EXPECT_TRUE(resumed) << asked.join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 TEST_F(RangedDownload, FailureLeavesTheEarlierFileAndNoTemporaryOne) {
@@ -152,8 +164,7 @@ TEST_F(RangedDownload, RemovesOnlyTheStaleTemporaryFilesOfItsTarget) {
     ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("outro.zip.0123abcd.part")),
                             folder.filePath(QStringLiteral("modulo.zip.00000000.part"))));
     // The file of a download still running.
-    core::PartFile running(target());
-    core::holdPartFile(running.device());
+    const std::unique_ptr<core::PartFile> running = core::createHeldPartFile(target());
 
     download().fetch(server->url(QStringLiteral("/faixas?tamanho=3000000")), target());
 
@@ -163,7 +174,7 @@ TEST_F(RangedDownload, RemovesOnlyTheStaleTemporaryFilesOfItsTarget) {
         EXPECT_EQ(fileBytes(folder.filePath(name)), QByteArray("outro")) << name.toStdString();
     EXPECT_TRUE(QFileInfo(fifo).exists());
     EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("modulo.zip.00000000.part"))).isSymLink());
-    EXPECT_TRUE(QFile::exists(running.device().fileName()));
+    EXPECT_TRUE(QFile::exists(running->device().fileName()));
 }
 
 } // namespace

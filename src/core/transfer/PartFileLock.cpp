@@ -3,7 +3,6 @@
 #include "core/support/Error.h"
 
 #include <QDir>
-#include <QFileDevice>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <fcntl.h>
@@ -14,8 +13,9 @@
 namespace core {
 namespace {
 
-// Removes path when it is a regular file that no process holds. The lock
-// taken here makes a download that starts meanwhile fail its own hold.
+constexpr int kHoldAttempts = 3;
+
+// Removes path when it is a regular file that no process holds.
 void removeUnheld(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     // No blocking open of a FIFO, no following a link planted under our name.
@@ -30,10 +30,16 @@ void removeUnheld(const QString& path) {
 
 } // namespace
 
-void holdPartFile(QFileDevice& file) {
-    if (::flock(file.handle(), LOCK_EX | LOCK_NB) != 0)
-        throw Error(QStringLiteral("O arquivo temporário %1 está em uso por outro download")
-                        .arg(file.fileName()));
+std::unique_ptr<PartFile> createHeldPartFile(const QString& target) {
+    // A clean-up that takes the new file before it is held removes it; the
+    // next one, made after that clean-up listed the folder, is safe from it.
+    for (int attempt = 0; attempt < kHoldAttempts; ++attempt) {
+        auto part = std::make_unique<PartFile>(target);
+        if (::flock(part->device().handle(), LOCK_EX | LOCK_NB) == 0)
+            return part;
+    }
+    throw Error(
+        QStringLiteral("Não foi possível reservar um arquivo temporário para %1").arg(target));
 }
 
 void removeStalePartFiles(const QString& target) {

@@ -1,7 +1,6 @@
 #include "core/transfer/RangedDownload.h"
 
 #include "core/support/Error.h"
-#include "core/transfer/PartFile.h"
 #include "core/transfer/PartFileLock.h"
 #include "core/transfer/RangeStream.h"
 
@@ -171,9 +170,8 @@ RangedOutcome RangedDownload::fetch(const QString& url, const QString& target) {
     removeStalePartFiles(target);
     source.file = probeFile(source);
 
-    PartFile part(target);
-    holdPartFile(part.device());
-    const int fd = part.device().handle();
+    const std::unique_ptr<PartFile> part = createHeldPartFile(target);
+    const int fd = part->device().handle();
     reserve(fd, source.file.length, target);
 
     RangedOutcome outcome;
@@ -193,7 +191,7 @@ RangedOutcome RangedDownload::fetch(const QString& url, const QString& target) {
     if (source.file.length < 0 && ::ftruncate(fd, *received) != 0)
         throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
                         .arg(target, systemError(errno)));
-    part.commit();
+    part->commit();
     return outcome;
 }
 
