@@ -37,18 +37,19 @@ bool interrupted(CURLcode code) {
     }
 }
 
-bool writeAt(int fd, const char* data, qint64 bytes, qint64 offset) {
+// 0, or the system's error number.
+int writeAt(int fd, const char* data, qint64 bytes, qint64 offset) {
     while (bytes > 0) {
         const ssize_t done = ::pwrite(fd, data, static_cast<size_t>(bytes), offset);
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0)
-            return false;
+            return done < 0 ? errno : EIO;
         data += done;
         bytes -= done;
         offset += done;
     }
-    return true;
+    return 0;
 }
 
 // Both known and different: the file is no longer the one first seen.
@@ -158,10 +159,10 @@ bool RangeStream::take(const char* data, qint64 bytes) {
     if (m_last >= 0 && askedFrom() + bytes > m_last + 1)
         return reject(State::Failed,
                       QStringLiteral("O servidor enviou mais dados do que anunciou"));
-    if (!writeAt(m_fd, data, bytes, askedFrom()))
+    if (const int error = writeAt(m_fd, data, bytes, askedFrom()); error != 0)
         return reject(State::Failed,
                       QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                          .arg(m_source.target, QString::fromLocal8Bit(std::strerror(errno))));
+                          .arg(m_source.target, QString::fromLocal8Bit(std::strerror(error))));
     m_written += bytes;
     return true;
 }
