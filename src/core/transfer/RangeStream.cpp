@@ -1,0 +1,219 @@
+#include "core/transfer/RangeStream.h"
+
+#include "core/support/Error.h"
+
+#include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace core {
+namespace {
+
+constexpr char kTraceLabel[] = "HTTP faixa";
+constexpr char kUserAgent[] = "Mozilla/5.0 (compatible; Acelerador VELT)";
+
+QByteArray headerValue(CURL* curl, const char* name) {
+    curl_header* header = nullptr;
+    if (curl_easy_header(curl, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK)
+        return {};
+    return QByteArray(header->value).trimmed();
+}
+
+// Failures after which the same request may well succeed.
+bool interrupted(CURLcode code) {
+    switch (code) {
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// 0, or the system's error number.
+int writeAt(int fd, const char* data, qint64 bytes, qint64 offset) {
+    while (bytes > 0) {
+        const ssize_t done = ::pwrite(fd, data, static_cast<size_t>(bytes), offset);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return done < 0 ? errno : EIO;
+        data += done;
+        bytes -= done;
+        offset += done;
+    }
+    return 0;
+}
+
+// Both known and different: the file is no longer the one first seen.
+bool differs(const QByteArray& known, const QByteArray& answered) {
+    return !known.isEmpty() && !answered.isEmpty() && known != answered;
+}
+
+QString changedFile() {
+    return QStringLiteral("O arquivo mudou no servidor durante o download");
+}
+
+void prepareRequest(CurlTransfer& transfer, const StreamSource& source) {
+    transfer.useProxy(source.proxy, false);
+    CURL* curl = transfer.handle();
+    curl_easy_setopt(curl, CURLOPT_URL, source.url.toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, source.headers);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+    // One connection per stream: HTTP/2 would carry them all on one.
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+}
+
+} // namespace
+
+RemoteFile probeFile(const StreamSource& source) {
+    CurlTransfer transfer(kTraceLabel, source.timeouts);
+    prepareRequest(transfer, source);
+    CURL* curl = transfer.handle();
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    const CURLcode code = transfer.perform({});
+    if (code != CURLE_OK)
+        throw Error(transfer.failureText(code));
+    RemoteFile file;
+    // Servers that refuse HEAD still serve the file; the GET tells.
+    if (transfer.responseCode() != 200)
+        return file;
+    file.length = transfer.contentLength();
+    file.acceptsRanges =
+        headerValue(curl, "Accept-Ranges").compare("bytes", Qt::CaseInsensitive) == 0;
+    file.etag = headerValue(curl, "ETag");
+    file.lastModified = headerValue(curl, "Last-Modified");
+    return file;
+}
+
+RangeStream::RangeStream(const StreamSource& source, int fd, qint64 first, qint64 last, bool ranged)
+    : m_source(source)
+    , m_transfer(kTraceLabel, source.timeouts)
+    , m_fd(fd)
+    , m_first(first)
+    , m_last(last)
+    , m_ranged(ranged) {
+    prepareRequest(m_transfer, source);
+    CURL* curl = handle();
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl, CURLOPT_PRIVATE, this);
+}
+
+RangeStream* RangeStream::of(CURL* handle) {
+    char* stream = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_PRIVATE, &stream);
+    return reinterpret_cast<RangeStream*>(stream);
+}
+
+void RangeStream::prepareAttempt() {
+    if (!m_ranged)
+        m_written = 0;
+    m_answerChecked = false;
+    m_state = State::Running;
+    m_failure.clear();
+    if (m_ranged) {
+        const QByteArray range = QByteArray::number(askedFrom()) + '-' + QByteArray::number(m_last);
+        curl_easy_setopt(handle(), CURLOPT_RANGE, range.constData());
+    }
+}
+
+RangeStream::State RangeStream::finish(CURLcode code, int allowedFailures) {
+    if (m_state == State::Fallback || m_state == State::Failed)
+        return m_state;
+    if (code == CURLE_OK) {
+        if (!m_answerChecked && !checkAnswer())
+            return m_state;
+        if (complete())
+            return m_state = State::Done;
+        m_failure =
+            QStringLiteral("A conexão com o servidor foi interrompida antes do fim do arquivo");
+    } else {
+        m_failure = m_transfer.failureText(code);
+        if (!interrupted(code))
+            return m_state = State::Failed;
+    }
+    if (m_failures >= allowedFailures)
+        return m_state = State::Failed;
+    ++m_failures;
+    return m_state = State::Retry;
+}
+
+size_t RangeStream::writeBody(char* data, size_t size, size_t count, void* self) {
+    const size_t bytes = size * count;
+    return static_cast<RangeStream*>(self)->take(data, static_cast<qint64>(bytes)) ? bytes : 0;
+}
+
+bool RangeStream::take(const char* data, qint64 bytes) {
+    if (!m_answerChecked && !checkAnswer())
+        return false;
+    if (m_last >= 0 && askedFrom() + bytes > m_last + 1)
+        return reject(State::Failed,
+                      QStringLiteral("O servidor enviou mais dados do que anunciou"));
+    if (const int error = writeAt(m_fd, data, bytes, askedFrom()); error != 0)
+        return reject(State::Failed,
+                      QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                          .arg(m_source.target, QString::fromLocal8Bit(std::strerror(error))));
+    m_written += bytes;
+    return true;
+}
+
+bool RangeStream::checkAnswer() {
+    m_answerChecked = true;
+    CURL* curl = handle();
+    const long status = m_transfer.responseCode();
+    const qint64 announced = m_transfer.contentLength();
+    if (m_ranged && status == 200)
+        return reject(State::Fallback, QStringLiteral("O servidor ignorou o pedido de uma parte"));
+    if (status != (m_ranged ? 206 : 200))
+        return reject(
+            State::Failed,
+            QStringLiteral("O servidor não entregou o arquivo (resposta HTTP %1)").arg(status));
+    if (differs(m_source.file.etag, headerValue(curl, "ETag")) ||
+        differs(m_source.file.lastModified, headerValue(curl, "Last-Modified")))
+        return reject(State::Failed, changedFile());
+
+    if (!m_ranged) {
+        if (m_source.file.length >= 0 && announced >= 0 && announced != m_source.file.length)
+            return reject(State::Failed, changedFile());
+        if (announced >= 0)
+            m_last = announced - 1;
+        return true;
+    }
+    static const QRegularExpression contentRange(QStringLiteral("^bytes\\s+(\\d+)-(\\d+)/(\\d+)$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch given =
+        contentRange.match(QString::fromLatin1(headerValue(curl, "Content-Range")));
+    if (given.hasMatch() && given.captured(3).toLongLong() != m_source.file.length)
+        return reject(State::Failed, changedFile());
+    if (!given.hasMatch() || given.captured(1).toLongLong() != askedFrom() ||
+        given.captured(2).toLongLong() != m_last ||
+        (announced >= 0 && announced != m_last - askedFrom() + 1))
+        return reject(State::Failed,
+                      QStringLiteral("O servidor não entregou a parte pedida do arquivo "
+                                     "(bytes %1-%2)")
+                          .arg(askedFrom())
+                          .arg(m_last));
+    return true;
+}
+
+bool RangeStream::reject(State state, const QString& failure) {
+    m_state = state;
+    m_failure = failure;
+    return false;
+}
+
+bool RangeStream::complete() const {
+    return m_last < 0 || askedFrom() == m_last + 1;
+}
+
+} // namespace core

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/shell/ProxySettings.h"
+#include "core/transfer/CurlTransfer.h"
+#include "core/transfer/TransferTimeouts.h"
+
+#include <QByteArray>
+#include <QString>
+#include <curl/curl.h>
+
+namespace core {
+
+// What the server told of a file before its body was asked for.
+struct RemoteFile {
+    // -1 when no length was announced.
+    qint64 length = -1;
+    bool acceptsRanges = false;
+    QByteArray etag;
+    QByteArray lastModified;
+};
+
+// Where the streams of one download come from and how they travel.
+struct StreamSource {
+    QString url;
+    // The file the streams fill, named in their failures.
+    QString target;
+    ProxySettings proxy;
+    TransferTimeouts timeouts;
+    // The request headers; they live as long as the streams.
+    curl_slist* headers = nullptr;
+    RemoteFile file;
+};
+
+// Asks the server with a HEAD request what it tells of the file; nothing
+// when it does not answer 200. Raises a core::Error when the request fails.
+RemoteFile probeFile(const StreamSource& source);
+
+// One connection's share of a download, written at its place in the open
+// file fd: with ranged, the bytes first..last of the file, asked for with a
+// Range header and taken up again after a drop where they stopped; without,
+// the whole body, asked for again from its start after a drop (last is -1
+// when the length is unknown). Each answer is checked before its first byte
+// is kept: the asked status and range, the announced length, and the same
+// ETag and Last-Modified as the file had.
+class RangeStream {
+public:
+    enum class State { Running, Done, Retry, Fallback, Failed };
+
+    RangeStream(const StreamSource& source, int fd, qint64 first, qint64 last, bool ranged);
+    RangeStream(const RangeStream&) = delete;
+    RangeStream& operator=(const RangeStream&) = delete;
+
+    // The stream whose handle this is.
+    static RangeStream* of(CURL* handle);
+    CURL* handle() const { return m_transfer.handle(); }
+
+    // Sets the handle up for the part of the share still missing.
+    void prepareAttempt();
+    // Judges the attempt that ended with code: Done, Retry while failures
+    // are allowed (counting this one), Fallback when the server ignored the
+    // range, else Failed with failure() saying why.
+    State finish(CURLcode code, int allowedFailures);
+
+    qint64 written() const { return m_written; }
+    const QString& failure() const { return m_failure; }
+
+private:
+    static size_t writeBody(char* data, size_t size, size_t count, void* self);
+    bool take(const char* data, qint64 bytes);
+    bool checkAnswer();
+    bool reject(State state, const QString& failure);
+    bool complete() const;
+    qint64 askedFrom() const { return m_first + m_written; }
+
+    const StreamSource& m_source;
+    CurlTransfer m_transfer;
+    int m_fd;
+    qint64 m_first;
+    qint64 m_last;
+    bool m_ranged;
+    qint64 m_written = 0;
+    int m_failures = 0;
+    bool m_answerChecked = false;
+    State m_state = State::Running;
+    QString m_failure;
+};
+
+} // namespace core

@@ -1,0 +1,198 @@
+#include "core/transfer/RangedDownload.h"
+
+#include "core/support/Error.h"
+#include "core/transfer/PartFileLock.h"
+#include "core/transfer/RangeStream.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+#include <vector>
+
+namespace core {
+namespace {
+
+// Smaller parts gain nothing from a connection of their own.
+constexpr qint64 kMinimumRangeBytes = 256 * 1024;
+// The longest the loop sleeps while the network is quiet, so that a paused
+// stream starts again in time.
+constexpr int kPollMs = 100;
+
+using Clock = std::chrono::steady_clock;
+
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
+
+struct Share {
+    qint64 first;
+    qint64 last;
+};
+
+std::vector<Share> rangedShares(const RemoteFile& file, int ranges) {
+    if (!file.acceptsRanges || file.length <= 0)
+        return {};
+    const qint64 wanted = (file.length + kMinimumRangeBytes - 1) / kMinimumRangeBytes;
+    const qint64 count = std::clamp<qint64>(wanted, 1, std::max(ranges, 1));
+    const qint64 size = file.length / count;
+    std::vector<Share> shares;
+    for (qint64 i = 0; i < count; ++i)
+        shares.push_back({i * size, i == count - 1 ? file.length - 1 : (i + 1) * size - 1});
+    return shares;
+}
+
+QString systemError(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// Takes the disk space at once, so that a full disk fails before the body is
+// fetched and the parts need not extend the file.
+void reserve(int fd, qint64 length, const QString& target) {
+    if (length <= 0)
+        return;
+    const int code = ::posix_fallocate(fd, 0, length);
+    if (code != 0 && code != EOPNOTSUPP)
+        throw Error(QStringLiteral("Não foi possível reservar %1 bytes para o arquivo %2: %3")
+                        .arg(length)
+                        .arg(target, systemError(code)));
+}
+
+void check(CURLMcode code) {
+    if (code != CURLM_OK)
+        throw Error(QStringLiteral("Falha na transferência (") +
+                    QString::fromLatin1(curl_multi_strerror(code)) + QLatin1Char(')'));
+}
+
+// The streams of one attempt at the file, driven together on one multi
+// handle until each is done; a stream that drops waits a pause and starts
+// again.
+class StreamSet {
+public:
+    StreamSet(const RangedDownload& settings, RangedOutcome& outcome)
+        : m_settings(settings)
+        , m_outcome(outcome)
+        , m_multi(curl_multi_init()) {
+        if (!m_multi)
+            throw Error(QStringLiteral("Não foi possível iniciar a biblioteca de transferência"));
+        curl_multi_setopt(m_multi, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_NOTHING));
+    }
+    ~StreamSet() {
+        for (const auto& stream : m_streams)
+            curl_multi_remove_handle(m_multi, stream->handle());
+        curl_multi_cleanup(m_multi);
+    }
+    StreamSet(const StreamSet&) = delete;
+    StreamSet& operator=(const StreamSet&) = delete;
+
+    // The bytes received, or nothing when the server ignored the ranges.
+    std::optional<qint64> run(const StreamSource& source, int fd, const std::vector<Share>& shares,
+                              bool ranged) {
+        for (const Share& share : shares) {
+            m_streams.push_back(
+                std::make_unique<RangeStream>(source, fd, share.first, share.last, ranged));
+            start(*m_streams.back());
+        }
+        std::size_t done = 0;
+        while (done < m_streams.size()) {
+            int running = 0;
+            check(curl_multi_perform(m_multi, &running));
+            int queued = 0;
+            while (const CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
+                if (message->msg != CURLMSG_DONE)
+                    continue;
+                CURL* handle = message->easy_handle;
+                const CURLcode code = message->data.result;
+                curl_multi_remove_handle(m_multi, handle);
+                RangeStream& stream = *RangeStream::of(handle);
+                switch (stream.finish(code, m_settings.retries)) {
+                case RangeStream::State::Done:
+                    ++done;
+                    break;
+                case RangeStream::State::Retry:
+                    ++m_outcome.retries;
+                    m_waiting.push_back({&stream, Clock::now() + m_settings.retryPause});
+                    break;
+                case RangeStream::State::Fallback:
+                    return std::nullopt;
+                case RangeStream::State::Running:
+                case RangeStream::State::Failed:
+                    throw Error(stream.failure());
+                }
+            }
+            startDue();
+            if (done < m_streams.size())
+                check(curl_multi_poll(m_multi, nullptr, 0, kPollMs, nullptr));
+        }
+        m_outcome.streams = static_cast<int>(m_streams.size());
+        qint64 received = 0;
+        for (const auto& stream : m_streams)
+            received += stream->written();
+        return received;
+    }
+
+private:
+    struct Waiting {
+        RangeStream* stream;
+        Clock::time_point due;
+    };
+
+    void start(RangeStream& stream) {
+        stream.prepareAttempt();
+        check(curl_multi_add_handle(m_multi, stream.handle()));
+    }
+
+    void startDue() {
+        const Clock::time_point now = Clock::now();
+        const auto due = std::stable_partition(m_waiting.begin(), m_waiting.end(),
+                                               [&](const Waiting& w) { return w.due > now; });
+        for (auto waiting = due; waiting != m_waiting.end(); ++waiting)
+            start(*waiting->stream);
+        m_waiting.erase(due, m_waiting.end());
+    }
+
+    const RangedDownload& m_settings;
+    RangedOutcome& m_outcome;
+    CURLM* m_multi;
+    std::vector<std::unique_ptr<RangeStream>> m_streams;
+    std::vector<Waiting> m_waiting;
+};
+
+} // namespace
+
+RangedOutcome RangedDownload::fetch(const QString& url, const QString& target) {
+    const HeaderList headers(curl_slist_append(nullptr, "Cache-Control: no-store"));
+    StreamSource source{url, target, proxy, timeouts, headers.get(), {}};
+    removeStalePartFiles(target);
+    source.file = probeFile(source);
+
+    const std::unique_ptr<PartFile> part = createHeldPartFile(target);
+    const int fd = part->device().handle();
+    reserve(fd, source.file.length, target);
+
+    RangedOutcome outcome;
+    std::optional<qint64> received;
+    if (const std::vector<Share> shares = rangedShares(source.file, ranges); !shares.empty())
+        received = StreamSet(*this, outcome).run(source, fd, shares, true);
+    if (!received)
+        received = StreamSet(*this, outcome)
+                       .run(source, fd, {{0, std::max<qint64>(source.file.length - 1, -1)}}, false);
+
+    if (source.file.length >= 0 && *received != source.file.length)
+        throw Error(QStringLiteral("O arquivo %1 chegou com %2 bytes, e não os %3 anunciados")
+                        .arg(target)
+                        .arg(*received)
+                        .arg(source.file.length));
+    // A stream asked for again from its start may end shorter than before.
+    if (source.file.length < 0 && ::ftruncate(fd, *received) != 0)
+        throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                        .arg(target, systemError(errno)));
+    part->commit();
+    return outcome;
+}
+
+} // namespace core

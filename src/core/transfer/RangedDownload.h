@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/shell/ProxySettings.h"
+#include "core/transfer/TransferTimeouts.h"
+
+#include <QString>
+#include <chrono>
+
+namespace core {
+
+// How a download went.
+struct RangedOutcome {
+    // Connections that shared the body: the ranges, or 1 for a single stream.
+    int streams = 0;
+    // Requests that took a dropped stream up again.
+    int retries = 0;
+};
+
+// The download accelerator's transfer. A HEAD request asks for the file's
+// length and whether the server serves byte ranges; if so, the file is split
+// into up to `ranges` parts fetched at once on their own connections, each
+// taken up again where it stopped when its connection drops. Otherwise, or
+// when the server answers a range with the whole file after all, one stream
+// fetches it. The parts are written at their places in a temporary file
+// beside the target (PartFile), which takes the target's name only once
+// every byte has arrived; on failure it is removed and an existing target
+// stays as it was.
+class RangedDownload {
+public:
+    // A blank server means a direct connection; with a user, basic
+    // authentication is offered to the proxy.
+    ProxySettings proxy;
+    TransferTimeouts timeouts;
+    int ranges = 4;
+    // How often each stream may be asked for again after a drop.
+    int retries = 5;
+    std::chrono::milliseconds retryPause{1000};
+
+    // Fetches url (http or https) into target. Raises a core::Error saying
+    // why the file did not arrive.
+    RangedOutcome fetch(const QString& url, const QString& target);
+};
+
+} // namespace core

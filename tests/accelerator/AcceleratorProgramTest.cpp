@@ -1,0 +1,201 @@
+#include "RangedTestServer.h"
+#include "core/discovery/VersionProbing.h"
+#include "support/FileContents.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using testing_support::fileBytes;
+using testing_support::writeFileBytes;
+using transfer_testing::patternBody;
+using transfer_testing::ProxyTestServer;
+using transfer_testing::RangedTestServer;
+
+const QString kPassword = QStringLiteral("SenhaDoUsuario77");
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString errors;
+};
+
+// The seven values: URL, folder, file name, proxy user, password, server, port.
+ProgramRun runAccelerator(const QStringList& values) {
+    QProcess process;
+    process.start(QStringLiteral(ACCELERATOR_PROGRAM), values);
+    if (!process.waitForFinished(120000))
+        process.kill();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+class AcceleratorProgram : public testing::Test {
+protected:
+    static void SetUpTestSuite() { server = std::make_unique<RangedTestServer>(); }
+    static void TearDownTestSuite() { server.reset(); }
+
+    QString folderPath() const { return folder.path() + QLatin1Char('/'); }
+    QString target() const { return folder.filePath(QStringLiteral("modulo.zip")); }
+    QStringList values(const QString& path) const {
+        return {server->url(path),
+                folderPath(),
+                QStringLiteral("modulo.zip"),
+                QStringLiteral("usuario"),
+                kPassword,
+                QString(),
+                QString()};
+    }
+    QStringList folderEntries() const {
+        return QDir(folder.path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    static inline std::unique_ptr<RangedTestServer> server;
+    QTemporaryDir folder;
+};
+
+TEST_F(AcceleratorProgram, FileArrivesWithExitCodeZeroAndTheProgramHasAVersion) {
+    const ProgramRun run = runAccelerator(values(QStringLiteral("/faixas?tamanho=3000000")));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errors, QString());
+    EXPECT_TRUE(fileBytes(target()) == patternBody(3000000));
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("modulo.zip")});
+    EXPECT_NE(core::VersaoArquivo(QStringLiteral(ACCELERATOR_PROGRAM)), QStringLiteral("0"));
+}
+
+TEST_F(AcceleratorProgram, FailureSaysWhyInOneLineAndKeepsTheEarlierFile) {
+    struct Case {
+        QStringList values;
+        int exitCode;
+        const char* says;
+    };
+    const QString missing = folder.filePath(QStringLiteral("falta/"));
+    QStringList six = values(QStringLiteral("/faixas"));
+    six.removeLast();
+    const auto with = [&](int position, const QString& value) {
+        QStringList changed = values(QStringLiteral("/faixas?tamanho=3000"));
+        changed[position] = value;
+        return changed;
+    };
+    const Case cases[] = {
+        {values(QStringLiteral("/erro?codigo=404")), 1, "resposta HTTP 404"},
+        {with(1, missing), 1, "a pasta de destino não existe"},
+        {with(6, QStringLiteral("127.0.0.1")) << QStringLiteral("80x"), 2, "Uso:"},
+        {six, 2, "Uso:"},
+        {with(0, QStringLiteral("ftp://127.0.0.1/modulo.zip")), 2, "só http:// e https://"},
+        {with(0, QStringLiteral("file:///etc/hostname")), 2, "só http:// e https://"},
+        {with(2, QStringLiteral("../modulo.zip")), 2, "Nome de arquivo não aceito"},
+        {with(2, QStringLiteral("sub/modulo.zip")), 2, "Nome de arquivo não aceito"},
+        {with(2, QStringLiteral("..")), 2, "Nome de arquivo não aceito"},
+        {with(2, QString()), 2, "Nome de arquivo não aceito"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values.join(QLatin1Char(' ')).toStdString());
+        writeFileBytes(target(), "copia anterior");
+        const ProgramRun run = runAccelerator(c.values);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE(run.errors.contains(QString::fromUtf8(c.says))) << run.errors.toStdString();
+        EXPECT_EQ(run.errors.count(QLatin1Char('\n')), 1);
+        EXPECT_TRUE(run.errors.endsWith(QLatin1Char('\n')));
+        EXPECT_FALSE(run.errors.contains(kPassword));
+        EXPECT_EQ(fileBytes(target()), QByteArray("copia anterior"));
+        EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("modulo.zip")});
+    }
+    const ProgramRun notFound = runAccelerator(values(QStringLiteral("/erro?codigo=404")));
+    EXPECT_TRUE(notFound.errors.contains(server->url(QStringLiteral("/erro?codigo=404"))));
+    EXPECT_TRUE(notFound.errors.contains(target()));
+}
+
+TEST_F(AcceleratorProgram, KilledRunLeavesTheEarlierFileAndTheNextRunClearsItsRemains) {
+    writeFileBytes(target(), "copia anterior");
+    QProcess killed;
+    // About eight seconds at this rate: time enough to be killed mid-way.
+    killed.start(QStringLiteral(ACCELERATOR_PROGRAM),
+                 values(QStringLiteral("/faixas?tamanho=3000000&taxa=100000")));
+    const QDeadlineTimer deadline(60000);
+    while (folderEntries().size() < 2 && !deadline.hasExpired())
+        QThread::msleep(20);
+    killed.kill();
+    killed.waitForFinished();
+    ASSERT_EQ(folderEntries().size(), 2) << "no temporary file beside the target";
+    EXPECT_EQ(fileBytes(target()), QByteArray("copia anterior"));
+
+    const ProgramRun run = runAccelerator(values(QStringLiteral("/faixas?tamanho=3000000")));
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_TRUE(fileBytes(target()) == patternBody(3000000));
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("modulo.zip")});
+}
+
+TEST_F(AcceleratorProgram, SecondCopyLeavesTheFirstOnesTemporaryFileAlone) {
+    // About two and a half seconds at this rate.
+    const QStringList same = values(QStringLiteral("/faixas?tamanho=3000000&taxa=300000"));
+    QProcess first;
+    QProcess second;
+    first.start(QStringLiteral(ACCELERATOR_PROGRAM), same);
+    const QDeadlineTimer deadline(60000);
+    while (folderEntries().isEmpty() && !deadline.hasExpired())
+        QThread::msleep(20);
+    second.start(QStringLiteral(ACCELERATOR_PROGRAM), same);
+    for (QProcess* copy : {&first, &second}) {
+        ASSERT_TRUE(copy->waitForFinished(120000));
+        EXPECT_EQ(copy->exitCode(), 0) << copy->readAllStandardError().constData();
+    }
+    EXPECT_TRUE(fileBytes(target()) == patternBody(3000000));
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("modulo.zip")});
+}
+
+TEST_F(AcceleratorProgram, PasswordLeavesTheProcessListAtOnce) {
+    QProcess process;
+    process.start(QStringLiteral(ACCELERATOR_PROGRAM),
+                  values(QStringLiteral("/espera?chave=senha")));
+    ASSERT_TRUE(process.waitForStarted());
+    // Its first request has reached the server: the values have been read.
+    const QDeadlineTimer deadline(60000);
+    bool arrived = false;
+    while (!(arrived = server->get(QStringLiteral("/chegou?chave=senha")) == "1") &&
+           !deadline.hasExpired())
+        QThread::msleep(20);
+    ASSERT_TRUE(arrived);
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(process.processId()));
+    ASSERT_TRUE(commandLine.open(QIODevice::ReadOnly));
+    const QList<QByteArray> shown = commandLine.readAll().split('\0');
+    process.kill();
+    process.waitForFinished();
+
+    ASSERT_EQ(shown.size(), 9); // the program, seven values, the last NUL
+    EXPECT_EQ(shown.at(5), QByteArray(kPassword.size(), ' '));
+    EXPECT_EQ(shown.at(1), server->url(QStringLiteral("/espera?chave=senha")).toUtf8());
+    EXPECT_EQ(shown.at(4), QByteArray("usuario"));
+}
+
+TEST_F(AcceleratorProgram, GoesThroughTheProxyWithBasicAuthentication) {
+    const ProxyTestServer proxy;
+    QStringList through = values(QStringLiteral("/faixas?tamanho=3000000"));
+    through[3] = QLatin1String(ProxyTestServer::kUser);
+    through[4] = QLatin1String(ProxyTestServer::kPassword);
+    through[5] = QStringLiteral("127.0.0.1");
+    through[6] = QString::number(proxy.port());
+
+    const ProgramRun run = runAccelerator(through);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_TRUE(fileBytes(target()) == patternBody(3000000));
+    EXPECT_TRUE(proxy.log().contains(through.first().toUtf8())) << proxy.log().constData();
+
+    through[4] = QStringLiteral("senha-errada");
+    writeFileBytes(target(), "copia anterior");
+    const ProgramRun refused = runAccelerator(through);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.errors.contains(QStringLiteral("resposta HTTP 401")))
+        << refused.errors.toStdString();
+    EXPECT_FALSE(refused.errors.contains(QStringLiteral("senha-errada")));
+    EXPECT_EQ(fileBytes(target()), QByteArray("copia anterior"));
+}
+
+} // namespace
