@@ -47,6 +47,10 @@ public:
     TrayController* tray() const { return m_tray; }
     const core::DownloadServerAddress& currentDownloadServer() const { return m_currentServer; }
 
+    // The destruction step. It runs once: when the session ends, when the
+    // program is asked to terminate, or at the latest when the window goes.
+    void FormDestroy();
+
 Q_SIGNALS:
     // The application should end ("Fechar", the close box, "&Finalizar").
     void applicationEndRequested();
@@ -62,7 +66,6 @@ private:
     void FormActivate();
     bool FormCloseQuery();
     void FormClose(bool& cancel);
-    void FormDestroy();
 
     void connectControls();
     void detectSchedule();
@@ -92,6 +95,7 @@ private:
     bool m_emUso = false;
     bool m_trayMode = false;
     bool m_waitCursor = false;
+    bool m_destroyed = false;
 };
 
 } // namespace app
