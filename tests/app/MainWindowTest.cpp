@@ -481,6 +481,8 @@ private Q_SLOTS:
             QCOMPARE(inodeOf(mainWindowSocket()), socket);
         }
         QCOMPARE(inodeOf(mainWindowSocket()), socket);
+        QVERIFY(platform::sendToWindowClass(QLatin1String(app::kMainWindowClass),
+                                            platform::ChannelScope::User, "?", 30000));
         {
             app::SingleInstance third;
             QVERIFY(!third.start(false));

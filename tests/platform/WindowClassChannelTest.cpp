@@ -87,9 +87,12 @@ TEST(PrivateFolder, IsMadeForTheUserAloneAndRefusedOtherwise) {
     const QString file = root.filePath(QStringLiteral("arquivo"));
     QFile(file).open(QIODevice::WriteOnly);
     EXPECT_TRUE(refused(file));
+}
 
+TEST(PrivateFolder, OneOfAnotherUserIsRefused) {
     if (geteuid() != 0)
         GTEST_SKIP() << "a folder of another user needs root to make";
+    QTemporaryDir root;
     const QString planted = root.filePath(QStringLiteral("plantada"));
     ASSERT_TRUE(QDir().mkdir(planted));
     ::chmod(native(planted).constData(), 0700);

@@ -96,7 +96,7 @@ TEST_F(VerificaServidor, SaysWhenTheServerDoesNotAnswer) {
     }
 }
 
-TEST_F(VerificaServidor, ReachesAServerOfAnotherUser) {
+TEST_F(VerificaServidor, ServerSocketIsOpenToEveryLocalUser) {
     // The family's server runs as a service under its own account: every
     // local user must be able to connect to its socket.
     startServer({QStringLiteral("--usuarios"), QStringLiteral("3")});
@@ -104,12 +104,15 @@ TEST_F(VerificaServidor, ReachesAServerOfAnotherUser) {
     ASSERT_EQ(::stat(QFile::encodeName(socketPath()).constData(), &info), 0);
     EXPECT_TRUE(S_ISSOCK(info.st_mode));
     EXPECT_EQ(info.st_mode & (S_IWGRP | S_IWOTH), S_IWGRP | S_IWOTH);
+}
 
+TEST_F(VerificaServidor, ReachesAServerOfAnotherUser) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    startServer({QStringLiteral("--usuarios"), QStringLiteral("3")});
     // The machine-wide folder is open to all, with the sticky bit.
     ASSERT_EQ(::chmod(QFile::encodeName(m_channels.path()).constData(), 01777), 0);
     AsAnotherUser other;
-    if (!other.active())
-        GTEST_SKIP() << "acting as another user needs root";
     EXPECT_EQ(core::VerificaServidor(QString::fromUtf8(kCaption)), 3);
 }
 
