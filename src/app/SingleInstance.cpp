@@ -3,45 +3,71 @@
 #include "app/MessageBoxes.h"
 #include "platform/WindowClassChannel.h"
 
-#include <QPointer>
-#include <QWidget>
-
 namespace app {
 namespace {
 
 const QByteArray kActivate = QByteArrayLiteral("ATIVAR");
 
+// Asks the copy holding the class to come to the front.
+void activateRunningCopy() {
+    try {
+        platform::sendToWindowClass(QLatin1String(kMainWindowClass), platform::ChannelScope::User,
+                                    kActivate, 2000);
+    } catch (const platform::WindowClassTimeout&) {
+        // The running copy is busy; it stays where it is.
+    } catch (const platform::WindowClassUnreachable&) {
+        // It ended meanwhile; this copy ends all the same.
+    } catch (const platform::UnsafeChannel&) {
+        // The folder changed since the claim; this copy ends all the same.
+    }
+}
+
 } // namespace
 
-bool yieldToRunningCopy() {
-    const QString className = QLatin1String(kMainWindowClass);
-    if (!platform::windowClassExists(className))
+SingleInstance::SingleInstance()
+    : m_server(std::make_unique<platform::WindowClassServer>(
+          QLatin1String(kMainWindowClass), platform::ChannelScope::User,
+          [this](const QByteArray& request) { return answer(request); })) {}
+
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::start(bool ruleSkipped) {
+    try {
+        m_claimed = m_server->claim();
+    } catch (const platform::UnsafeChannel& unsafe) {
+        if (ruleSkipped)
+            return true;
+        MessageBoxes::attention(
+            nullptr,
+            QStringLiteral("Não é possível verificar se o Atualizador já está aberto: %1 pertence "
+                           "a outro usuário ou pode ser alterado por outros usuários.")
+                .arg(unsafe.path),
+            BoxIcon::Error);
         return false;
+    }
+    if (m_claimed || ruleSkipped)
+        return true;
     MessageBoxes::attention(
         nullptr,
         QStringLiteral("O aplicativo já se encontra aberto ou minimizado na bandeja do sistema!"));
-    try {
-        platform::sendToWindowClass(className, kActivate, 2000);
-    } catch (const platform::WindowClassTimeout&) {
-        // The running copy is busy; it stays where it is.
-    }
-    return true;
+    activateRunningCopy();
+    return false;
 }
 
-platform::WindowClassServer* registerMainWindowClass(QWidget* window) {
-    QPointer<QWidget> target(window);
-    auto* server = new platform::WindowClassServer(
-        QLatin1String(kMainWindowClass),
-        [target](const QByteArray& request) {
-            if (request == kActivate && target && target->isVisible()) {
-                target->raise();
-                target->activateWindow();
-            }
-            return QByteArray();
-        },
-        window);
-    server->listen();
-    return server;
+void SingleInstance::serve(QWidget* window) {
+    m_window = window;
+    // Without the socket later copies still yield; they only cannot bring
+    // this one to the front.
+    if (m_claimed)
+        m_server->listen();
+}
+
+QByteArray SingleInstance::answer(const QByteArray& request) {
+    if (request == kActivate && m_window && m_window->isVisible()) {
+        m_window->raise();
+        m_window->activateWindow();
+    }
+    return QByteArray();
 }
 
 } // namespace app

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
 
 namespace platform {
 class WindowClassServer;
 }
-
-class QWidget;
 
 namespace app {
 
@@ -14,13 +14,32 @@ namespace app {
 // one by it, whether its window is visible or hidden in the tray.
 inline constexpr const char* kMainWindowClass = "TFVELTDownload";
 
-// The rule of the program entry: when another copy runs, tell the user, ask
-// that copy to come to the front, and return true (this copy must end without
-// touching any file).
-bool yieldToRunningCopy();
+// The single-instance rule of the program entry. The class is claimed before
+// the main window is built, so of two copies started at the same moment only
+// one goes on; the copy holding it answers the later ones until it ends.
+class SingleInstance {
+public:
+    SingleInstance();
+    ~SingleInstance();
 
-// Registers the window class for window, answering a running copy's request
-// to come to the front (a hidden window stays hidden).
-platform::WindowClassServer* registerMainWindowClass(QWidget* window);
+    // Claims the class. False when this copy must end without touching any
+    // file: another live copy holds the class (the user is told, and that
+    // copy is asked to come to the front), or the class cannot be claimed
+    // safely (the user is told why). With ruleSkipped (first argument "ok")
+    // the copy always goes on, and never takes a live copy's class.
+    bool start(bool ruleSkipped);
+    bool holdsClass() const { return m_claimed; }
+
+    // Answers a later copy's request to come to the front with window (a
+    // hidden window stays hidden). Nothing when start did not claim the class.
+    void serve(QWidget* window);
+
+private:
+    QByteArray answer(const QByteArray& request);
+
+    std::unique_ptr<platform::WindowClassServer> m_server;
+    QPointer<QWidget> m_window;
+    bool m_claimed = false;
+};
 
 } // namespace app

@@ -83,6 +83,9 @@ TFVELTDownload::TFVELTDownload(const platform::Environment& environment,
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     m_ui.cboServer->addItems({m_config.primaryServer.name, m_config.secondaryServer.name});
+    // No server is selected until the show step loads one: a scheduled run
+    // before the first showing uses the secondary server.
+    m_ui.cboServer->setCurrentIndex(-1);
     m_timerAg->setObjectName(QStringLiteral("TimerAg"));
     m_timerAg->setInterval(60000);
     m_shownSettings = settingsFromControls();
@@ -250,9 +253,10 @@ void TFVELTDownload::closeEvent(QCloseEvent* event) {
     Q_EMIT applicationEndRequested();
 }
 
-// Close query: while busy without an installed schedule, ask before closing.
+// Close query: while busy without an installed schedule ("&Instalar
+// Agendamento" offered), ask before closing.
 bool TFVELTDownload::FormCloseQuery() {
-    if (scheduleInstalled() || !m_emUso)
+    if (m_ui.btnInstalar->isHidden() || !m_emUso)
         return true;
     return MessageBoxes::confirm(this, kInUseQuestion);
 }
@@ -271,6 +275,9 @@ void TFVELTDownload::FormClose(bool& cancel) {
 
 // Destruction step: the log file of a non-blank history.
 void TFVELTDownload::FormDestroy() {
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
     try {
         m_history.writeLog(m_paths->LocalizaIni(QLatin1String(core::InstallationPaths::kVeltIni)),
                            QDateTime::currentDateTime());

@@ -56,6 +56,10 @@ public:
     const core::DownloadServerAddress& currentDownloadServer() const { return m_currentServer; }
     core::Updater& updater() const { return *m_updater; }
 
+    // The destruction step. It runs once: when the session ends, when the
+    // program is asked to terminate, or at the latest when the window goes.
+    void FormDestroy();
+
 Q_SIGNALS:
     // The application should end ("Fechar", the close box, "&Finalizar").
     void applicationEndRequested();
@@ -71,7 +75,6 @@ private:
     void FormActivate();
     bool FormCloseQuery();
     void FormClose(bool& cancel);
-    void FormDestroy();
 
     void connectControls();
     void detectSchedule();
@@ -120,6 +123,7 @@ private:
     bool m_emUso = false;
     bool m_trayMode = false;
     bool m_waitCursor = false;
+    bool m_destroyed = false;
 };
 
 } // namespace app

@@ -1,9 +1,11 @@
 #include "app/UpdaterApplication.h"
 
 #include "app/ApplicationErrorHandler.h"
+#include "app/TFVELTDownload.h"
 
 #include <QLibraryInfo>
 #include <QProxyStyle>
+#include <QSessionManager>
 
 namespace app {
 namespace {
@@ -18,6 +20,12 @@ public:
     }
 };
 
+// exit, not quit: quit closes every window first, which would run the close
+// step (saving the settings, the tray balloon) on the way out.
+void endMessageLoop() {
+    QCoreApplication::exit(0);
+}
+
 } // namespace
 
 UpdaterApplication::UpdaterApplication(int& argc, char** argv)
@@ -27,6 +35,7 @@ UpdaterApplication::UpdaterApplication(int& argc, char** argv)
     if (m_toolkitTexts.load(QStringLiteral("qtbase_pt_BR"),
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&m_toolkitTexts);
+    connect(&m_termination, &TerminationSignals::requested, this, endMessageLoop);
 }
 
 bool UpdaterApplication::notify(QObject* receiver, QEvent* event) {
@@ -36,6 +45,18 @@ bool UpdaterApplication::notify(QObject* receiver, QEvent* event) {
         ApplicationErrorHandler::report(error);
         return false;
     }
+}
+
+void endProgramWith(TFVELTDownload& window, const TerminationSignals& termination) {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&window, &TFVELTDownload::applicationEndRequested, qApp, endMessageLoop,
+                     Qt::QueuedConnection);
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager&) { window.FormDestroy(); });
+    QObject::connect(&termination, &TerminationSignals::requested, &window, [&window] {
+        window.FormDestroy();
+        endMessageLoop();
+    });
 }
 
 } // namespace app

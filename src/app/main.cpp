@@ -7,20 +7,24 @@
 
 int main(int argc, char* argv[]) {
     app::UpdaterApplication application(argc, argv);
-    if (QCoreApplication::arguments().value(1) != QLatin1String("ok") && app::yieldToRunningCopy())
+    // Declared before the window, so the class is released only after the
+    // window's destruction step.
+    app::SingleInstance instance;
+    if (!instance.start(QCoreApplication::arguments().value(1) == QLatin1String("ok")))
         return 0;
 
-    QApplication::setQuitOnLastWindowClosed(false);
     app::installAppExceptionOnLocate();
     const auto environment = platform::createSystemEnvironment();
     const auto registry = platform::createSystemRegistry();
 
     app::TFVELTDownload window(*environment, *registry);
     app::createExceptionWindow(&window);
-    app::registerMainWindowClass(&window);
-    QObject::connect(&window, &app::TFVELTDownload::applicationEndRequested, &application,
-                     &QCoreApplication::quit, Qt::QueuedConnection);
+    instance.serve(&window);
+    app::endProgramWith(window, application.termination());
     if (!window.startsHidden())
         window.show();
+    // A request to terminate handled before the loop runs would be lost by it.
+    if (application.termination().received())
+        return 0;
     return application.exec();
 }

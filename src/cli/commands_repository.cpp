@@ -3,6 +3,7 @@
 #include "core/discovery/Catalogue.h"
 #include "core/discovery/CatalogueTexts.h"
 #include "core/discovery/VersionProbing.h"
+#include "core/repository/CatalogueStorage.h"
 #include "core/repository/RepositoryContents.h"
 #include "core/repository/Tdm.h"
 #include "core/repository/YearlyDatabaseConnection.h"
@@ -95,11 +96,7 @@ int runGuardar(Repository& repository, Arguments& arguments, Invocation& invocat
     const auto& records = catalogue.records();
     for (std::size_t i = 0; i < records.size(); ++i) {
         const core::CatalogueRecord& record = records[i];
-        const bool stored = dm.salvaNoBancoEXE(
-            folder + record.arquivo, record.arquivo, record.descricao,
-            core::formatNumber(record.versao), record.versaoStr, core::storedDateText(record),
-            core::storedTimeText(record), core::storedSizeText(record), record.estado,
-            record.usuario, record.dataHoraUpload);
+        const bool stored = core::storeCatalogueRecord(dm, folder, record);
         if (stored)
             invocation.out << "Atualizando Dados " << (i + 1) << " de " << records.size() << "  -  "
                            << record.arquivo.toLower() << '\n';

@@ -2,9 +2,12 @@
 #include "app/MessageBoxes.h"
 #include "app/SingleInstance.h"
 #include "app/TFVELTDownload.h"
+#include "app/TerminationSignals.h"
 #include "app/TrayController.h"
+#include "app/UpdaterApplication.h"
 #include "platform/RegistryStore.h"
 #include "platform/WindowClassChannel.h"
+#include "support/ChannelFolder.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -27,6 +30,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <csignal>
+#include <sys/stat.h>
 
 using app::MessageBoxes;
 using app::TFVELTDownload;
@@ -76,6 +81,45 @@ QByteArray fileText(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// A copy of the updater program in a program folder of its own, started as a
+// process of its own with the channels of the suite and temporary folders in
+// place of the user's.
+struct RunningCopy {
+    explicit RunningCopy(const QStringList& arguments = {}) {
+        const QString program = env.programFolder() + QStringLiteral("download");
+        QFile::copy(qEnvironmentVariable("VELT_DOWNLOAD_BIN"), program);
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
+                                 "XDG_RUNTIME_DIR", "VELT_REGISTRO"}) {
+            const QString folder = env.path(QLatin1String(name));
+            QDir().mkpath(folder);
+            variables.insert(QLatin1String(name), folder);
+        }
+        process.setProcessEnvironment(variables);
+        process.start(program, arguments);
+    }
+    ~RunningCopy() {
+        process.kill();
+        process.waitForFinished();
+    }
+
+    testing_support::TestEnvironment env;
+    QProcess process;
+};
+
+ino_t inodeOf(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+QString mainWindowSocket() {
+    return platform::windowClassSocketPath(QLatin1String(app::kMainWindowClass),
+                                           platform::ChannelScope::User);
+}
+
+const QString kAlreadyOpen =
+    QStringLiteral("O aplicativo já se encontra aberto ou minimizado na bandeja do sistema!");
 
 } // namespace
 
@@ -256,6 +300,25 @@ private Q_SLOTS:
         QCOMPARE(proxy.readAll(), QByteArray("proxy.local\r\n\r\n\r\n\r\n\r\n"));
     }
 
+    void closeWhileBusyAsksWhileInstalarIsOfferedAfterAFailedCreation() {
+        Installation installation;
+        TFVELTDownload& window = installation.open();
+        // Both schedule buttons in their first state, as when the creation
+        // step stops before the schedule detection.
+        installation.control<QPushButton>("btnDesinstalar")->setVisible(true);
+        QVERIFY(!installation.control<QPushButton>("btnInstalar")->isHidden());
+        QVERIFY(!installation.control<QPushButton>("btnDesinstalar")->isHidden());
+
+        window.HabilitaTela(false);
+        MessageBoxes::setAnswer(false);
+        QVERIFY(!window.close());
+        const auto asked = MessageBoxes::takeRecorded();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked[0].yesNo && asked[0].defaultNo);
+        QVERIFY(
+            asked[0].text.startsWith(QStringLiteral("Atualizador de Sistemas do VELT em uso!")));
+    }
+
     void trayModeHidesInsteadOfClosing() {
         Installation installation;
         installation.registry->setValue(RegistryHive::LocalMachine, kRunKey,
@@ -264,6 +327,10 @@ private Q_SLOTS:
         TFVELTDownload& window = installation.open();
         QVERIFY(window.startsHidden());
         QVERIFY(!window.isVisible());
+        // Until the first showing no server is selected (a scheduled run uses
+        // the secondary one); the show step loads the saved choice.
+        auto* server = installation.control<QComboBox>("cboServer");
+        QCOMPARE(server->currentIndex(), -1);
         QVERIFY(installation.control<QTimer>("TimerAg")->isActive());
         QVERIFY(window.tray()->isVisible());
         QVERIFY(installation.control<QPushButton>("btnInstalar")->isHidden());
@@ -272,6 +339,7 @@ private Q_SLOTS:
         QSignalSpy ended(&window, &TFVELTDownload::applicationEndRequested);
         QSignalSpy balloons(window.tray(), &app::TrayController::balloonShown);
         window.show();
+        QCOMPARE(server->currentIndex(), 0);
         window.HabilitaTela(false); // busy with a schedule installed: no question
         QVERIFY(window.tray()->isAnimated());
         QVERIFY(!window.close());
@@ -487,30 +555,129 @@ private Q_SLOTS:
     }
 
     void secondCopyYieldsToTheRunningOne() {
-        QVERIFY(!app::yieldToRunningCopy());
+        RunningCopy first;
+        // The first copy opens its socket once it holds the class.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mainWindowSocket()), 30000);
+        const ino_t socket = inodeOf(mainWindowSocket());
+        {
+            app::SingleInstance second;
+            QVERIFY(!second.start(false));
+            const auto notice = MessageBoxes::takeRecorded();
+            QCOMPARE(notice.size(), 1);
+            QCOMPARE(notice[0].caption, QStringLiteral("Atenção"));
+            QCOMPARE(notice[0].text, kAlreadyOpen);
+        }
 
-        testing_support::TestEnvironment env;
-        const QString program = env.programFolder() + QStringLiteral("download");
-        QVERIFY(QFile::copy(qEnvironmentVariable("VELT_DOWNLOAD_BIN"), program));
-        QProcess first;
-        first.start(program, {QStringLiteral("ok")});
-        QVERIFY(first.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(app::yieldToRunningCopy(), 10000);
-        const auto notice = MessageBoxes::takeRecorded();
-        QVERIFY(!notice.isEmpty());
-        QCOMPARE(notice.last().caption, QStringLiteral("Atenção"));
-        QCOMPARE(notice.last().text,
-                 QStringLiteral(
-                     "O aplicativo já se encontra aberto ou minimizado na bandeja do sistema!"));
+        // A copy started with "ok" runs beside it, without taking its class:
+        // the running copy's socket stays, also after that copy ends.
+        {
+            app::SingleInstance besides;
+            QVERIFY(besides.start(true));
+            QVERIFY(!besides.holdsClass());
+            QWidget window;
+            besides.serve(&window);
+            QCOMPARE(inodeOf(mainWindowSocket()), socket);
+        }
+        QCOMPARE(inodeOf(mainWindowSocket()), socket);
+        QVERIFY(platform::sendToWindowClass(QLatin1String(app::kMainWindowClass),
+                                            platform::ChannelScope::User, "?", 30000));
+        {
+            app::SingleInstance third;
+            QVERIFY(!third.start(false));
+            QCOMPARE(MessageBoxes::takeRecorded().size(), 1);
+        }
 
-        // A copy that was killed leaves its socket behind; the name is taken over.
-        first.kill();
-        first.waitForFinished();
-        QVERIFY(!app::yieldToRunningCopy());
+        // A copy that was killed leaves its socket and lock file behind; the
+        // class is taken over.
+        first.process.kill();
+        first.process.waitForFinished();
+        QVERIFY(QFile::exists(mainWindowSocket()));
+        app::SingleInstance next;
+        QVERIFY(next.start(false));
+        QVERIFY(next.holdsClass());
         QWidget window;
-        app::registerMainWindowClass(&window);
-        QVERIFY(platform::windowClassExists(QLatin1String(app::kMainWindowClass)));
+        next.serve(&window);
+        QVERIFY(inodeOf(mainWindowSocket()) != 0);
+        QVERIFY(MessageBoxes::takeRecorded().isEmpty());
     }
+
+    void oneOfTwoCopiesHoldsTheClass() {
+        app::SingleInstance first;
+        app::SingleInstance second;
+        QVERIFY(first.start(false));
+        QVERIFY(!second.start(false));
+        QVERIFY(first.holdsClass() && !second.holdsClass());
+    }
+
+    void unsafeChannelFolderStopsTheStartUnlessTheRuleIsSkipped() {
+        testing_support::ChannelFolder open;
+        QFile::setPermissions(open.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner | QFileDevice::WriteOther |
+                                               QFileDevice::ReadOther | QFileDevice::ExeOther);
+        {
+            app::SingleInstance copy;
+            QVERIFY(!copy.start(false));
+            const auto notice = MessageBoxes::takeRecorded();
+            QCOMPARE(notice.size(), 1);
+            QCOMPARE(notice[0].icon, app::BoxIcon::Error);
+            QVERIFY2(notice[0].text.contains(open.path()), qPrintable(notice[0].text));
+        }
+        app::SingleInstance skipped;
+        QVERIFY(skipped.start(true));
+        QVERIFY(!skipped.holdsClass());
+        QVERIFY(MessageBoxes::takeRecorded().isEmpty());
+    }
+
+    void finishingFromTheTrayEndsWithoutTheCloseStep() {
+        for (const bool trayMode : {false, true}) {
+            Installation installation;
+            if (trayMode)
+                installation.registry->setValue(RegistryHive::LocalMachine, kRunKey,
+                                                QStringLiteral("Download_VELT8"),
+                                                QStringLiteral("/opt/download"));
+            TFVELTDownload& window = installation.open();
+            app::TerminationSignals termination;
+            app::endProgramWith(window, termination);
+            window.tray()->menu()->actions().at(0)->trigger(); // "&Abrir"
+            QVERIFY(window.isVisible());
+            QSignalSpy balloons(window.tray(), &app::TrayController::balloonShown);
+
+            QTimer::singleShot(0, &window,
+                               [&window] { window.tray()->menu()->actions().at(1)->trigger(); });
+            QCOMPARE(QApplication::exec(), 0);
+            QCOMPARE(balloons.count(), 0);
+            QVERIFY(!QFile::exists(installation.file("downloadftp.ini")));
+        }
+    }
+
+    void aRequestToTerminateWritesTheLogOnce() {
+        Installation installation;
+        TFVELTDownload& window = installation.open();
+        app::TerminationSignals termination;
+        app::endProgramWith(window, termination);
+        window.SetMensagem(QStringLiteral("antes do fim"), true);
+        QSignalSpy requested(&termination, &app::TerminationSignals::requested);
+
+        std::raise(SIGTERM);
+        QVERIFY(requested.wait(30000));
+        QVERIFY(termination.received());
+        const QDir logs(installation.file("DownloadLog"));
+        const QStringList written = logs.entryList({QStringLiteral("LOG_*.TXT")});
+        QCOMPARE(written.size(), 1);
+
+        // The destruction step does not run a second time when the window goes.
+        window.SetMensagem(QStringLiteral("depois do fim"), true);
+        installation.window.reset();
+        QFile log(logs.filePath(written[0]));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray text = log.readAll();
+        QVERIFY(text.contains("antes do fim"));
+        QVERIFY(!text.contains("depois do fim"));
+    }
+
+private:
+    // No test sees or disturbs the channels of a copy running on the machine.
+    testing_support::ChannelFolder m_channels;
 };
 
 QTEST_MAIN(MainWindowTest)

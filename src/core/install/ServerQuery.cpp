@@ -35,13 +35,22 @@ QByteArray queryRecord(const QString& versionCaption) {
 int VerificaServidor(const QString& versionCaption, int timeoutMs) {
     std::optional<QByteArray> reply;
     try {
-        reply =
-            platform::sendToWindowClass(kServerWindowClass, queryRecord(versionCaption), timeoutMs);
+        reply = platform::sendToWindowClass(kServerWindowClass, platform::ChannelScope::Machine,
+                                            queryRecord(versionCaption), timeoutMs);
     } catch (const platform::WindowClassTimeout&) {
         throw Error(
             QStringLiteral("O programa servidor do sistema não respondeu em %1 s à "
                            "consulta de usuários conectados.")
                 .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(timeoutMs / 1000.0)));
+    } catch (const platform::WindowClassUnreachable& failure) {
+        throw Error(QStringLiteral("O programa servidor do sistema não pôde ser consultado "
+                                   "sobre os usuários conectados (%1: %2).")
+                        .arg(failure.path, failure.reason));
+    } catch (const platform::UnsafeChannel& unsafe) {
+        throw Error(QStringLiteral("O canal do programa servidor do sistema em %1 não é seguro: "
+                                   "pertence a outro usuário ou pode ser trocado por outros; a "
+                                   "consulta de usuários conectados não foi feita.")
+                        .arg(unsafe.path));
     }
     if (!reply)
         return 0;

@@ -15,8 +15,13 @@ inline constexpr int kServerAnswerTimeoutMs = 10000;
 // counted text "Atualizador"; bytes 32 to 52 the counted version text, taken
 // from versionCaption (the caption "Versão: ..." from its 8th character, at
 // most 20 characters, trimmed, in the single-byte code page); the rest zero.
-// 0 when no server program runs. Throws Error when it does not answer within
-// timeoutMs, or answers with something that is not a count.
+// The server program runs as a machine-wide service, under any account, so
+// its channel is the machine-wide one. 0 when no server program runs (no
+// socket, or one left by a server that ended). Throws Error when a server's
+// socket cannot be reached, when it does not answer within timeoutMs or
+// answers with something that is not a count, and when its channel could be
+// another user's: never 0 on doubt, so the server module is not replaced
+// under connected users.
 int VerificaServidor(const QString& versionCaption, int timeoutMs = kServerAnswerTimeoutMs);
 
 } // namespace core

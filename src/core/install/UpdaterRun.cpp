@@ -8,6 +8,7 @@
 #include "core/install/ServerQuery.h"
 #include "core/install/Updater.h"
 #include "core/install/UpdaterFrontEnd.h"
+#include "core/repository/CatalogueStorage.h"
 #include "core/repository/Tdm.h"
 #include "core/support/Error.h"
 #include "core/support/FileNames.h"
@@ -314,12 +315,7 @@ void Updater::storeInRepository(bool Automatico) {
             frontEnd.setDownloadLabel(label, true);
             frontEnd.setOverallProgress(total, i + 1);
             frontEnd.idle();
-            if (repository.salvaNoBancoEXE(
-                    m_options.executablesFolder + record.arquivo, record.arquivo, record.descricao,
-                    formatNumber(record.versao), record.versaoStr,
-                    record.data.toString(QStringLiteral("dd/MM/yyyy")),
-                    record.hora.toString(QStringLiteral("HH:mm:ss")), formatNumber(record.tamanho),
-                    record.estado, record.usuario, record.dataHoraUpload))
+            if (storeCatalogueRecord(repository, m_options.executablesFolder, record))
                 report(label, Automatico);
         }
     } catch (...) {

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace core {
+
+class Tdm;
+struct CatalogueRecord;
+
+// Stores the file of one catalogue record, found in folder, as the run's
+// repository step does: every field as text, absent ones empty, the
+// publication time as a date-time. False when nothing was attempted.
+bool storeCatalogueRecord(Tdm& repository, const QString& folder, const CatalogueRecord& record);
+
+} // namespace core
