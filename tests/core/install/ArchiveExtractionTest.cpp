@@ -305,6 +305,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedArchive{{{QStringLiteral("atalho"), {}, QStringLiteral("..")}}, kNotFileNorFolder},
         RefusedArchive{{{QStringLiteral("atalho"), {}, QStringLiteral("/etc/passwd")}},
                        kNotFileNorFolder},
+        RefusedArchive{{{QStringLiteral("sub/atalho"), {}, QStringLiteral("..\\..\\fora.txt")}},
+                       kNotFileNorFolder},
+        RefusedArchive{{{QStringLiteral("atalho"), {}, QStringLiteral("sub/../../fora.txt")}},
+                       kNotFileNorFolder},
+        RefusedArchive{{{QStringLiteral("atalho"), {}, QStringLiteral("sub/../x")}},
+                       kNotFileNorFolder},
         RefusedArchive{{{QStringLiteral("lib/libreal.so"), {}, QStringLiteral("libreal.so.1")}},
                        kNotFileNorFolder},
         RefusedArchive{
