@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Unpacking speed of "atualizador descompacta" against the 7z command, on a 7z
 # archive of about 300 MB of mixed files (incompressible programs, compressible
-# text, many small files). Goal: at most 1.10 times the 7z command's time.
+# text, many small files). Goal: at most 1.05 times the 7z command's time.
 #   bench/extraction/run.sh [ATUALIZADOR]   (default: build/src/cli/atualizador)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -43,5 +43,5 @@ size=$(du -sm "$work/src" | cut -f1)
 awk -v a="$t7z" -v b="$tours" -v mb="$size" 'BEGIN {
     printf "7z x:                    %6.2f s  (%.0f MB/s)\n", a / 1e9, mb / (a / 1e9)
     printf "atualizador descompacta: %6.2f s  (%.0f MB/s)\n", b / 1e9, mb / (b / 1e9)
-    printf "ratio: %.2f (goal: at most 1.10)\n", b / a
+    printf "ratio: %.2f (goal: at most 1.05)\n", b / a
 }'

@@ -1,7 +1,8 @@
 #include "core/install/ArchiveExtraction.h"
 
+#include "core/install/FileAccess.h"
 #include "core/install/MemberPaths.h"
-#include "core/install/ReplacementFile.h"
+#include "core/install/ReplacementSet.h"
 #include "core/install/SelfExtractingArchive.h"
 #include "platform/Utf8Names.h"
 
@@ -11,6 +12,7 @@
 #include <QSet>
 #include <archive.h>
 #include <archive_entry.h>
+#include <climits>
 
 namespace core {
 namespace {
@@ -20,16 +22,19 @@ QString outsideError(const QString& name) {
         .arg(name);
 }
 
+QString notFileNorFolderError(const QString& name) {
+    return QStringLiteral("O arquivo compactado contém um item que não é arquivo nem pasta: %1")
+        .arg(name);
+}
+
 // The archive file as libarchive sees it: from the start of its 7z archive,
 // which follows the program stub in a self-extracting one.
 class ArchiveFile {
 public:
     explicit ArchiveFile(const QString& path)
-        : m_file(path)
-        , m_buffer(1 << 20, Qt::Uninitialized) {
-        if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            throw Error(QStringLiteral("Não foi possível abrir o arquivo %1: %2")
-                            .arg(path, m_file.errorString()));
+        : m_buffer(1 << 20, Qt::Uninitialized) {
+        m_file.open(openRegularFile(path), QIODevice::ReadOnly | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle);
         if (!path.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
             return;
         const auto start = selfExtractingArchiveStart(m_file);
@@ -109,14 +114,21 @@ public:
     }
 
     // The next block of the current member's data; false after its last.
-    bool nextBlock(const char** data, qint64* size, qint64* offset) {
+    // The library tells a member whose data fails its checksum only with a
+    // warning, on its last block.
+    bool nextBlock(const QString& member, const char** data, qint64* size, qint64* offset) {
         const void* block = nullptr;
         size_t length = 0;
         la_int64_t at = 0;
         const int result = archive_read_data_block(m_reader, &block, &length, &at);
         if (result == ARCHIVE_EOF)
             return false;
-        if (result < ARCHIVE_WARN)
+        if (result == ARCHIVE_WARN)
+            throw ArchiveFormatError(
+                QStringLiteral("O arquivo %1 está danificado: o conteúdo de %2 não confere com a "
+                               "sua soma de verificação")
+                    .arg(m_path, member));
+        if (result != ARCHIVE_OK)
             fail();
         *data = static_cast<const char*>(block);
         *size = static_cast<qint64>(length);
@@ -143,9 +155,27 @@ QString entryName(archive_entry* entry) {
     return name ? QString::fromWCharArray(name) : QString();
 }
 
-QString entryLinkTarget(archive_entry* entry) {
-    const wchar_t* target = archive_entry_symlink_w(entry);
-    return target ? QString::fromWCharArray(target) : QString();
+// The member's path below the target folder. Module archives hold files and
+// folders only: a link could lead anywhere, through others, and a pipe or a
+// device has no place among a module's files.
+QString checkedMemberPath(archive_entry* entry) {
+    const QString name = entryName(entry);
+    const auto relative = memberRelativePath(name);
+    if (!relative)
+        throw Error(outsideError(name));
+    if (const wchar_t* target = archive_entry_symlink_w(entry))
+        throw Error(
+            notFileNorFolderError(name + QStringLiteral(" -> ") + QString::fromWCharArray(target)));
+    const auto type = archive_entry_filetype(entry);
+    if (archive_entry_hardlink_w(entry) || (type != AE_IFREG && type != AE_IFDIR))
+        throw Error(notFileNorFolderError(name));
+    if (type == AE_IFREG && relative->isEmpty())
+        throw Error(outsideError(name));
+    for (const QString& part : relative->split(QLatin1Char('/'))) {
+        if (QFile::encodeName(part).size() > NAME_MAX)
+            throw Error(QStringLiteral("Nome de arquivo longo demais: %1").arg(name));
+    }
+    return *relative;
 }
 
 // New files get the stored permissions, without write access for others and
@@ -172,72 +202,56 @@ QDateTime entryTime(archive_entry* entry) {
                                           archive_entry_mtime_nsec(entry) / 1000000);
 }
 
-// Checks every member name and link before anything is written, and adds
-// up the members' sizes.
+// Checks every member before anything is written, and adds up the members'
+// sizes.
 qint64 checkMembers(ArchiveFile& file, const QString& path) {
     ArchiveReader reader(file, path);
     qint64 total = 0;
     while (archive_entry* entry = reader.next()) {
-        const QString name = entryName(entry);
-        const auto relative = memberRelativePath(name);
-        if (!relative)
-            throw Error(outsideError(name));
-        if (archive_entry_filetype(entry) == AE_IFLNK &&
-            !linkStaysInside(*relative, entryLinkTarget(entry)))
-            throw Error(outsideError(name + QStringLiteral(" -> ") + entryLinkTarget(entry)));
+        checkedMemberPath(entry);
         if (archive_entry_filetype(entry) == AE_IFREG)
             total += qMax<qint64>(archive_entry_size(entry), 0);
     }
     return total;
 }
 
-// Writes the members below the target folder.
+// Writes the members beside their places below the target folder, and puts
+// them all in place at the end.
 class MemberWriter {
 public:
     MemberWriter(const QString& folder, const ExtractionCallbacks& callbacks)
         : m_root(QDir(folder).absolutePath())
         , m_callbacks(callbacks) {
-        makeFolder(m_root);
+        m_files.makeFolder(m_root);
         m_realRoot = QFileInfo(m_root).canonicalFilePath();
     }
 
     void write(ArchiveReader& reader, archive_entry* entry) {
-        const QString name = entryName(entry);
-        const QString relative = memberRelativePath(name).value_or(QString());
+        const QString relative = checkedMemberPath(entry);
         const QString path = m_root + QLatin1Char('/') + relative;
         const qint64 size = qMax<qint64>(archive_entry_size(entry), 0);
         if (m_callbacks.memberStarted)
             m_callbacks.memberStarted(relative, size);
-        switch (archive_entry_filetype(entry)) {
-        case AE_IFDIR:
+        if (archive_entry_filetype(entry) == AE_IFDIR) {
             makeFolderInside(path, relative);
-            break;
-        case AE_IFREG:
+        } else {
             makeFolderInside(QFileInfo(path).path(), relative);
             writeFile(reader, entry, path, relative);
-            break;
-        case AE_IFLNK:
-            makeFolderInside(QFileInfo(path).path(), relative);
-            replaceWithSymlink(path, entryLinkTarget(entry));
-            // A link may change where a folder path leads.
-            m_checkedFolders.clear();
-            break;
-        default:
-            // Devices and pipes have no place among a module's files.
-            break;
         }
     }
+
+    void commit() { m_files.commit(); }
 
 private:
     void writeFile(ArchiveReader& reader, archive_entry* entry, const QString& path,
                    const QString& relative) {
-        ReplacementFile file(path);
+        ReplacementFile& file = m_files.newFile(path);
         file.setNewFilePermissions(newFilePermissions(entry));
         const char* data = nullptr;
         qint64 size = 0;
         qint64 offset = 0;
         qint64 written = 0;
-        while (reader.nextBlock(&data, &size, &offset)) {
+        while (reader.nextBlock(relative, &data, &size, &offset)) {
             if (offset != written)
                 file.seek(offset);
             file.write(data, size);
@@ -245,7 +259,7 @@ private:
             if (m_callbacks.progress)
                 m_callbacks.progress(relative, m_done + written, written);
         }
-        file.commit(entryTime(entry));
+        file.finish(entryTime(entry));
         m_done += written;
     }
 
@@ -260,17 +274,13 @@ private:
                 throw Error(outsideError(member));
             m_checkedFolders.insert(folder);
         }
-        makeFolder(folder);
-    }
-
-    static void makeFolder(const QString& folder) {
-        if (!QDir().mkpath(folder))
-            throw Error(QStringLiteral("Não foi possível criar a pasta %1").arg(folder));
+        m_files.makeFolder(folder);
     }
 
     QString m_root;
     QString m_realRoot;
     const ExtractionCallbacks& m_callbacks;
+    ReplacementSet m_files;
     QSet<QString> m_checkedFolders;
     qint64 m_done = 0;
 };
@@ -290,6 +300,7 @@ void extractArchive(const QString& archivePath, const QString& folder,
     ArchiveReader reader(file, archivePath);
     while (archive_entry* entry = reader.next())
         writer.write(reader, entry);
+    writer.commit();
 }
 
 bool Descompacta(const QString& diretorio, const QString& arquivoCompactado,

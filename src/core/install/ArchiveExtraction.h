@@ -29,17 +29,20 @@ struct ExtractionCallbacks {
 // Unpacks every member of a 7z archive into folder, recreating the stored
 // sub-folders and replacing existing files (a file in use keeps running from
 // its old image). A name ending in ".exe" must be a 7z self-extracting
-// program. Every member name is checked before anything is written; a member
-// or link that would land outside the folder stops the extraction.
-// Throws ArchiveFormatError when the archive cannot be read, and Error when
-// the file cannot be opened, a member lies outside the folder, or a folder
-// or file cannot be written.
+// program. Every member is checked before anything is written: members are
+// files and folders inside the folder. The archive goes in whole or not at
+// all: each file is written beside its place and all are renamed in at the
+// end; on any failure the folder is left as it was.
+// Throws ArchiveFormatError when the archive cannot be read or a member's
+// data fails its checksum, and Error when the file cannot be opened, a
+// member is refused, or a folder or file cannot be written.
 void extractArchive(const QString& archivePath, const QString& folder,
                     const ExtractionCallbacks& callbacks = {});
 
 // Unpacks arquivoCompactado into diretorio: true on success, false when the
-// archive cannot be read. Any other error is raised again as
-// "Ocorreram problemas!!!\rErro: " + its text.
+// archive cannot be read or is damaged. Any other error is raised again as
+// "Ocorreram problemas!!!\rErro: " + its text. After a failure of either
+// kind the folder is as it was.
 bool Descompacta(const QString& diretorio, const QString& arquivoCompactado,
                  const ExtractionCallbacks& callbacks = {});
 

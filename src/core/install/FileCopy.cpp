@@ -1,5 +1,6 @@
 #include "core/install/FileCopy.h"
 
+#include "core/install/FileAccess.h"
 #include "core/install/ReplacementFile.h"
 #include "core/support/Error.h"
 
@@ -9,12 +10,10 @@
 namespace core {
 
 bool CopiaArq(const QString& origem, const QString& destino) {
-    QFile source(origem);
-    if (!QFileInfo(origem).isFile())
+    if (!QFileInfo::exists(origem))
         throw Error(QStringLiteral("Arquivo não encontrado!"));
-    if (!source.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Não foi possível abrir o arquivo %1: %2")
-                        .arg(origem, source.errorString()));
+    QFile source;
+    source.open(openRegularFile(origem), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     ReplacementFile target(destino);
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     qint64 copied = 0;

@@ -1,90 +1,137 @@
 #include "core/install/ReplacementFile.h"
 
+#include "core/install/FileAccess.h"
 #include "core/support/Error.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace core {
 namespace {
 
-std::filesystem::path nativePath(const QString& path) {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
+const QString kWriteAction = QStringLiteral("gravar o arquivo");
+const QString kReplaceAction = QStringLiteral("substituir o arquivo");
 
-// A hidden name beside path that no file has yet.
-QString besideTemplate(const QString& path) {
+// Creates a new empty file with a hidden name beside path, ".name.XXXXXX",
+// the name shortened so that the whole fits where the target's name fits.
+int createBeside(const QString& path, QByteArray* created) {
     const QFileInfo info(path);
-    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX");
+    QString name = info.fileName();
+    const QByteArray suffix = ".XXXXXX";
+    while (!name.isEmpty() && QFile::encodeName(name).size() + 1 + suffix.size() > NAME_MAX)
+        name.chop(1);
+    *created = QFile::encodeName(info.path() + QStringLiteral("/.") + name) + suffix;
+    return ::mkostemp(created->data(), O_CLOEXEC);
 }
 
-void renameOver(const QString& from, const QString& to) {
-    std::error_code error;
-    std::filesystem::rename(nativePath(from), nativePath(to), error);
-    if (error)
-        throw Error(QStringLiteral("Não foi possível substituir o arquivo %1: %2")
-                        .arg(to, QString::fromLocal8Bit(error.message())));
+int permissionBits(QFileDevice::Permissions permissions) {
+    const std::pair<QFileDevice::Permission, int> bits[] = {
+        {QFileDevice::ReadOwner, 0400},  {QFileDevice::WriteOwner, 0200},
+        {QFileDevice::ExeOwner, 0100},   {QFileDevice::ReadGroup, 0040},
+        {QFileDevice::WriteGroup, 0020}, {QFileDevice::ExeGroup, 0010},
+        {QFileDevice::ReadOther, 0004},  {QFileDevice::WriteOther, 0002},
+        {QFileDevice::ExeOther, 0001}};
+    int mode = 0;
+    for (const auto& [permission, bit] : bits) {
+        if (permissions & permission)
+            mode |= bit;
+    }
+    return mode;
 }
 
 } // namespace
 
 ReplacementFile::ReplacementFile(const QString& target)
-    : m_target(target)
-    , m_file(besideTemplate(target))
-    , m_newFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                           QFileDevice::ReadGroup | QFileDevice::ReadOther) {
-    if (!m_file.open())
-        fail(QStringLiteral("Não foi possível criar o arquivo %1: %2"));
+    : m_target(target) {
+    const QByteArray name = QFile::encodeName(target);
+    struct stat status {};
+    if (::lstat(name.constData(), &status) == 0 && S_ISDIR(status.st_mode))
+        fail(kReplaceAction, EISDIR);
+    if (::stat(name.constData(), &status) == 0 && S_ISREG(status.st_mode))
+        m_replacedMode = int(status.st_mode & 0777);
+    QByteArray created;
+    m_descriptor = createBeside(target, &created);
+    if (m_descriptor < 0)
+        fail(QStringLiteral("criar o arquivo"), errno);
+    m_newPath = QFile::decodeName(created);
+}
+
+ReplacementFile::~ReplacementFile() {
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+    if (!m_renamed)
+        ::unlink(QFile::encodeName(m_newPath).constData());
 }
 
 void ReplacementFile::write(const char* data, qint64 size) {
-    if (m_file.write(data, size) != size)
-        fail(QStringLiteral("Não foi possível gravar o arquivo %1: %2"));
+    while (size > 0) {
+        const ssize_t count = ::pwrite(m_descriptor, data, size_t(size), m_position);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            fail(kWriteAction, errno);
+        data += count;
+        size -= count;
+        m_position += count;
+    }
 }
 
 void ReplacementFile::seek(qint64 position) {
-    if (!m_file.seek(position))
-        fail(QStringLiteral("Não foi possível gravar o arquivo %1: %2"));
+    m_position = position;
 }
 
 void ReplacementFile::setNewFilePermissions(QFileDevice::Permissions permissions) {
-    m_newFilePermissions = permissions;
+    m_newMode = permissionBits(permissions);
+}
+
+void ReplacementFile::finish(const QDateTime& lastModified) {
+    if (::fchmod(m_descriptor, mode_t(m_replacedMode.value_or(m_newMode))) != 0)
+        fail(kWriteAction, errno);
+    if (lastModified.isValid()) {
+        const qint64 msecs = lastModified.toMSecsSinceEpoch();
+        const qint64 seconds = msecs / 1000 - (msecs % 1000 < 0 ? 1 : 0);
+        const timespec times[2] = {{0, UTIME_OMIT},
+                                   {time_t(seconds), long(msecs - seconds * 1000) * 1000000}};
+        if (::futimens(m_descriptor, times) != 0)
+            fail(kWriteAction, errno);
+    }
+    // Some file systems report a write that did not land only on close.
+    const int descriptor = m_descriptor;
+    m_descriptor = -1;
+    if (::close(descriptor) != 0)
+        fail(kWriteAction, errno);
+}
+
+void ReplacementFile::renameIn() {
+    if (::rename(QFile::encodeName(m_newPath).constData(),
+                 QFile::encodeName(m_target).constData()) != 0)
+        fail(kReplaceAction, errno);
+    m_renamed = true;
 }
 
 void ReplacementFile::commit(const QDateTime& lastModified) {
-    const QFileInfo existing(m_target);
-    const auto permissions = existing.isFile() ? existing.permissions() : m_newFilePermissions;
-    // The time is set after the last byte has left the buffer, or the write
-    // would move it again.
-    if (!m_file.flush() || !m_file.setPermissions(permissions) ||
-        (lastModified.isValid() &&
-         !m_file.setFileTime(lastModified, QFileDevice::FileModificationTime)))
-        fail(QStringLiteral("Não foi possível gravar o arquivo %1: %2"));
-    m_file.close();
-    renameOver(m_file.fileName(), m_target);
-    m_file.setAutoRemove(false);
+    finish(lastModified);
+    renameIn();
 }
 
-void ReplacementFile::fail(const QString& what) const {
-    throw Error(what.arg(m_target, m_file.errorString()));
+void ReplacementFile::fail(const QString& action, int error) const {
+    throw Error(fileSystemFailure(action, m_target, error));
 }
 
-void replaceWithSymlink(const QString& path, const QString& target) {
-    const QString temporary = besideTemplate(path).replace(
-        QStringLiteral("XXXXXX"), QString::number(QRandomGenerator::global()->generate(), 36));
-    std::error_code error;
-    std::filesystem::create_symlink(nativePath(target), nativePath(temporary), error);
-    if (error)
-        throw Error(QStringLiteral("Não foi possível criar o atalho %1: %2")
-                        .arg(path, QString::fromLocal8Bit(error.message())));
-    try {
-        renameOver(temporary, path);
-    } catch (const Error&) {
-        std::filesystem::remove(nativePath(temporary), error);
-        throw;
-    }
+QString reserveNameBeside(const QString& path) {
+    QByteArray reserved;
+    const int descriptor = createBeside(path, &reserved);
+    if (descriptor < 0)
+        throw Error(fileSystemFailure(kReplaceAction, path, errno));
+    ::close(descriptor);
+    return QFile::decodeName(reserved);
 }
 
 } // namespace core

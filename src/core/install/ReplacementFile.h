@@ -3,39 +3,54 @@
 #include <QDateTime>
 #include <QFileDevice>
 #include <QString>
-#include <QTemporaryFile>
+#include <optional>
 
 namespace core {
 
-// Writes a file as a new file beside the target and renames it over the
-// target on commit, so that a program running from the old file keeps its
-// image and nobody ever sees half a file. An uncommitted new file is removed.
+// A new file written under a hidden name beside its target, to be renamed
+// over the target once complete, so that a program running from the old file
+// keeps its image and nobody ever sees half a file. Until then the target is
+// untouched; a new file that is not renamed in is removed with this object.
 class ReplacementFile {
 public:
-    // Throws Error when the new file cannot be created.
+    // Throws Error when the target is a folder or the new file cannot be
+    // created.
     explicit ReplacementFile(const QString& target);
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    // Throws Error with the file system's text.
+    // Throws Error saying why, a full disk plainly.
     void write(const char* data, qint64 size);
     void seek(qint64 position);
 
     // The permissions of a new target; a replaced one keeps its own.
     void setNewFilePermissions(QFileDevice::Permissions permissions);
 
-    // Renames the new file over the target, with the given last-write time
-    // when it is valid. Throws Error with the file system's text.
+    // Completes the new file, with the given last-write time when it is
+    // valid. Throws Error.
+    void finish(const QDateTime& lastModified = QDateTime());
+    // Renames the finished new file over the target. Throws Error.
+    void renameIn();
+    // finish() and renameIn().
     void commit(const QDateTime& lastModified = QDateTime());
 
+    const QString& target() const { return m_target; }
+
 private:
-    [[noreturn]] void fail(const QString& what) const;
+    [[noreturn]] void fail(const QString& action, int error) const;
 
     QString m_target;
-    QTemporaryFile m_file;
-    QFileDevice::Permissions m_newFilePermissions;
+    QString m_newPath;
+    int m_descriptor = -1;
+    qint64 m_position = 0;
+    bool m_renamed = false;
+    std::optional<int> m_replacedMode;
+    int m_newMode = 0644;
 };
 
-// Creates (or replaces) the symbolic link path pointing at target. Throws
-// Error with the file system's text.
-void replaceWithSymlink(const QString& path, const QString& target);
+// A free hidden name beside path, held by an empty file: renaming onto it
+// replaces only that file. Throws Error.
+QString reserveNameBeside(const QString& path);
 
 } // namespace core

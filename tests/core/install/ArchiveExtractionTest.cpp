@@ -9,9 +9,11 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using testing_support::fileBytes;
 using testing_support::writeFileBytes;
@@ -26,12 +28,13 @@ QByteArray randomBytes(qsizetype size) {
     return bytes;
 }
 
-// A member of an archive written here: names and links exactly as given,
-// which the 7z command would not store.
+// A member of an archive written here: names, links and kinds exactly as
+// given, which the 7z command would not store.
 struct Member {
     QString name;
     QByteArray content;
     QString linkTarget; // a symbolic link when not empty
+    unsigned type = AE_IFREG;
 };
 
 void writeSevenZip(const QString& path, const QList<Member>& members) {
@@ -43,12 +46,12 @@ void writeSevenZip(const QString& path, const QList<Member>& members) {
     for (const Member& member : members) {
         archive_entry* entry = archive_entry_new();
         archive_entry_copy_pathname_w(entry, member.name.toStdWString().c_str());
-        if (member.linkTarget.isEmpty()) {
-            archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_size(entry, member.content.size());
-        } else {
+        if (!member.linkTarget.isEmpty()) {
             archive_entry_set_filetype(entry, AE_IFLNK);
             archive_entry_copy_symlink_w(entry, member.linkTarget.toStdWString().c_str());
+        } else {
+            archive_entry_set_filetype(entry, member.type);
+            archive_entry_set_size(entry, member.content.size());
         }
         archive_entry_set_perm(entry, 0644);
         archive_write_header(writer, entry);
@@ -235,35 +238,50 @@ TEST_F(ArchiveExtraction, RaisesFileSystemErrorsWithTheSystemsPrefix) {
                     .startsWith(u"Ocorreram problemas!!!\rErro: Não foi possível criar a pasta"));
 }
 
-TEST_F(ArchiveExtraction, ReadsWindowsNamesAndKeepsLinksThatStayInside) {
+TEST_F(ArchiveExtraction, ReadsWindowsNamesAndDotParts) {
+    // The longest name the file system takes still fits beside its place.
+    const QString longest(255, QLatin1Char('n'));
     writeSevenZip(path(QStringLiteral("nomes.7z")),
-                  {{QStringLiteral("pasta\\sub\\relatório ação.txt"), "acentos", {}},
+                  {{QStringLiteral("./"), {}, {}, AE_IFDIR},
+                   {QStringLiteral("pasta\\sub\\relatório ação.txt"), "acentos", {}},
                    {QStringLiteral(".\\solto.txt"), "solto", {}},
-                   {QStringLiteral("lib\\libreal.so.1"), "biblioteca", {}},
-                   {QStringLiteral("lib/libreal.so"), {}, QStringLiteral("libreal.so.1")},
-                   {QStringLiteral("pasta/sub/acima"), {}, QStringLiteral("../../solto.txt")}});
+                   {QStringLiteral("./pasta/./outro.txt"), "outro", {}},
+                   {longest, "longo", {}}});
     ASSERT_TRUE(core::Descompacta(target(), path(QStringLiteral("nomes.7z"))));
     EXPECT_EQ(fileBytes(target() + QStringLiteral("/pasta/sub/relatório ação.txt")), "acentos");
     EXPECT_EQ(fileBytes(target() + QStringLiteral("/solto.txt")), "solto");
-    EXPECT_EQ(fileBytes(target() + QStringLiteral("/lib/libreal.so")), "biblioteca");
-    EXPECT_EQ(fileBytes(target() + QStringLiteral("/pasta/sub/acima")), "solto");
+    EXPECT_EQ(fileBytes(target() + QStringLiteral("/pasta/outro.txt")), "outro");
+    EXPECT_EQ(fileBytes(target() + QLatin1Char('/') + longest), "longo");
+    EXPECT_EQ(targetEntries(),
+              (QStringList{longest, QStringLiteral("pasta"), QStringLiteral("solto.txt")}));
 }
 
-// Members that would land outside the target folder: nothing at all is
-// written, and the error says why.
-class MemberOutsideTheFolder : public ArchiveExtraction,
-                               public testing::WithParamInterface<Member> {};
+// An archive with a member that cannot be installed, and the start of the
+// reason given.
+struct RefusedArchive {
+    QList<Member> members;
+    QString reason;
+};
 
-TEST_P(MemberOutsideTheFolder, StopsTheExtractionBeforeWritingAnything) {
+const QString kOutside =
+    QStringLiteral("O arquivo compactado contém um item fora da pasta de destino: ");
+const QString kNotFileNorFolder =
+    QStringLiteral("O arquivo compactado contém um item que não é arquivo nem pasta: ");
+
+// Members refused by their names or kinds: nothing at all is written, and
+// the error says why.
+class RefusedMember : public ArchiveExtraction,
+                      public testing::WithParamInterface<RefusedArchive> {};
+
+TEST_P(RefusedMember, StopsTheExtractionBeforeWritingAnything) {
     writeSevenZip(path(QStringLiteral("hostil.7z")),
-                  {{QStringLiteral("primeiro.txt"), "ok", {}}, GetParam()});
+                  QList<Member>{{QStringLiteral("primeiro.txt"), "ok", {}}} + GetParam().members);
     try {
         core::Descompacta(target(), path(QStringLiteral("hostil.7z")));
         FAIL();
     } catch (const core::Error& error) {
-        EXPECT_TRUE(error.message().startsWith(
-            u"Ocorreram problemas!!!\rErro: O arquivo compactado contém um item fora da pasta de "
-            u"destino: "))
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("Ocorreram problemas!!!\rErro: ") +
+                                               GetParam().reason))
             << error.message().toStdString();
     }
     EXPECT_TRUE(targetEntries().isEmpty());
@@ -271,27 +289,192 @@ TEST_P(MemberOutsideTheFolder, StopsTheExtractionBeforeWritingAnything) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Hostile, MemberOutsideTheFolder,
-    testing::Values(Member{QStringLiteral("..\\fora.txt"), "x", {}},
-                    Member{QStringLiteral("../fora.txt"), "x", {}},
-                    Member{QStringLiteral("sub\\..\\..\\fora.txt"), "x", {}},
-                    Member{QStringLiteral("sub\\..\\dentro.txt"), "x", {}},
-                    Member{QStringLiteral("C:\\fora.txt"), "x", {}},
-                    Member{QStringLiteral("c:fora.txt"), "x", {}},
-                    Member{QStringLiteral("\\fora.txt"), "x", {}},
-                    Member{QStringLiteral("/tmp/fora.txt"), "x", {}},
-                    Member{QStringLiteral("atalho"), {}, QStringLiteral("..")},
-                    Member{QStringLiteral("atalho"), {}, QStringLiteral("/etc/passwd")},
-                    Member{QStringLiteral("sub/atalho"), {}, QStringLiteral("..\\..\\fora.txt")},
-                    Member{QStringLiteral("atalho"), {}, QStringLiteral("sub/../../fora.txt")},
-                    Member{QStringLiteral("atalho"), {}, QStringLiteral("sub/../x")}));
+    Hostile, RefusedMember,
+    testing::Values(
+        RefusedArchive{{{QStringLiteral("..\\fora.txt"), "x", {}}}, kOutside},
+        RefusedArchive{{{QStringLiteral("../fora.txt"), "x", {}}}, kOutside},
+        RefusedArchive{{{QStringLiteral("sub\\..\\..\\fora.txt"), "x", {}}}, kOutside},
+        RefusedArchive{{{QStringLiteral("sub\\..\\dentro.txt"), "x", {}}}, kOutside},
+        RefusedArchive{{{QStringLiteral("C:\\fora.txt"), "x", {}}}, kOutside},
+        RefusedArchive{{{QStringLiteral("c:fora.txt"), "x", {}}}, kOutside},
+        RefusedArchive{{{QStringLiteral("\\fora.txt"), "x", {}}}, kOutside},
+        RefusedArchive{{{QStringLiteral("/tmp/fora.txt"), "x", {}}}, kOutside},
+        RefusedArchive{{{QStringLiteral("./"), "x", {}}}, kOutside},
+        // Links, even those that seem to stay inside: a chain of them can
+        // lead anywhere.
+        RefusedArchive{{{QStringLiteral("atalho"), {}, QStringLiteral("..")}}, kNotFileNorFolder},
+        RefusedArchive{{{QStringLiteral("atalho"), {}, QStringLiteral("/etc/passwd")}},
+                       kNotFileNorFolder},
+        RefusedArchive{{{QStringLiteral("sub/atalho"), {}, QStringLiteral("..\\..\\fora.txt")}},
+                       kNotFileNorFolder},
+        RefusedArchive{{{QStringLiteral("atalho"), {}, QStringLiteral("sub/../../fora.txt")}},
+                       kNotFileNorFolder},
+        RefusedArchive{{{QStringLiteral("atalho"), {}, QStringLiteral("sub/../x")}},
+                       kNotFileNorFolder},
+        RefusedArchive{{{QStringLiteral("lib/libreal.so"), {}, QStringLiteral("libreal.so.1")}},
+                       kNotFileNorFolder},
+        RefusedArchive{
+            {{QStringLiteral("a/b/c/d/e"), {}, QStringLiteral("../../../..")},
+             {QStringLiteral("a/b/c/d/e/etc_link"), {}, QStringLiteral("../../../../../etc")}},
+            kNotFileNorFolder},
+        RefusedArchive{{{QStringLiteral("fila"), {}, {}, AE_IFIFO}}, kNotFileNorFolder},
+        RefusedArchive{{{QStringLiteral("dispositivo"), {}, {}, AE_IFCHR}}, kNotFileNorFolder},
+        RefusedArchive{{{QStringLiteral("bloco"), {}, {}, AE_IFBLK}}, kNotFileNorFolder},
+        RefusedArchive{{{QStringLiteral("soquete"), {}, {}, AE_IFSOCK}}, kNotFileNorFolder},
+        RefusedArchive{{{QString(256, QLatin1Char('n')), "x", {}}},
+                       QStringLiteral("Nome de arquivo longo demais: ")},
+        RefusedArchive{
+            {{QStringLiteral("pasta/") + QString(256, QLatin1Char('n')) + QStringLiteral("/x.txt"),
+              "x",
+              {}}},
+            QStringLiteral("Nome de arquivo longo demais: ")}));
 
-TEST_F(ArchiveExtraction, RefusesToWriteThroughALinkThatLeadsOutside) {
+// The folder after an extraction that failed part of the way: each file as
+// it was, and nothing new, not even a hidden file.
+class FailedExtraction : public ArchiveExtraction {
+protected:
+    void SetUp() override {
+        ArchiveExtraction::SetUp();
+        writeFileBytes(target() + QStringLiteral("/a.txt"), "a antigo");
+        writeFileBytes(target() + QStringLiteral("/b.txt"), "b antigo");
+    }
+
+    void expectUnchanged() const {
+        EXPECT_EQ(targetEntries(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+        EXPECT_EQ(fileBytes(target() + QStringLiteral("/a.txt")), "a antigo");
+        EXPECT_EQ(fileBytes(target() + QStringLiteral("/b.txt")), "b antigo");
+    }
+
+    static QByteArray lines(const char* name) {
+        QByteArray text;
+        for (int line = 0; line < 2000; ++line)
+            text += "linha " + QByteArray::number(line) + " do arquivo " + name + "\r\n";
+        return text;
+    }
+
+    static void flipBit(QByteArray& bytes, qsizetype at) { bytes[at] = char(bytes.at(at) ^ 0x01); }
+
+    QString failure(const QString& archive) const {
+        try {
+            core::extractArchive(archive, target());
+        } catch (const core::Error& error) {
+            return error.message();
+        }
+        return QString();
+    }
+};
+
+// One bit of a member's data flipped in a stored archive, the damaged member
+// coming after one already unpacked: the library tells it only with a
+// warning.
+TEST_F(FailedExtraction, MemberDataThatFailsItsChecksum) {
+    writeFileBytes(source() + QStringLiteral("/a.txt"), lines("a"));
+    writeFileBytes(source() + QStringLiteral("/b.txt"), lines("b"));
+    QByteArray stored =
+        fileBytes(packSource(QStringLiteral("guardado.7z"), {QStringLiteral("-mx0")}));
+    const qsizetype atB = stored.indexOf(lines("b"));
+    ASSERT_GT(atB, stored.indexOf(lines("a")));
+    flipBit(stored, atB + 100);
+    const QString damaged = path(QStringLiteral("guardado_ruim.7z"));
+    writeFileBytes(damaged, stored);
+
+    EXPECT_FALSE(core::Descompacta(target(), damaged));
+    expectUnchanged();
+    EXPECT_EQ(failure(damaged), QStringLiteral("O arquivo %1 está danificado: o conteúdo de b.txt "
+                                               "não confere com a sua soma de verificação")
+                                    .arg(damaged));
+    expectUnchanged();
+}
+
+// In compressed data a flipped bit is mostly caught by the decoder, at times
+// only by the checksum; either way the extraction fails.
+TEST_F(FailedExtraction, CompressedDataWithAFlippedBit) {
+    writeFileBytes(source() + QStringLiteral("/a.txt"), lines("a"));
+    writeFileBytes(source() + QStringLiteral("/b.txt"), lines("b"));
+    int checksumFailures = 0;
+    for (const QString& method : {QStringLiteral("LZMA2"), QStringLiteral("Deflate")}) {
+        const QByteArray archive = fileBytes(
+            packSource(method + QStringLiteral(".7z"), {QStringLiteral("-m0=") + method}));
+        // The packed data lies between the signature header and the index.
+        const qint64 packed = qFromLittleEndian<qint64>(archive.constData() + 12);
+        for (int step = 1; step <= 10; ++step) {
+            QByteArray damaged = archive;
+            flipBit(damaged, 32 + packed * step / 11);
+            const QString name = path(QStringLiteral("ruim.7z"));
+            writeFileBytes(name, damaged);
+            const QString message = failure(name);
+            EXPECT_FALSE(message.isEmpty()) << method.toStdString() << ' ' << step;
+            expectUnchanged();
+            checksumFailures += message.contains(u"soma de verificação") ? 1 : 0;
+        }
+    }
+    EXPECT_GT(checksumFailures, 0);
+}
+
+TEST_F(FailedExtraction, MemberThatWouldBeWrittenThroughALinkLeadingOutside) {
     QDir().mkpath(path(QStringLiteral("fora")));
     ASSERT_TRUE(QFile::link(path(QStringLiteral("fora")), target() + QStringLiteral("/saida")));
-    writeSevenZip(path(QStringLiteral("a.7z")), {{QStringLiteral("saida\\x.txt"), "x", {}}});
-    EXPECT_THROW(core::Descompacta(target(), path(QStringLiteral("a.7z"))), core::Error);
+    writeSevenZip(path(QStringLiteral("a.7z")), {{QStringLiteral("a.txt"), "a novo", {}},
+                                                 {QStringLiteral("nova/b.txt"), "b novo", {}},
+                                                 {QStringLiteral("saida\\x.txt"), "x", {}}});
+    EXPECT_EQ(failure(path(QStringLiteral("a.7z"))), kOutside + QStringLiteral("saida/x.txt"));
     EXPECT_TRUE(QDir(path(QStringLiteral("fora"))).isEmpty());
+    QFile::remove(target() + QStringLiteral("/saida"));
+    expectUnchanged();
+}
+
+// Members whose places clash with a file or folder, after others that were
+// already written: in the last case the last rename fails (a member's folder
+// took the name of an earlier member's file), so files already renamed in
+// are put back.
+TEST_F(FailedExtraction, MemberWhosePlaceIsTaken) {
+    const struct {
+        QList<Member> members;
+        QString error;
+    } cases[] = {
+        {{{QStringLiteral("a.txt"), "a novo", {}}, {QStringLiteral("b.txt"), {}, {}, AE_IFDIR}},
+         QStringLiteral(
+             "Não foi possível criar a pasta %1/b.txt: já existe um item com esse nome")},
+        {{{QStringLiteral("a.txt"), "a novo", {}}, {QStringLiteral("b.txt/c.txt"), "c", {}}},
+         QStringLiteral(
+             "Não foi possível criar a pasta %1/b.txt: já existe um item com esse nome")},
+        {{{QStringLiteral("a.txt"), "a novo", {}},
+          {QStringLiteral("b.txt"), "b novo", {}},
+          {QStringLiteral("x"), "x", {}},
+          {QStringLiteral("x/y.txt"), "y", {}}},
+         QStringLiteral("Não foi possível substituir o arquivo %1/x: é uma pasta")}};
+    for (const auto& [members, error] : cases) {
+        writeSevenZip(path(QStringLiteral("a.7z")), members);
+        EXPECT_EQ(failure(path(QStringLiteral("a.7z"))), error.arg(target()));
+        expectUnchanged();
+    }
+}
+
+TEST_F(FailedExtraction, ArchiveThatIsNotARegularFile) {
+    const QString pipe = path(QStringLiteral("fila.7z"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& archive : {pipe, source()}) {
+        try {
+            core::Descompacta(target(), archive);
+            ADD_FAILURE() << archive.toStdString();
+        } catch (const core::Error& error) {
+            EXPECT_EQ(error.message(),
+                      QStringLiteral("Ocorreram problemas!!!\rErro: Não foi possível abrir o "
+                                     "arquivo %1: não é um arquivo comum")
+                          .arg(archive));
+        }
+    }
+    expectUnchanged();
+}
+
+// A folder that did not exist is not left behind either.
+TEST_F(ArchiveExtraction, FailureLeavesNoNewFolder) {
+    writeSevenZip(path(QStringLiteral("a.7z")), {{QStringLiteral("sub/a.txt"), "a", {}},
+                                                 {QStringLiteral("x"), "x", {}},
+                                                 {QStringLiteral("x/y.txt"), "y", {}}});
+    const QString folder = path(QStringLiteral("nova/pasta"));
+    EXPECT_THROW(core::extractArchive(path(QStringLiteral("a.7z")), folder), core::Error);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("nova"))));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -45,6 +46,17 @@ TEST_F(FileCopy, SaysWhenTheSourceIsMissingOrTheTargetCannotBeWritten) {
     }
     write("7z.dll", "x");
     EXPECT_THROW(core::CopiaArq(path("7z.dll"), path("sem_pasta/copia.dll")), core::Error);
+    EXPECT_FALSE(QFile::exists(path("copia.dll")));
+    // A pipe under the source's name is refused at once, not waited on.
+    ASSERT_EQ(mkfifo(QFile::encodeName(path("fila.dll")).constData(), 0600), 0);
+    try {
+        core::CopiaArq(path("fila.dll"), path("copia.dll"));
+        FAIL();
+    } catch (const core::Error& error) {
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("Não foi possível abrir o arquivo %1: não é um arquivo comum")
+                      .arg(path("fila.dll")));
+    }
     EXPECT_FALSE(QFile::exists(path("copia.dll")));
 }
 
