@@ -13,8 +13,8 @@ namespace app {
 // The HTTP download window: one file, fetched when the window is first shown,
 // with a header, a status panel showing percentage and speed, and a progress
 // bar. It has no cancel button and cannot be closed while the file arrives.
-// A failure is shown through the application's error handler and never
-// reaches the caller, who looks for the file afterwards.
+// Every failure, ours or not, is shown through the application's error
+// handler and never reaches the caller, who looks for the file afterwards.
 class TFrmDownload : public QWidget {
     Q_OBJECT
 public:
@@ -34,10 +34,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The transfer itself; tests stand in one that fails.
+    virtual void download();
 
 private:
     void runTransfer();
-    void download();
     void progressBegin(qint64 total);
     void progress(qint64 received);
     void progressEnd();

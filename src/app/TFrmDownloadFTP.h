@@ -2,6 +2,7 @@
 
 #include "core/shell/UpdaterConfig.h"
 #include "core/transfer/BarScale.h"
+#include "core/transfer/FtpDownload.h"
 #include "core/transfer/FtpProgress.h"
 
 #include <QDialog>
@@ -11,17 +12,15 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-namespace core {
-struct FtpTransferEvents;
-}
-
 namespace app {
 
 // The FTP download window, shown modally for one file: 500 ms after it
 // appears it logs in to the download server's FTP host, moves the previous
 // local copy aside, fetches the file with speed and remaining time, and
-// closes itself. "Cancelar Download" stops the transfer. A failure to connect
-// goes to the application's error handler; a failed fetch shows nothing.
+// closes itself. "Cancelar Download" stops the transfer. A failure to connect,
+// and any failure that is not ours, goes to the application's error handler
+// once the window has closed; a failed fetch shows nothing. The status panel
+// and result() say whether the session went directly or through the proxy.
 class TFrmDownloadFTP : public QDialog {
     Q_OBJECT
 public:
@@ -36,12 +35,17 @@ public:
     QString ftpSenhaProxy;
 
     void setPassive(bool passive) { m_passive = passive; }
+    // What the transfer ended with, once the window has closed after a
+    // session that connected.
+    const core::FtpResult& result() const { return m_result; }
 
     // The user cannot close the window: it closes itself when done.
     void reject() override {}
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The transfer itself; tests stand in one that fails.
+    virtual core::FtpResult transfer(const core::FtpRequest& request);
 
 private:
     void DOWNLOAD_ARQUIVO();
@@ -54,6 +58,7 @@ private:
     core::UpdaterConfig m_config;
     bool m_passive = false;
     bool m_cancelled = false;
+    core::FtpResult m_result;
     core::FtpWorkMeter m_meter;
     core::BarScale m_scale;
     QTimer m_timer;
