@@ -49,7 +49,8 @@ public:
             throw Error(optionFailure(option));
     }
 
-    // What failure texts name.
+    // The server, folder and file that failure texts name; the proxy they
+    // name is the one of useProxy().
     void describe(const TransferSubject& subject);
     // Sends the session through the proxy; with tunnel, all of it goes
     // through HTTP CONNECT tunnels.

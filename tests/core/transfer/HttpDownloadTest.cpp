@@ -162,19 +162,39 @@ TEST_F(HttpDownload, RemovesAbandonedPartFilesOfTheSameTargetOnly) {
     for (const QString& name : kept + QStringList{QStringLiteral("versao.zip.0123abcd.part"),
                                                   QStringLiteral("versao.zip.fedcba98.part")})
         writeContent(folder.filePath(name), "resto");
+    // A link under a part file's name is not one of ours, nor is what it
+    // points to.
+    const QTemporaryDir elsewhere;
+    const QString precious = elsewhere.filePath(QStringLiteral("precioso"));
+    writeContent(precious, "precioso");
+    QFile::link(precious, folder.filePath(QStringLiteral("versao.zip.11111111.part")));
+    const QStringList keptToo = {QStringLiteral("versao.zip.11111111.part")};
     auto running = std::make_unique<core::PartFile>(target());
     const QString runningName = QFileInfo(running->device().fileName()).fileName();
 
     core::TdmDownload download;
     EXPECT_TRUE(
         download.DownloadHTTP(server->url(QStringLiteral("/arquivo?tamanho=5000")), target()));
-    QStringList expected = kept + QStringList{QStringLiteral("versao.zip"), runningName};
+    QStringList expected = kept + keptToo + QStringList{QStringLiteral("versao.zip"), runningName};
     expected.sort();
     EXPECT_EQ(folderEntries(), expected);
+    EXPECT_EQ(contentOf(precious), QByteArray("precioso"));
 
     running.reset();
     expected.removeOne(runningName);
     EXPECT_EQ(folderEntries(), expected);
+}
+
+TEST_F(HttpDownload, MissingFolderIsNamedInPortuguese) {
+    const QString missing = folder.filePath(QStringLiteral("nao-existe"));
+    core::TdmDownload download;
+    EXPECT_EQ(
+        failureOf(download, server->url(QStringLiteral("/arquivo")),
+                  missing + QStringLiteral("/versao.zip"))
+            .toStdString(),
+        QStringLiteral("Não foi possível criar o arquivo %1/versao.zip: a pasta %1 não existe")
+            .arg(missing)
+            .toStdString());
 }
 
 TEST_F(HttpDownload, TargetThatCannotBeDeletedRefusesTheTransfer) {
