@@ -10,6 +10,9 @@
 namespace platform {
 namespace {
 
+constexpr int kLockAttempts = 50;
+constexpr useconds_t kLockPauseUs = 10000;
+
 // Closes the descriptor, and with it the lock, when it goes.
 class Descriptor {
 public:
@@ -36,14 +39,19 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 
 bool markFileInUse(QFile& file) {
     const int fd = file.handle();
-    // A remover holding the lock this moment is about to remove the file:
-    // wait for it, then see whether the file is still there.
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR)
+    // A remover holds the lock only while it checks and removes a file: wait
+    // for it, then see whether the file is still there. A file locked for
+    // longer is not for us.
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            struct stat status {};
+            return ::fstat(fd, &status) == 0 && status.st_nlink > 0;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
             return true;
+        ::usleep(kLockPauseUs);
     }
-    struct stat status {};
-    return ::fstat(fd, &status) == 0 && status.st_nlink > 0;
+    return false;
 }
 
 bool removeUnlessInUse(const QString& path) {

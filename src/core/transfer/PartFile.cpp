@@ -42,7 +42,7 @@ PartFile::PartFile(const QString& target)
         // marked: then it takes another name.
         if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered) &&
             !platform::markFileInUse(m_file))
-            m_file.close();
+            m_file.remove();
     }
     if (!m_file.isOpen())
         throw Error(fileCreationFailure(target, m_file));
