@@ -15,9 +15,9 @@ class QPushButton;
 namespace app {
 
 // The FTP download window, shown modally for one file: 500 ms after it
-// appears it logs in to the download server's FTP host, moves the previous
-// local copy aside, fetches the file with speed and remaining time, and
-// closes itself. "Cancelar Download" stops the transfer. A failure to connect,
+// appears it logs in to the download server's FTP host, fetches the file with
+// speed and remaining time, moves the previous local copy aside once the new
+// one is complete, and closes itself. "Cancelar Download" stops the transfer. A failure to connect,
 // and any failure that is not ours, goes to the application's error handler
 // once the window has closed; a failed fetch shows nothing. The status panel
 // and result() say whether the session went directly or through the proxy.
