@@ -17,6 +17,15 @@
 #include <QTreeWidget>
 
 namespace app {
+namespace {
+
+QString failureText(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const core::Error*>(&error))
+        return own->message();
+    return QString::fromLocal8Bit(error.what());
+}
+
+} // namespace
 
 MainWindowFrontEnd::MainWindowFrontEnd(TFVELTDownload& window, TFVELTDownloadUi& ui,
                                        const core::UpdaterConfig& config)
@@ -60,8 +69,8 @@ std::optional<QString> MainWindowFrontEnd::fetchHttp(const core::HttpFetch& fetc
     window.tPortaProxy = fetch.proxy.port;
     window.tUsuarioProxy = fetch.proxy.user;
     window.tSenhaProxy = fetch.proxy.password;
-    window.onFailure = [&failure](const core::Error& error) {
-        failure = error.message();
+    window.onFailure = [&failure](const std::exception& error) {
+        failure = failureText(error);
     };
     window.show();
     window.close();
@@ -79,8 +88,8 @@ std::optional<QString> MainWindowFrontEnd::fetchFtp(const core::FtpRequest& requ
     window.ftpUsuarioProxy = request.proxy.user;
     window.ftpSenhaProxy = request.proxy.password;
     window.setPassive(request.passive);
-    window.onFailure = [&failure](const core::Error& error) {
-        failure = error.message();
+    window.onFailure = [&failure](const std::exception& error) {
+        failure = failureText(error);
     };
     window.exec();
     return failure;

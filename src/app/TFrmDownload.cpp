@@ -11,7 +11,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <optional>
+#include <exception>
 
 namespace app {
 namespace {
@@ -75,7 +75,7 @@ void TFrmDownload::closeEvent(QCloseEvent* event) {
 }
 
 void TFrmDownload::runTransfer() {
-    std::optional<core::Error> failure;
+    std::exception_ptr failure;
     m_running = true;
     {
         repaint();
@@ -84,12 +84,15 @@ void TFrmDownload::runTransfer() {
         try {
             download();
         } catch (const core::Error& error) {
-            failure.emplace(core::httpFailureText(error.message()));
+            failure = std::make_exception_ptr(core::Error(core::httpFailureText(error.message())));
+        } catch (const std::exception&) {
+            // Not one of ours: the handler translates what it knows.
+            failure = std::current_exception();
         }
     }
     m_running = false;
     if (failure)
-        reportFailure(*failure);
+        reportFailure(failure);
 }
 
 void TFrmDownload::download() {
@@ -132,11 +135,15 @@ void TFrmDownload::progressEnd() {
     m_status->setText(QString::fromUtf8(core::kHttpDownloadFinished));
 }
 
-void TFrmDownload::reportFailure(const core::Error& error) {
-    if (onFailure)
-        onFailure(error);
-    else
-        ApplicationErrorHandler::report(error);
+void TFrmDownload::reportFailure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        if (onFailure)
+            onFailure(error);
+        else
+            ApplicationErrorHandler::report(error);
+    }
 }
 
 } // namespace app

@@ -4,22 +4,19 @@
 
 #include <QDateTime>
 #include <QWidget>
+#include <exception>
 #include <functional>
 
 class QLabel;
 class QProgressBar;
-
-namespace core {
-class Error;
-}
 
 namespace app {
 
 // The HTTP download window: one file, fetched when the window is first shown,
 // with a header, a status panel showing percentage and speed, and a progress
 // bar. It has no cancel button and cannot be closed while the file arrives.
-// A failure is shown through the application's error handler and never
-// reaches the caller, who looks for the file afterwards.
+// Every failure, ours or not, is shown through the application's error
+// handler and never reaches the caller, who looks for the file afterwards.
 class TFrmDownload : public QWidget {
     Q_OBJECT
 public:
@@ -34,7 +31,7 @@ public:
     QString tSenhaProxy;
     // Where a failure goes instead of the application's error handler, when
     // the caller reports it itself.
-    std::function<void(const core::Error&)> onFailure;
+    std::function<void(const std::exception&)> onFailure;
 
     // Showing the window the first time runs the whole transfer before the
     // call that shows it returns.
@@ -42,11 +39,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The transfer itself; tests stand in one that fails.
+    virtual void download();
 
 private:
     void runTransfer();
-    void reportFailure(const core::Error& error);
-    void download();
+    void reportFailure(const std::exception_ptr& failure);
     void progressBegin(qint64 total);
     void progress(qint64 received);
     void progressEnd();

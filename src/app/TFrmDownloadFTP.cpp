@@ -2,8 +2,6 @@
 
 #include "app/ApplicationErrorHandler.h"
 #include "app/MessageBoxes.h"
-#include "core/support/Error.h"
-#include "core/transfer/FtpDownload.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -76,8 +74,9 @@ void TFrmDownloadFTP::showEvent(QShowEvent* event) {
     m_cancelled = false;
 }
 
+// The window closes in every case, also after a failure that is not ours:
+// otherwise it would stay modal for good.
 void TFrmDownloadFTP::DOWNLOAD_ARQUIVO() {
-    core::FtpDownload ftp(m_config, events());
     const core::FtpRequest request{
         ARQUIVO,
         CAMINHO,
@@ -85,13 +84,18 @@ void TFrmDownloadFTP::DOWNLOAD_ARQUIVO() {
         {ftpServidorProxy, ftpPortaProxy, ftpUsuarioProxy, ftpSenhaProxy},
         m_passive};
     try {
-        ftp.run(request);
-    } catch (const core::Error& error) {
+        m_result = transfer(request);
+    } catch (const std::exception& error) {
         accept();
         reportFailure(error);
         return;
     }
     accept();
+}
+
+core::FtpResult TFrmDownloadFTP::transfer(const core::FtpRequest& request) {
+    core::FtpDownload ftp(m_config, events());
+    return ftp.run(request);
 }
 
 core::FtpTransferEvents TFrmDownloadFTP::events() {
@@ -155,7 +159,7 @@ void TFrmDownloadFTP::cancelClicked() {
     repaint();
 }
 
-void TFrmDownloadFTP::reportFailure(const core::Error& error) {
+void TFrmDownloadFTP::reportFailure(const std::exception& error) {
     if (onFailure)
         onFailure(error);
     else

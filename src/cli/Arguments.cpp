@@ -1,6 +1,36 @@
 #include "cli/Arguments.h"
 
+#include <QFile>
+#include <cstring>
+
 namespace cli {
+namespace {
+
+struct ProcessArguments {
+    int count = 0;
+    char** values = nullptr;
+};
+
+ProcessArguments& processArguments() {
+    static ProcessArguments arguments;
+    return arguments;
+}
+
+// Overwrites with spaces every value that follows the option name.
+void blankValuesOf(const QString& name) {
+    const QByteArray option = QFile::encodeName(name);
+    const ProcessArguments& process = processArguments();
+    for (int at = 1; at + 1 < process.count; ++at) {
+        if (option == process.values[at])
+            std::memset(process.values[at + 1], ' ', std::strlen(process.values[at + 1]));
+    }
+}
+
+} // namespace
+
+void keepProcessArguments(int argc, char** argv) {
+    processArguments() = {argc, argv};
+}
 
 std::optional<QString> Arguments::takeOption(const QString& name) {
     const qsizetype at = m_arguments.indexOf(name);
@@ -10,6 +40,13 @@ std::optional<QString> Arguments::takeOption(const QString& name) {
         throw UsageError{QStringLiteral("a opção %1 precisa de um valor").arg(name)};
     const QString value = m_arguments.at(at + 1);
     m_arguments.remove(at, 2);
+    return value;
+}
+
+std::optional<QString> Arguments::takeSecretOption(const QString& name) {
+    std::optional<QString> value = takeOption(name);
+    if (value)
+        blankValuesOf(name);
     return value;
 }
 

@@ -10,6 +10,10 @@
 
 namespace cli {
 
+// Keeps the process's own argument vector, so that secret values can be
+// wiped from what every local user sees in the process list.
+void keepProcessArguments(int argc, char** argv);
+
 // Takes the options out of a subcommand's arguments, leaving the positional
 // ones in order.
 class Arguments {
@@ -19,6 +23,10 @@ public:
 
     // "--name VALUE"; throws UsageError when the value is missing.
     std::optional<QString> takeOption(const QString& name);
+    // As takeOption, for a value that is a secret: once read, the value is
+    // blanked in place in the process's arguments (as curl does), so the
+    // process list no longer shows it.
+    std::optional<QString> takeSecretOption(const QString& name);
     bool takeFlag(const QString& name);
     // The positional arguments; throws UsageError unless there are exactly count.
     QStringList positionals(qsizetype count) const;

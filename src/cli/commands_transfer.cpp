@@ -54,8 +54,9 @@ void keepTraceOffTheTerminal() {
     QLoggingCategory::setFilterRules(QStringLiteral("velt.transfer.debug=false"));
 }
 
-// --proxy HOST:PORTA, --usuario-proxy U and --senha-proxy S; the password may
-// come from ATUALIZADOR_SENHA_PROXY instead, away from the process list.
+// --proxy HOST:PORTA, --usuario-proxy U and --senha-proxy S; the password is
+// blanked in the process list once read, and is better given in
+// ATUALIZADOR_SENHA_PROXY, which the process list never shows.
 core::ProxySettings takeProxy(Arguments& arguments) {
     core::ProxySettings proxy;
     if (const auto address = arguments.takeOption(QStringLiteral("--proxy"))) {
@@ -64,7 +65,7 @@ core::ProxySettings takeProxy(Arguments& arguments) {
         proxy.port = colon < 0 ? QString() : address->mid(colon + 1);
     }
     proxy.user = arguments.takeOption(QStringLiteral("--usuario-proxy")).value_or(QString());
-    proxy.password = arguments.takeOption(QStringLiteral("--senha-proxy"))
+    proxy.password = arguments.takeSecretOption(QStringLiteral("--senha-proxy"))
                          .value_or(qEnvironmentVariable("ATUALIZADOR_SENHA_PROXY"));
     return proxy;
 }
@@ -104,7 +105,9 @@ int runBaixar(Invocation& invocation) {
         dm.DownloadHTTP(positionals.at(0), positionals.at(1));
     } catch (const core::Error& error) {
         line.finish();
-        invocation.err << forTerminal(core::httpFailureText(error.message())) << '\n';
+        // The download window's advice about the updater already running
+        // does not apply here: the cause alone.
+        invocation.err << forTerminal(error.message()) << '\n';
         return 1;
     }
     line.finish();

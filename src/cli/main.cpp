@@ -1,3 +1,4 @@
+#include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "core/support/Error.h"
 
@@ -16,6 +17,7 @@ int printUsage(QTextStream& stream) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    cli::keepProcessArguments(argc, argv);
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("atualizador"));
     QTextStream out(stdout);

@@ -2,7 +2,7 @@
 
 #include "RangedTestServer.h"
 #include "core/support/Error.h"
-#include "core/transfer/PartFileLock.h"
+#include "core/transfer/PartFile.h"
 #include "support/FileContents.h"
 
 #include <QDir>
@@ -128,7 +128,7 @@ TEST_F(RangedDownload, FailureLeavesTheEarlierFileAndNoTemporaryOne) {
         {server->url(QStringLiteral("/redireciona")), "resposta HTTP 302"},
         // Every answer ends early: each range is asked for again, in vain.
         {server->url(QStringLiteral("/mente?tamanho=3000000&modo=curto")),
-         "A conexão com o servidor foi interrompida"},
+         "chegou incompleto do servidor"},
         {server->url(QStringLiteral("/mente?tamanho=3000000&modo=longo")),
          "não entregou a parte pedida do arquivo"},
         {server->url(QStringLiteral("/mente?tamanho=3000000&modo=total")),
@@ -139,7 +139,7 @@ TEST_F(RangedDownload, FailureLeavesTheEarlierFileAndNoTemporaryOne) {
         {server->url(QStringLiteral("/faixas?tamanho=1000000000000000")),
          "Não foi possível reservar 1000000000000000 bytes"},
         {QStringLiteral("http://127.0.0.1:1/arquivo"), "Não foi possível conectar ao servidor"},
-        {QStringLiteral("file:///etc/hostname"), "Falha na transferência"},
+        {QStringLiteral("file:///etc/hostname"), "não é um endereço de download válido"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url.toStdString());
@@ -164,7 +164,7 @@ TEST_F(RangedDownload, RemovesOnlyTheStaleTemporaryFilesOfItsTarget) {
     ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("outro.zip.0123abcd.part")),
                             folder.filePath(QStringLiteral("modulo.zip.00000000.part"))));
     // The file of a download still running.
-    const std::unique_ptr<core::PartFile> running = core::createHeldPartFile(target());
+    const std::unique_ptr<core::PartFile> running = std::make_unique<core::PartFile>(target());
 
     download().fetch(server->url(QStringLiteral("/faixas?tamanho=3000000")), target());
 

@@ -14,12 +14,27 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <stdexcept>
 
 using app::MessageBoxes;
 using app::TFrmDownloadFTP;
 using testing_support::fileBytes;
 using transfer_testing::FtpTestServer;
 using transfer_testing::patternBody;
+
+namespace {
+
+class FailingFtpDownload : public TFrmDownloadFTP {
+public:
+    using TFrmDownloadFTP::TFrmDownloadFTP;
+
+protected:
+    core::FtpResult transfer(const core::FtpRequest&) override {
+        throw std::runtime_error("falha alheia");
+    }
+};
+
+} // namespace
 
 class TFrmDownloadFTPTest : public QObject {
     Q_OBJECT
@@ -55,8 +70,24 @@ private slots:
         QCOMPARE(label(form, "secondLine"),
                  QStringLiteral("Tamanho do arquivo versao.zip 150000 byte(s)"));
         QCOMPARE(label(form, "statusPanel"), QStringLiteral("Desconectado."));
+        QCOMPARE(form.result().outcome, core::FtpOutcome::Completed);
+        QCOMPARE(form.result().route, core::FtpRoute::Direct);
         QVERIFY(reported.isEmpty());
         QVERIFY(MessageBoxes::takeRecorded().isEmpty());
+    }
+
+    // Otherwise the window would stay modal for good.
+    void foreignFailureClosesTheWindowAndReachesTheErrorHandler() {
+        FailingFtpDownload form(server->config());
+        prepare(form, server->otherHost());
+        try {
+            form.exec();
+        } catch (const std::exception& error) {
+            QFAIL(error.what());
+        }
+
+        QVERIFY(!form.isVisible());
+        QCOMPARE(reported, QStringList{QStringLiteral("falha alheia")});
     }
 
     void cancelShowsTheBoxAndBringsThePreviousCopyBack() {

@@ -12,8 +12,18 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <stdexcept>
 
 using app::TFrmDownload;
+
+namespace {
+
+class FailingDownload : public TFrmDownload {
+protected:
+    void download() override { throw std::runtime_error("falha alheia"); }
+};
+
+} // namespace
 using testing_support::fileBytes;
 using transfer_testing::HttpTestServer;
 using transfer_testing::patternBody;
@@ -53,11 +63,29 @@ private slots:
         prepare(form, QStringLiteral("/erro?codigo=404"));
         form.show();
 
-        QCOMPARE(reported, QStringList{QStringLiteral(
-                               "Um erro ocorreu ao tentar atualizar o módulo de Atualizador.\r"
-                               "Verifique se o módulo de Atualizador já está sendo executado !\r"
-                               "ERRO : O servidor não entregou o arquivo (resposta HTTP 404)")});
+        QCOMPARE(reported,
+                 QStringList{QStringLiteral(
+                                 "Um erro ocorreu ao tentar atualizar o módulo de Atualizador.\r"
+                                 "Verifique se o módulo de Atualizador já está sendo executado !\r"
+                                 "ERRO : O arquivo erro não foi encontrado no servidor "
+                                 "127.0.0.1:%1 (resposta HTTP 404)")
+                                 .arg(server->port())});
         QVERIFY(!QFile::exists(target()));
+    }
+
+    // A failure that is not ours is reported too, and never reaches the
+    // caller; the window can be closed afterwards.
+    void foreignFailureReachesTheErrorHandlerAndNotTheCaller() {
+        FailingDownload form;
+        prepare(form, QStringLiteral("/arquivo"));
+        try {
+            form.show();
+        } catch (const std::exception& error) {
+            QFAIL(error.what());
+        }
+
+        QCOMPARE(reported, QStringList{QStringLiteral("falha alheia")});
+        QVERIFY(form.close());
     }
 
     // The server holds the second half of the body back until it is released

@@ -2,9 +2,8 @@
 
 #include "core/support/Error.h"
 #include "core/transfer/CurlTrace.h"
+#include "core/transfer/PartFile.h"
 #include "core/transfer/ProxyTarget.h"
-
-#include <QFileDevice>
 
 namespace core {
 namespace {
@@ -47,68 +46,63 @@ int trace(CURL*, curl_infotype type, char* data, size_t size, void* label) {
     return 0;
 }
 
-QString ofLatin1(const char* text) {
-    return QString::fromLatin1(text);
-}
-
 } // namespace
 
 CurlTransfer::CurlTransfer(const char* traceLabel, const TransferTimeouts& timeouts)
-    : m_timeouts(timeouts) {
+    : m_traceLabel(traceLabel)
+    , m_timeouts(timeouts) {
     initialiseLibrary();
-    m_multi = curl_multi_init();
-    m_easy = curl_easy_init();
-    if (!m_multi || !m_easy) {
-        curl_easy_cleanup(m_easy);
-        curl_multi_cleanup(m_multi);
+    m_multi.reset(curl_multi_init());
+    m_easy.reset(curl_easy_init());
+    if (!m_multi || !m_easy)
         throw Error(QStringLiteral("Não foi possível iniciar a biblioteca de transferência"));
-    }
-    curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_error);
-    curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_BUFFERSIZE, kBufferSize);
-    curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeouts.connect.count()));
-    curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.stall.count()));
-    curl_easy_setopt(m_easy, CURLOPT_SERVER_RESPONSE_TIMEOUT,
-                     static_cast<long>(timeouts.stall.count()));
+    set(CURLOPT_ERRORBUFFER, m_error);
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_BUFFERSIZE, kBufferSize);
+    set(CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeouts.connect.count()));
+    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.stall.count()));
+    set(CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(timeouts.stall.count()));
     // Proxies come only from the user's settings, never from the environment.
-    curl_easy_setopt(m_easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, progress);
-    curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
+    set(CURLOPT_PROXY, "");
+    set(CURLOPT_WRITEFUNCTION, writeBody);
+    set(CURLOPT_WRITEDATA, this);
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, progress);
+    set(CURLOPT_XFERINFODATA, this);
     if (transferTrace().isDebugEnabled()) {
-        curl_easy_setopt(m_easy, CURLOPT_DEBUGFUNCTION, trace);
-        curl_easy_setopt(m_easy, CURLOPT_DEBUGDATA, traceLabel);
-        curl_easy_setopt(m_easy, CURLOPT_VERBOSE, 1L);
+        set(CURLOPT_DEBUGFUNCTION, trace);
+        set(CURLOPT_DEBUGDATA, traceLabel);
+        set(CURLOPT_VERBOSE, 1L);
     }
 }
 
 CurlTransfer::~CurlTransfer() {
-    curl_multi_remove_handle(m_multi, m_easy);
-    curl_easy_cleanup(m_easy);
-    curl_multi_cleanup(m_multi);
+    curl_multi_remove_handle(m_multi.get(), m_easy.get());
 }
 
-bool CurlTransfer::useProxy(const ProxySettings& proxy, bool tunnel) {
-    const std::optional<ProxyTarget> target = proxyTarget(proxy);
-    if (!target)
-        return false;
-    curl_easy_setopt(m_easy, CURLOPT_PROXY, target->host.toUtf8().constData());
-    curl_easy_setopt(m_easy, CURLOPT_PROXYPORT, static_cast<long>(target->port));
-    curl_easy_setopt(m_easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
-    curl_easy_setopt(m_easy, CURLOPT_NOPROXY, "");
-    curl_easy_setopt(m_easy, CURLOPT_HTTPPROXYTUNNEL, tunnel ? 1L : 0L);
-    if (!proxy.user.isEmpty() || !proxy.password.isEmpty()) {
-        curl_easy_setopt(m_easy, CURLOPT_PROXYAUTH, static_cast<unsigned long>(CURLAUTH_BASIC));
-        curl_easy_setopt(m_easy, CURLOPT_PROXYUSERNAME, proxy.user.toUtf8().constData());
-        curl_easy_setopt(m_easy, CURLOPT_PROXYPASSWORD, proxy.password.toUtf8().constData());
+void CurlTransfer::describe(const TransferSubject& subject) {
+    const QString proxy = m_subject.proxy;
+    m_subject = subject;
+    m_subject.proxy = proxy;
+}
+
+void CurlTransfer::useProxy(const ProxyTarget& target, const ProxySettings& credentials,
+                            bool tunnel) {
+    set(CURLOPT_PROXY, target.host.toUtf8().constData());
+    set(CURLOPT_PROXYPORT, static_cast<long>(target.port));
+    set(CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+    set(CURLOPT_NOPROXY, "");
+    set(CURLOPT_HTTPPROXYTUNNEL, tunnel ? 1L : 0L);
+    if (!credentials.user.isEmpty() || !credentials.password.isEmpty()) {
+        set(CURLOPT_PROXYAUTH, static_cast<unsigned long>(CURLAUTH_BASIC));
+        set(CURLOPT_PROXYUSERNAME, credentials.user.toUtf8().constData());
+        set(CURLOPT_PROXYPASSWORD, credentials.password.toUtf8().constData());
     }
-    return true;
+    m_subject.proxy = target.displayName();
 }
 
-void CurlTransfer::writeBodyTo(QFileDevice* file) {
+void CurlTransfer::writeBodyTo(PartFile* file) {
     m_file = file;
 }
 
@@ -120,29 +114,45 @@ CURLcode CurlTransfer::perform(const TransferSteps& steps) {
     m_begun = false;
     m_steps = &steps;
 
-    CURLMcode multiCode = curl_multi_add_handle(m_multi, m_easy);
+    CURLMcode multiCode = curl_multi_add_handle(m_multi.get(), m_easy.get());
     int running = 1;
     while (multiCode == CURLM_OK) {
-        multiCode = curl_multi_perform(m_multi, &running);
+        multiCode = curl_multi_perform(m_multi.get(), &running);
         if (running == 0)
             break;
         reportStep(steps, false);
-        multiCode = curl_multi_poll(m_multi, nullptr, 0, kStepMs, nullptr);
+        multiCode = curl_multi_poll(m_multi.get(), nullptr, 0, kStepMs, nullptr);
     }
-    if (multiCode != CURLM_OK)
-        throw Error(QStringLiteral("Falha na transferência (") +
-                    ofLatin1(curl_multi_strerror(multiCode)) + QLatin1Char(')'));
+    if (multiCode != CURLM_OK) {
+        qCDebug(transferTrace).noquote().nospace()
+            << m_traceLabel << " ! " << QString::fromLatin1(curl_multi_strerror(multiCode));
+        curl_multi_remove_handle(m_multi.get(), m_easy.get());
+        m_steps = nullptr;
+        throw Error(QStringLiteral("Falha interna da biblioteca de transferência no download do "
+                                   "arquivo %1 (erro %2)")
+                        .arg(m_subject.file)
+                        .arg(static_cast<int>(multiCode)));
+    }
 
     CURLcode result = CURLE_OK;
     int queued = 0;
-    while (const CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
+    while (const CURLMsg* message = curl_multi_info_read(m_multi.get(), &queued)) {
         if (message->msg == CURLMSG_DONE)
             result = message->data.result;
     }
-    curl_multi_remove_handle(m_multi, m_easy);
+    curl_multi_remove_handle(m_multi.get(), m_easy.get());
     m_steps = nullptr;
+    if (result != CURLE_OK)
+        traceFailure(result);
     reportStep(steps, result == CURLE_OK);
     return result;
+}
+
+void CurlTransfer::traceFailure(CURLcode code) const {
+    const QByteArray detail = m_error[0] != '\0' ? QByteArray(m_error) : curl_easy_strerror(code);
+    qCDebug(transferTrace).noquote().nospace()
+        << m_traceLabel << " ! " << static_cast<int>(code) << ' '
+        << QString::fromLatin1(redactTraceLine(detail));
 }
 
 void CurlTransfer::reportStep(const TransferSteps& steps, bool finished) {
@@ -162,13 +172,13 @@ void CurlTransfer::reportStep(const TransferSteps& steps, bool finished) {
 
 qint64 CurlTransfer::contentLength() const {
     curl_off_t length = -1;
-    curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    curl_easy_getinfo(m_easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     return static_cast<qint64>(length);
 }
 
 long CurlTransfer::responseCode() const {
     long code = 0;
-    curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &code);
+    curl_easy_getinfo(m_easy.get(), CURLINFO_RESPONSE_CODE, &code);
     return code;
 }
 
@@ -176,8 +186,8 @@ size_t CurlTransfer::writeBody(char* data, size_t size, size_t count, void* self
     auto* transfer = static_cast<CurlTransfer*>(self);
     const size_t bytes = size * count;
     if (transfer->m_file) {
-        if (transfer->m_file->write(data, static_cast<qint64>(bytes)) !=
-            static_cast<qint64>(bytes)) {
+        QFileDevice& device = transfer->m_file->device();
+        if (device.write(data, static_cast<qint64>(bytes)) != static_cast<qint64>(bytes)) {
             transfer->m_writeFailed = true;
             return 0;
         }
@@ -192,64 +202,24 @@ int CurlTransfer::progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_
     return steps && steps->abortRequested && steps->abortRequested() ? 1 : 0;
 }
 
+QString CurlTransfer::optionFailure(CURLoption option) {
+    return QStringLiteral("Não foi possível preparar a transferência (opção %1 da biblioteca de "
+                          "transferência recusada)")
+        .arg(static_cast<int>(option));
+}
+
 QString CurlTransfer::failureText(CURLcode code) const {
     if (code == CURLE_WRITE_ERROR && m_writeFailed && m_file)
-        return QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-            .arg(m_file->fileName(), m_file->errorString());
+        return fileWriteFailure(m_file->target(), m_file->device());
 
-    long proxyAnswer = 0;
-    curl_easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &proxyAnswer);
-    if (proxyAnswer >= 300)
-        return QStringLiteral("O servidor proxy recusou a conexão (resposta HTTP %1)")
-            .arg(proxyAnswer);
-
-    QString summary;
-    switch (code) {
-    case CURLE_HTTP_RETURNED_ERROR:
-        return QStringLiteral("O servidor não entregou o arquivo (resposta HTTP %1)")
-            .arg(responseCode());
-    case CURLE_OPERATION_TIMEDOUT: {
-        curl_off_t connected = 0;
-        curl_easy_getinfo(m_easy, CURLINFO_CONNECT_TIME_T, &connected);
-        summary = connected == 0
-                      ? QStringLiteral("Tempo esgotado ao conectar ao servidor (%1 segundos)")
-                            .arg(m_timeouts.connect.count())
-                      : QStringLiteral("O servidor ficou %1 segundos sem enviar dados e a "
-                                       "transferência foi interrompida")
-                            .arg(m_timeouts.stall.count());
-        break;
-    }
-    case CURLE_COULDNT_RESOLVE_HOST:
-        summary = QStringLiteral("Servidor não encontrado");
-        break;
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        summary = QStringLiteral("Servidor proxy não encontrado");
-        break;
-    case CURLE_COULDNT_CONNECT:
-        summary = QStringLiteral("Não foi possível conectar ao servidor");
-        break;
-    case CURLE_LOGIN_DENIED:
-        summary = QStringLiteral("O servidor FTP recusou o usuário ou a senha");
-        break;
-    case CURLE_REMOTE_ACCESS_DENIED:
-        summary = QStringLiteral("O servidor FTP negou o acesso à pasta ou ao arquivo");
-        break;
-    case CURLE_REMOTE_FILE_NOT_FOUND:
-        summary = QStringLiteral("Arquivo não encontrado no servidor");
-        break;
-    case CURLE_PARTIAL_FILE:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_GOT_NOTHING:
-        summary = QStringLiteral("A conexão com o servidor foi interrompida");
-        break;
-    default:
-        summary = QStringLiteral("Falha na transferência");
-        break;
-    }
-    const QString detail =
-        m_error[0] != '\0' ? QString::fromUtf8(m_error) : ofLatin1(curl_easy_strerror(code));
-    return summary + QStringLiteral(" (") + detail + QLatin1Char(')');
+    CurlFailure failure;
+    failure.code = code;
+    failure.response = responseCode();
+    curl_easy_getinfo(m_easy.get(), CURLINFO_HTTP_CONNECTCODE, &failure.proxyResponse);
+    curl_off_t connected = 0;
+    curl_easy_getinfo(m_easy.get(), CURLINFO_CONNECT_TIME_T, &connected);
+    failure.connected = connected != 0;
+    return transferFailureText(failure, m_subject, m_timeouts);
 }
 
 } // namespace core

@@ -1,15 +1,19 @@
 #pragma once
 
 #include "core/shell/ProxySettings.h"
+#include "core/support/Error.h"
+#include "core/transfer/TransferFailure.h"
 #include "core/transfer/TransferTimeouts.h"
 
 #include <QString>
 #include <curl/curl.h>
 #include <functional>
-
-class QFileDevice;
+#include <memory>
 
 namespace core {
+
+class PartFile;
+struct ProxyTarget;
 
 // What a transfer tells its caller between its steps. Every member is
 // optional.
@@ -28,7 +32,8 @@ struct TransferSteps {
 // One libcurl easy handle driven through the multi interface in short steps,
 // so that the caller's event loop runs between them whether bytes flow or the
 // server is silent. One request follows another on the same connection. The
-// protocol trace goes to the debug output with its secrets masked.
+// protocol trace goes to the debug output with its secrets masked, and so do
+// libcurl's own texts for a failure; the caller gets a Portuguese one.
 class CurlTransfer {
 public:
     CurlTransfer(const char* traceLabel, const TransferTimeouts& timeouts);
@@ -36,13 +41,26 @@ public:
     CurlTransfer(const CurlTransfer&) = delete;
     CurlTransfer& operator=(const CurlTransfer&) = delete;
 
-    CURL* handle() const { return m_easy; }
+    // Sets an option of the handle; raises a core::Error when libcurl refuses
+    // it.
+    template <typename Value>
+    void set(CURLoption option, Value value) {
+        if (curl_easy_setopt(m_easy.get(), option, value) != CURLE_OK)
+            throw Error(optionFailure(option));
+    }
 
-    // Applies the proxy rules; with tunnel, the whole session goes through
-    // an HTTP CONNECT tunnel. Returns whether a proxy is used.
-    bool useProxy(const ProxySettings& proxy, bool tunnel);
-    // Where the body goes: a file open for writing, or nowhere (nullptr).
-    void writeBodyTo(QFileDevice* file);
+    // The server, folder and file that failure texts name; the proxy they
+    // name is the one of useProxy().
+    void describe(const TransferSubject& subject);
+    // Sends the session through the proxy; with tunnel, all of it goes
+    // through HTTP CONNECT tunnels.
+    void useProxy(const ProxyTarget& target, const ProxySettings& credentials, bool tunnel);
+    // Where the body goes: a part file, or nowhere (nullptr).
+    void writeBodyTo(PartFile* file);
+
+    // The easy handle, for a caller that runs it in a multi handle of its own
+    // and reads what the answer carried.
+    CURL* handle() const { return m_easy.get(); }
 
     // Runs the request set on the handle to its end.
     CURLcode perform(const TransferSteps& steps);
@@ -50,19 +68,33 @@ public:
     // The length the server gave for the body, -1 when it gave none.
     qint64 contentLength() const;
     long responseCode() const;
+    // The body's bytes written by the last request.
+    qint64 received() const { return m_received; }
     // A readable account of a failed request, for the user.
     QString failureText(CURLcode code) const;
+    const TransferSubject& subject() const { return m_subject; }
 
 private:
+    struct EasyDeleter {
+        void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    };
+    struct MultiDeleter {
+        void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    };
+
     static size_t writeBody(char* data, size_t size, size_t count, void* self);
     static int progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    static QString optionFailure(CURLoption option);
     void reportStep(const TransferSteps& steps, bool finished);
+    void traceFailure(CURLcode code) const;
 
-    CURLM* m_multi;
-    CURL* m_easy;
+    std::unique_ptr<CURLM, MultiDeleter> m_multi;
+    std::unique_ptr<CURL, EasyDeleter> m_easy;
+    const char* m_traceLabel;
     TransferTimeouts m_timeouts;
+    TransferSubject m_subject;
     char m_error[CURL_ERROR_SIZE] = {};
-    QFileDevice* m_file = nullptr;
+    PartFile* m_file = nullptr;
     bool m_writeFailed = false;
     qint64 m_received = 0;
     qint64 m_reported = 0;

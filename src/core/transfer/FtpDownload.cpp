@@ -2,7 +2,7 @@
 
 #include "core/support/Error.h"
 #include "core/support/FileNames.h"
-#include "core/support/TextConversion.h"
+#include "core/transfer/CurlTrace.h"
 #include "core/transfer/CurlTransfer.h"
 #include "core/transfer/FtpProgress.h"
 #include "core/transfer/PartFile.h"
@@ -15,9 +15,11 @@
 namespace core {
 
 struct FtpDownload::Locations {
+    FtpSite site;
     QString local;  // CAMINHO + ARQUIVO
-    QString old;    // where the previous local copy waits
+    QString old;    // where the previous local copy goes
     QString remote; // ARQUIVO lower-cased
+    QString folder; // the archive folder on the server
     QByteArray folderUrl;
     QByteArray fileUrl;
 };
@@ -31,10 +33,37 @@ void requirePlainFileName(const QString& name) {
         throw Error(QStringLiteral("Nome de arquivo inválido para o download: '%1'").arg(name));
 }
 
+// The server could not be reached at all, which a proxy may get round; a
+// server that answered and refused is not asked again through the proxy.
+bool unreachable(CURLcode code) {
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Logs in and changes to the archive folder.
+CURLcode logIn(CurlTransfer& session, const std::function<void()>& idle) {
+    session.set(CURLOPT_NOBODY, 1L);
+    return session.perform(TransferSteps{{}, {}, idle, {}});
+}
+
+void traceRoute(const QString& text) {
+    qCDebug(transferTrace).noquote().nospace() << "FTP * " << text;
+}
+
 } // namespace
 
 FtpSite ftpSiteFor(const QString& host, const UpdaterConfig& config) {
-    if (host == config.secondaryServer.ftpHost)
+    // Host names are not case-sensitive, and callers lower-case them.
+    if (host.compare(config.secondaryServer.ftpHost, Qt::CaseInsensitive) == 0)
         return {QStringLiteral("/contabilidade/"), config.secondaryFtpAccount};
     return {QStringLiteral("/Web/contabilidade/"), config.primaryFtpAccount};
 }
@@ -44,81 +73,105 @@ FtpDownload::FtpDownload(UpdaterConfig config, FtpTransferEvents events)
     , m_events(std::move(events)) {}
 
 FtpResult FtpDownload::run(const FtpRequest& request) {
-    Locations where;
-    where.local = QString(request.CAMINHO + request.ARQUIVO).trimmed();
-    where.old = where.local + QStringLiteral("_old");
-    where.remote = request.ARQUIVO.toLower();
-    requirePlainFileName(where.remote);
+    const Locations where = locate(request);
+    // A port text that is not a port fails here, with or without a server.
+    if (!request.proxy.port.trimmed().isEmpty())
+        proxyPort(request.proxy.port);
+    const std::optional<ProxyTarget> proxy = proxyTarget(request.proxy);
 
     FtpResult result;
     {
-        CurlTransfer session("FTP", timeouts);
-        prepare(session, request, where);
-        notify(m_events.status, QStringLiteral("Conectando a %1.").arg(request.FTP_SERVER));
-        connect(session, where);
-        notify(m_events.status, QStringLiteral("Conectado."));
-
-        QFile::remove(where.old);
-        QFile::rename(where.local, where.old);
+        const std::unique_ptr<CurlTransfer> session = connect(request, where, proxy, result);
         try {
-            result = fetch(session, where);
+            result.outcome = fetch(*session, where);
         } catch (const Error& error) {
-            result = {FtpOutcome::Failed, error.message()};
+            result.outcome = FtpOutcome::Failed;
+            result.failure = error.message();
         }
         if (result.outcome == FtpOutcome::Cancelled)
             notify(m_events.cancelled);
-        // A move never replaces a file: a completed download stays.
-        if (result.outcome != FtpOutcome::Completed)
-            QFile::rename(where.old, where.local);
         notify(m_events.status, QStringLiteral("Desconectando."));
     }
     notify(m_events.disconnected);
     return result;
 }
 
-// Proxy, account, folder and mode of the session; where gets its addresses.
-void FtpDownload::prepare(CurlTransfer& session, const FtpRequest& request,
-                          Locations& where) const {
-    bool passive = request.passive;
-    // A port text that is not a whole number fails here, with or without a
-    // server; an active data connection cannot come back through a proxy.
-    if (!request.proxy.port.trimmed().isEmpty()) {
-        toInteger(request.proxy.port);
-        passive = true;
-    }
-    if (session.useProxy(request.proxy, true))
-        passive = true;
-
-    const FtpSite site = ftpSiteFor(request.FTP_SERVER, m_config);
-    const QString folder = (site.baseFolder + QStringLiteral("velt8zip/")).toLower();
+FtpDownload::Locations FtpDownload::locate(const FtpRequest& request) const {
+    Locations where;
+    where.site = ftpSiteFor(request.FTP_SERVER, m_config);
+    where.local = QString(request.CAMINHO + request.ARQUIVO).trimmed();
+    where.old = where.local + QStringLiteral("_old");
+    where.remote = request.ARQUIVO.toLower();
+    requirePlainFileName(where.remote);
+    where.folder = (where.site.baseFolder + QStringLiteral("velt8zip/")).toLower();
     // "%2F" makes the folder absolute; one CWD changes to it.
     where.folderUrl = "ftp://" + request.FTP_SERVER.toUtf8() + "/%2F" +
-                      QUrl::toPercentEncoding(folder.mid(1), "/");
+                      QUrl::toPercentEncoding(where.folder.mid(1), "/");
     where.fileUrl = where.folderUrl + QUrl::toPercentEncoding(where.remote);
+    return where;
+}
 
-    CURL* curl = session.handle();
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(curl, CURLOPT_USERNAME, site.account.user.toUtf8().constData());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, site.account.password.toUtf8().constData());
-    curl_easy_setopt(curl, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
-    curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+// Directly first; through the proxy's tunnel only when the server cannot be
+// reached directly, since many proxies refuse CONNECT to the FTP port.
+std::unique_ptr<CurlTransfer> FtpDownload::connect(const FtpRequest& request,
+                                                   const Locations& where,
+                                                   const std::optional<ProxyTarget>& proxy,
+                                                   FtpResult& result) const {
+    const QString& host = request.FTP_SERVER;
+    notify(m_events.status, QStringLiteral("Conectando a %1.").arg(host));
+    std::unique_ptr<CurlTransfer> session = open(request, where, nullptr);
+    const CURLcode direct = logIn(*session, m_events.idle);
+    if (direct == CURLE_OK) {
+        result.route = FtpRoute::Direct;
+        traceRoute(QStringLiteral("conexão direta com %1").arg(host));
+        notify(m_events.status, QStringLiteral("Conectado a %1 (conexão direta).").arg(host));
+        return session;
+    }
+    if (!proxy || !unreachable(direct))
+        throw Error(session->failureText(direct));
+
+    const QString directFailure = session->failureText(direct);
+    const QString proxyName = proxy->displayName();
+    traceRoute(
+        QStringLiteral("sem conexão direta com %1; túnel pelo proxy %2").arg(host, proxyName));
+    notify(m_events.status, QStringLiteral("Sem conexão direta com %1; conectando pelo proxy %2.")
+                                .arg(host, proxyName));
+    session = open(request, where, &*proxy);
+    const CURLcode tunnelled = logIn(*session, m_events.idle);
+    if (tunnelled != CURLE_OK)
+        throw Error(directFailure + QStringLiteral(" (conexão direta). ") +
+                    session->failureText(tunnelled));
+    result.route = FtpRoute::ThroughProxy;
+    notify(m_events.status, QStringLiteral("Conectado a %1 pelo proxy %2.").arg(host, proxyName));
+    return session;
+}
+
+// A session with the host's account, in the transfer mode asked for, direct
+// or through the proxy's tunnel.
+std::unique_ptr<CurlTransfer> FtpDownload::open(const FtpRequest& request, const Locations& where,
+                                                const ProxyTarget* proxy) const {
+    auto session = std::make_unique<CurlTransfer>("FTP", timeouts);
+    if (proxy)
+        session->useProxy(*proxy, request.proxy, true);
+    session->describe({true, request.FTP_SERVER, where.folder, where.remote, {}});
+    session->set(CURLOPT_PROTOCOLS_STR, "ftp");
+    session->set(CURLOPT_USERNAME, where.site.account.user.toUtf8().constData());
+    session->set(CURLOPT_PASSWORD, where.site.account.password.toUtf8().constData());
+    session->set(CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
+    session->set(CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    session->set(CURLOPT_URL, where.folderUrl.constData());
+    // A proxy port forces passive mode; an active data connection cannot
+    // come back through a tunnel.
+    const bool passive = request.passive || proxy || !request.proxy.port.trimmed().isEmpty();
     if (!passive)
-        curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
+        session->set(CURLOPT_FTPPORT, "-");
+    return session;
 }
 
-void FtpDownload::connect(CurlTransfer& session, const Locations& where) const {
-    curl_easy_setopt(session.handle(), CURLOPT_URL, where.folderUrl.constData());
-    curl_easy_setopt(session.handle(), CURLOPT_NOBODY, 1L);
-    const CURLcode code = session.perform(TransferSteps{{}, {}, m_events.idle, {}});
-    if (code != CURLE_OK)
-        throw Error(session.failureText(code));
-}
-
-FtpResult FtpDownload::fetch(CurlTransfer& session, const Locations& where) const {
+FtpOutcome FtpDownload::fetch(CurlTransfer& session, const Locations& where) const {
     notify(m_events.firstLine, QStringLiteral("Conectado ao servidor"));
     pause();
     notify(m_events.firstLine, QStringLiteral("Fazendo o download da atualização..."));
-    QFile::remove(where.local);
 
     const qint64 size = askSize(session, where);
     notify(m_events.secondLine, QStringLiteral("Tamanho do arquivo %1 %2 byte(s)")
@@ -127,13 +180,13 @@ FtpResult FtpDownload::fetch(CurlTransfer& session, const Locations& where) cons
 
     const bool whole = retrieve(session, where, bytesToTransfer);
     const bool cancelled = m_events.cancelRequested && m_events.cancelRequested();
-    return {whole && !cancelled ? FtpOutcome::Completed : FtpOutcome::Cancelled, {}};
+    return whole && !cancelled ? FtpOutcome::Completed : FtpOutcome::Cancelled;
 }
 
 // The size by the SIZE command, -1 when the server does not tell it.
 qint64 FtpDownload::askSize(CurlTransfer& session, const Locations& where) const {
-    curl_easy_setopt(session.handle(), CURLOPT_URL, where.fileUrl.constData());
-    curl_easy_setopt(session.handle(), CURLOPT_NOBODY, 1L);
+    session.set(CURLOPT_URL, where.fileUrl.constData());
+    session.set(CURLOPT_NOBODY, 1L);
     // The size request's made-up header lines are not the file.
     session.writeBodyTo(nullptr);
     const CURLcode code = session.perform(TransferSteps{{}, {}, m_events.idle, {}});
@@ -143,9 +196,9 @@ qint64 FtpDownload::askSize(CurlTransfer& session, const Locations& where) const
 bool FtpDownload::retrieve(CurlTransfer& session, const Locations& where,
                            quint32 bytesToTransfer) const {
     PartFile file(where.local);
-    curl_easy_setopt(session.handle(), CURLOPT_URL, where.fileUrl.constData());
-    curl_easy_setopt(session.handle(), CURLOPT_NOBODY, 0L);
-    session.writeBodyTo(&file.device());
+    session.set(CURLOPT_URL, where.fileUrl.constData());
+    session.set(CURLOPT_NOBODY, 0L);
+    session.writeBodyTo(&file);
 
     TransferSteps steps;
     steps.bodyBegins = [&](qint64 announced) {
@@ -161,6 +214,11 @@ bool FtpDownload::retrieve(CurlTransfer& session, const Locations& where,
         return false;
     if (code != CURLE_OK)
         throw Error(session.failureText(code));
+    // Only now that the new file is complete does the previous copy go to
+    // "_old", replacing an older one: a transfer that fails or is killed
+    // leaves both where they were.
+    QFile::remove(where.old);
+    QFile::rename(where.local, where.old);
     file.commit();
     notify(m_events.workEnd);
     return true;

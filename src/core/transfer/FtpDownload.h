@@ -2,19 +2,23 @@
 
 #include "core/shell/ProxySettings.h"
 #include "core/shell/UpdaterConfig.h"
+#include "core/transfer/ProxyTarget.h"
 #include "core/transfer/TransferTimeouts.h"
 
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace core {
 
 class CurlTransfer;
 
-// The account and base folder of a download server's FTP host: exactly the
-// secondary server's host gets the secondary account and "/contabilidade/";
-// any other host the primary account and "/Web/contabilidade/".
+// The account and base folder of a download server's FTP host: the secondary
+// server's host (in any letter case) gets the secondary account and
+// "/contabilidade/"; any other host the primary account and
+// "/Web/contabilidade/".
 struct FtpSite {
     QString baseFolder;
     FtpAccount account;
@@ -53,16 +57,24 @@ struct FtpTransferEvents {
 
 enum class FtpOutcome { Completed, Failed, Cancelled };
 
+// How the session reached the server: directly, or through an HTTP CONNECT
+// tunnel of the proxy because the direct connection failed.
+enum class FtpRoute { Direct, ThroughProxy };
+
 struct FtpResult {
     FtpOutcome outcome = FtpOutcome::Completed;
     QString failure; // why the fetch failed (never shown by the window)
+    FtpRoute route = FtpRoute::Direct;
 };
 
-// The FTP window's transfer (DOWNLOAD_ARQUIVO): log in, change to the archive
-// folder, move the previous local copy aside as name + "_old", ask the size,
-// retrieve, and move the previous copy back when the fetch fails or is
-// cancelled. The file arrives through a temporary file beside it, so the
-// local path never holds a partial file.
+// The FTP window's transfer (DOWNLOAD_ARQUIVO): log in (directly, or through
+// the proxy when the server cannot be reached directly), change to the
+// archive folder, ask the size and retrieve. The file arrives through a
+// temporary file beside it; only once it is complete does the previous local
+// copy move aside as name + "_old" (replacing an older one) and the new file
+// take its place. A failed, cancelled or killed fetch leaves the local copy
+// and its "_old" as they were. The status texts say which way the session
+// went.
 class FtpDownload {
 public:
     FtpDownload(UpdaterConfig config, FtpTransferEvents events);
@@ -79,9 +91,13 @@ public:
 private:
     struct Locations;
 
-    void prepare(CurlTransfer& session, const FtpRequest& request, Locations& where) const;
-    void connect(CurlTransfer& session, const Locations& where) const;
-    FtpResult fetch(CurlTransfer& session, const Locations& where) const;
+    Locations locate(const FtpRequest& request) const;
+    std::unique_ptr<CurlTransfer> connect(const FtpRequest& request, const Locations& where,
+                                          const std::optional<ProxyTarget>& proxy,
+                                          FtpResult& result) const;
+    std::unique_ptr<CurlTransfer> open(const FtpRequest& request, const Locations& where,
+                                       const ProxyTarget* proxy) const;
+    FtpOutcome fetch(CurlTransfer& session, const Locations& where) const;
     qint64 askSize(CurlTransfer& session, const Locations& where) const;
     // True when the whole file arrived, false when it was cancelled.
     bool retrieve(CurlTransfer& session, const Locations& where, quint32 bytesToTransfer) const;

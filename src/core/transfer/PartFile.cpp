@@ -1,30 +1,51 @@
 #include "core/transfer/PartFile.h"
 
 #include "core/support/Error.h"
+#include "core/transfer/TransferFailure.h"
+#include "platform/FileInUse.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace core {
 namespace {
 
 constexpr int kNameAttempts = 8;
 
-Error writeFailure(const QString& target, const QString& reason) {
-    return Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(target, reason));
+QString partName(const QString& target) {
+    const quint32 tag = QRandomGenerator::global()->generate();
+    return target + QStringLiteral(".%1.part").arg(tag, 8, 16, QLatin1Char('0'));
+}
+
+// Only names this class gives, and only for this target.
+void removeAbandonedParts(const QString& target) {
+    const QFileInfo info(target);
+    const QRegularExpression ours(QStringLiteral("^%1\\.[0-9a-f]{8}\\.part$")
+                                      .arg(QRegularExpression::escape(info.fileName())));
+    const QDir folder = info.absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        if (ours.match(name).hasMatch())
+            platform::removeUnlessInUse(folder.filePath(name));
+    }
 }
 
 } // namespace
 
 PartFile::PartFile(const QString& target)
     : m_target(target) {
+    removeAbandonedParts(target);
     for (int attempt = 0; attempt < kNameAttempts && !m_file.isOpen(); ++attempt) {
-        const quint32 tag = QRandomGenerator::global()->generate();
-        m_file.setFileName(target + QStringLiteral(".%1.part").arg(tag, 8, 16, QLatin1Char('0')));
-        m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
+        m_file.setFileName(partName(target));
+        // Another copy's clean-up may have removed the file before it was
+        // marked: then it takes another name.
+        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered) &&
+            !platform::markFileInUse(m_file))
+            m_file.remove();
     }
     if (!m_file.isOpen())
-        throw Error(QStringLiteral("Não foi possível criar o arquivo %1: %2")
-                        .arg(target, m_file.errorString()));
+        throw Error(fileCreationFailure(target, m_file));
 }
 
 PartFile::~PartFile() {
@@ -33,13 +54,15 @@ PartFile::~PartFile() {
 }
 
 void PartFile::commit() {
-    m_file.close();
     if (m_file.error() != QFileDevice::NoError)
-        throw writeFailure(m_target, m_file.errorString());
+        throw Error(fileWriteFailure(m_target, m_file));
+    // Renamed while still open and marked, so that no clean-up takes it for
+    // abandoned in between.
     QFile::remove(m_target);
-    if (!m_file.rename(m_target))
-        throw writeFailure(m_target, m_file.errorString());
+    if (!QFile::rename(m_file.fileName(), m_target))
+        throw Error(fileWriteFailure(m_target, m_file));
     m_committed = true;
+    m_file.close();
 }
 
 } // namespace core

@@ -6,10 +6,13 @@
 namespace core {
 
 // A download's file while it arrives: written beside its target under a
-// temporary name, it takes the target's name only once complete and is
-// removed otherwise, so the target never holds a partial file. Writes go
-// straight to the system, and the file is not forced to disk before the
-// rename: a download can be fetched again.
+// temporary name (target + ".XXXXXXXX.part"), it takes the target's name only
+// once complete and is removed otherwise, so the target never holds a partial
+// file. The file is marked in use while it lives; the part files of the same
+// target that no live process has marked, left by a transfer that was killed,
+// are removed before a new one is created. Writes go straight to the system,
+// and the file is not forced to disk before the rename: a download can be
+// fetched again.
 class PartFile {
 public:
     // Raises a core::Error when the file cannot be created.
@@ -19,6 +22,7 @@ public:
     PartFile& operator=(const PartFile&) = delete;
 
     QFileDevice& device() { return m_file; }
+    const QString& target() const { return m_target; }
     // Gives the file the target's name, replacing what is there.
     void commit();
 

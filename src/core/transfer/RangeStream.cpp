@@ -1,6 +1,7 @@
 #include "core/transfer/RangeStream.h"
 
 #include "core/support/Error.h"
+#include "core/transfer/ProxyTarget.h"
 
 #include <QRegularExpression>
 #include <cerrno>
@@ -62,14 +63,15 @@ QString changedFile() {
 }
 
 void prepareRequest(CurlTransfer& transfer, const StreamSource& source) {
-    transfer.useProxy(source.proxy, false);
-    CURL* curl = transfer.handle();
-    curl_easy_setopt(curl, CURLOPT_URL, source.url.toUtf8().constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, source.headers);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+    if (const std::optional<ProxyTarget> target = proxyTarget(source.proxy))
+        transfer.useProxy(*target, source.proxy, false);
+    transfer.describe(httpSubject(source.url));
+    transfer.set(CURLOPT_URL, source.url.toUtf8().constData());
+    transfer.set(CURLOPT_PROTOCOLS_STR, "http,https");
+    transfer.set(CURLOPT_HTTPHEADER, source.headers);
+    transfer.set(CURLOPT_USERAGENT, kUserAgent);
     // One connection per stream: HTTP/2 would carry them all on one.
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    transfer.set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
 }
 
 } // namespace
@@ -78,7 +80,7 @@ RemoteFile probeFile(const StreamSource& source) {
     CurlTransfer transfer(kTraceLabel, source.timeouts);
     prepareRequest(transfer, source);
     CURL* curl = transfer.handle();
-    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    transfer.set(CURLOPT_NOBODY, 1L);
     const CURLcode code = transfer.perform({});
     if (code != CURLE_OK)
         throw Error(transfer.failureText(code));
@@ -102,11 +104,10 @@ RangeStream::RangeStream(const StreamSource& source, int fd, qint64 first, qint6
     , m_last(last)
     , m_ranged(ranged) {
     prepareRequest(m_transfer, source);
-    CURL* curl = handle();
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl, CURLOPT_PRIVATE, this);
+    m_transfer.set(CURLOPT_FAILONERROR, 1L);
+    m_transfer.set(CURLOPT_WRITEFUNCTION, writeBody);
+    m_transfer.set(CURLOPT_WRITEDATA, this);
+    m_transfer.set(CURLOPT_PRIVATE, this);
 }
 
 RangeStream* RangeStream::of(CURL* handle) {
@@ -123,7 +124,7 @@ void RangeStream::prepareAttempt() {
     m_failure.clear();
     if (m_ranged) {
         const QByteArray range = QByteArray::number(askedFrom()) + '-' + QByteArray::number(m_last);
-        curl_easy_setopt(handle(), CURLOPT_RANGE, range.constData());
+        m_transfer.set(CURLOPT_RANGE, range.constData());
     }
 }
 

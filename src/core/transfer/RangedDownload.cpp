@@ -1,7 +1,7 @@
 #include "core/transfer/RangedDownload.h"
 
 #include "core/support/Error.h"
-#include "core/transfer/PartFileLock.h"
+#include "core/transfer/PartFile.h"
 #include "core/transfer/RangeStream.h"
 
 #include <algorithm>
@@ -167,11 +167,10 @@ private:
 RangedOutcome RangedDownload::fetch(const QString& url, const QString& target) {
     const HeaderList headers(curl_slist_append(nullptr, "Cache-Control: no-store"));
     StreamSource source{url, target, proxy, timeouts, headers.get(), {}};
-    removeStalePartFiles(target);
     source.file = probeFile(source);
 
-    const std::unique_ptr<PartFile> part = createHeldPartFile(target);
-    const int fd = part->device().handle();
+    PartFile part(target);
+    const int fd = part.device().handle();
     reserve(fd, source.file.length, target);
 
     RangedOutcome outcome;
@@ -191,7 +190,7 @@ RangedOutcome RangedDownload::fetch(const QString& url, const QString& target) {
     if (source.file.length < 0 && ::ftruncate(fd, *received) != 0)
         throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
                         .arg(target, systemError(errno)));
-    part->commit();
+    part.commit();
     return outcome;
 }
 

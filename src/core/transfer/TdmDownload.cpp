@@ -3,8 +3,10 @@
 #include "core/support/Error.h"
 #include "core/transfer/CurlTransfer.h"
 #include "core/transfer/PartFile.h"
+#include "core/transfer/ProxyTarget.h"
 
 #include <QFileInfo>
+#include <QUrl>
 #include <memory>
 
 namespace core {
@@ -18,9 +20,29 @@ using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 HeaderList requestHeaders() {
     curl_slist* list = nullptr;
     for (const char* header :
-         {"Accept: text/html, */*", "Cache-Control: no-store", "Content-Type: text/html"})
-        list = curl_slist_append(list, header);
+         {"Accept: text/html, */*", "Cache-Control: no-store", "Content-Type: text/html"}) {
+        curl_slist* longer = curl_slist_append(list, header);
+        if (!longer) {
+            curl_slist_free_all(list);
+            throw Error(QStringLiteral("Memória insuficiente para preparar o download"));
+        }
+        list = longer;
+    }
     return HeaderList(list);
+}
+
+// Only a whole 200 answer is the file: a redirect is not followed, a 206
+// holds a part that was never asked for, a 204 nothing.
+void requireWholeFile(const CurlTransfer& transfer) {
+    const long status = transfer.responseCode();
+    if (status != 200)
+        throw Error(httpStatusFailure(status, transfer.subject()));
+    const qint64 announced = transfer.contentLength();
+    if (announced >= 0 && announced != transfer.received())
+        throw Error(QStringLiteral("O arquivo %1 chegou incompleto do servidor %2: %3 de %4 bytes")
+                        .arg(transfer.subject().file, transfer.subject().host)
+                        .arg(transfer.received())
+                        .arg(announced));
 }
 
 } // namespace
@@ -28,29 +50,28 @@ HeaderList requestHeaders() {
 bool TdmDownload::DownloadHTTP(const QString& url, const QString& arq) {
     // The proxy settings are read before the target is touched, so that a bad
     // port text leaves it in place.
+    const ProxySettings proxy{vServidorProxy, vPortaProxy, vUsuarioProxy, vSenhaProxy};
+    const std::optional<ProxyTarget> target = proxyTarget(proxy);
     CurlTransfer transfer("HTTP", timeouts);
-    transfer.useProxy({vServidorProxy, vPortaProxy, vUsuarioProxy, vSenhaProxy}, false);
+    if (target)
+        transfer.useProxy(*target, proxy, false);
+    transfer.describe(httpSubject(url));
     VerificaArquivoEmUso(arq);
 
-    CURL* curl = transfer.handle();
     const HeaderList headers = requestHeaders();
-    curl_easy_setopt(curl, CURLOPT_URL, url.toUtf8().constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/5.0 (compatible; Atualizador VELT)");
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    transfer.set(CURLOPT_URL, url.toUtf8().constData());
+    transfer.set(CURLOPT_PROTOCOLS_STR, "http,https");
+    transfer.set(CURLOPT_HTTPHEADER, headers.get());
+    transfer.set(CURLOPT_USERAGENT, "Mozilla/5.0 (compatible; Atualizador VELT)");
+    transfer.set(CURLOPT_FAILONERROR, 1L);
 
     PartFile file(arq);
-    transfer.writeBodyTo(&file.device());
+    transfer.writeBodyTo(&file);
 
     const CURLcode code = transfer.perform({events.begin, events.progress, events.idle, {}});
     if (code != CURLE_OK)
         throw Error(transfer.failureText(code));
-    // A redirect is not followed, and its page is not the file.
-    const long status = transfer.responseCode();
-    if (status / 100 != 2)
-        throw Error(
-            QStringLiteral("O servidor não entregou o arquivo (resposta HTTP %1)").arg(status));
+    requireWholeFile(transfer);
     file.commit();
     if (events.end)
         events.end();

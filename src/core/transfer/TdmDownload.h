@@ -33,15 +33,17 @@ public:
 
     // Fetches url into the file arq. The body goes to a temporary file beside
     // arq, renamed into place once complete, so arq never holds a partial
-    // body. Returns true; every failure (an HTTP error status included) raises
-    // a core::Error.
+    // body; only a 200 answer whose body has its announced length is the
+    // file. Returns true; every failure (any other HTTP status included)
+    // raises a core::Error whose text names the server and the file.
     bool DownloadHTTP(const QString& url, const QString& arq);
 
     // Deletes arq if it exists; refuses the transfer when it cannot.
     void VerificaArquivoEmUso(const QString& arq);
 };
 
-// The text under which a failed HTTP transfer reaches the user.
+// The text under which a failed HTTP transfer reaches the user of the
+// download window.
 QString httpFailureText(const QString& cause);
 
 } // namespace core

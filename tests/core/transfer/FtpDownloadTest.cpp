@@ -136,7 +136,9 @@ TEST_F(FtpDownloadTest, AsksTheServerForTheLowerCasedName) {
     EXPECT_EQ(fileBytes(caminho() + QStringLiteral("VERSAO.ZIP")), secondaryContent);
 }
 
-TEST_F(FtpDownloadTest, PreviousCopyWaitsUnderOldOrComesBack) {
+// The previous copy goes to "_old" only once the new file is complete; a
+// failed fetch leaves the local copy and the older "_old" as they were.
+TEST_F(FtpDownloadTest, PreviousCopyGoesToOldOnlyOnceTheNewFileIsComplete) {
     struct Case {
         const char* remote;
         bool previous;
@@ -151,7 +153,12 @@ TEST_F(FtpDownloadTest, PreviousCopyWaitsUnderOldOrComesBack) {
          {QStringLiteral("versao.zip"), QStringLiteral("versao.zip_old")},
          secondaryContent,
          "anterior"},
-        {"nada.zip", true, core::FtpOutcome::Failed, {QStringLiteral("nada.zip")}, "anterior", {}},
+        {"nada.zip",
+         true,
+         core::FtpOutcome::Failed,
+         {QStringLiteral("nada.zip"), QStringLiteral("nada.zip_old")},
+         "anterior",
+         "bem mais antiga"},
         {"nada.zip", false, core::FtpOutcome::Failed, {}, {}, {}},
     };
     for (const Case& c : cases) {
@@ -173,27 +180,40 @@ TEST_F(FtpDownloadTest, PreviousCopyWaitsUnderOldOrComesBack) {
     }
 }
 
-TEST_F(FtpDownloadTest, CancelMovesThePreviousCopyBackAfterTellingTheCaller) {
+TEST_F(FtpDownloadTest, FailedFetchNamesTheFolderAndTheFile) {
+    const core::FtpResult result =
+        download(server->config())
+            .run(request(server->secondaryHost(), QStringLiteral("nada.zip")));
+    EXPECT_EQ(result.outcome, core::FtpOutcome::Failed);
+    EXPECT_EQ(result.failure, QStringLiteral("O arquivo nada.zip não foi encontrado na pasta "
+                                             "/contabilidade/velt8zip/ do servidor FTP %1")
+                                  .arg(server->secondaryHost()));
+}
+
+TEST_F(FtpDownloadTest, CancelLeavesThePreviousCopyWhereItWas) {
     // Slow enough that the cancel comes while bytes flow.
     FtpTestServer slow(100 * 1024);
     slow.putSecondaryFile(QStringLiteral("versao.zip"), patternBody(2 * 1024 * 1024));
     writeFileBytes(local(), "anterior");
+    writeFileBytes(old(), "bem mais antiga");
 
-    bool seenOldAtCancel = false;
+    QByteArray localAtCancel;
     core::FtpTransferEvents events;
     events.cancelRequested = [this] {
         return recorded.lastWork > 0;
     };
     events.cancelled = [&] {
-        seenOldAtCancel = QFile::exists(old()) && !QFile::exists(local());
+        localAtCancel = fileBytes(local());
     };
     const core::FtpResult result =
         download(slow.config(), events).run(request(slow.secondaryHost()));
 
     EXPECT_EQ(result.outcome, core::FtpOutcome::Cancelled);
-    EXPECT_TRUE(seenOldAtCancel);
-    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("versao.zip")});
+    EXPECT_EQ(localAtCancel, QByteArray("anterior"));
+    EXPECT_EQ(folderEntries(),
+              (QStringList{QStringLiteral("versao.zip"), QStringLiteral("versao.zip_old")}));
     EXPECT_EQ(fileBytes(local()), QByteArray("anterior"));
+    EXPECT_EQ(fileBytes(old()), QByteArray("bem mais antiga"));
     EXPECT_EQ(recorded.workEnds, 0);
 }
 
@@ -203,65 +223,154 @@ TEST_F(FtpDownloadTest, ConnectionFailuresRaiseAndLeaveTheFolderAlone) {
     // The primary account's home has no "contabilidade" folder at its root.
     core::UpdaterConfig noFolder = server->config();
     noFolder.secondaryFtpAccount = noFolder.primaryFtpAccount;
+    const QString host = server->secondaryHost();
 
     struct Case {
         core::UpdaterConfig config;
-        QString host, arquivo;
-        const char* reason;
+        QString host, arquivo, proxyPort;
+        QString failure;
     };
     const Case cases[] = {
-        {wrongPassword, server->secondaryHost(), QStringLiteral("versao.zip"),
-         "recusou o usuário ou a senha"},
-        {noFolder, server->secondaryHost(), QStringLiteral("versao.zip"), "negou o acesso à pasta"},
-        {server->config(), QStringLiteral("127.0.0.1:1"), QStringLiteral("versao.zip"),
-         "Não foi possível conectar ao servidor"},
-        {server->config(), server->secondaryHost(), QStringLiteral("../versao.zip"),
-         "Nome de arquivo inválido"},
+        {wrongPassword,
+         host,
+         QStringLiteral("versao.zip"),
+         {},
+         QStringLiteral("O servidor FTP %1 recusou o usuário ou a senha").arg(host)},
+        {noFolder,
+         host,
+         QStringLiteral("versao.zip"),
+         {},
+         QStringLiteral("O servidor FTP %1 negou o acesso à pasta /contabilidade/velt8zip/")
+             .arg(host)},
+        {server->config(),
+         QStringLiteral("127.0.0.1:1"),
+         QStringLiteral("versao.zip"),
+         {},
+         QStringLiteral("Não foi possível conectar ao servidor FTP 127.0.0.1:1")},
+        {server->config(),
+         host,
+         QStringLiteral("../versao.zip"),
+         {},
+         QStringLiteral("Nome de arquivo inválido para o download: '../versao.zip'")},
+        {server->config(), host, QStringLiteral("versao.zip"), QStringLiteral("70000"),
+         QStringLiteral("A porta do servidor proxy (70000) não é válida: informe um número de 1 "
+                        "a 65535")},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.reason);
+        SCOPED_TRACE(c.failure.toStdString());
         writeFileBytes(local(), "anterior");
+        core::FtpRequest wanted = request(c.host, c.arquivo);
+        wanted.proxy.port = c.proxyPort;
         QString failure;
         try {
-            download(c.config).run(request(c.host, c.arquivo));
+            download(c.config).run(wanted);
         } catch (const core::Error& error) {
             failure = error.message();
         }
-        EXPECT_TRUE(failure.contains(QString::fromUtf8(c.reason))) << failure.toStdString();
-        EXPECT_FALSE(failure.contains(c.config.secondaryFtpAccount.password));
+        EXPECT_EQ(failure, c.failure);
         EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("versao.zip")});
         EXPECT_EQ(fileBytes(local()), QByteArray("anterior"));
     }
 }
 
-TEST_F(FtpDownloadTest, TunnelsThroughTheProxyInPassiveModeKeepingPasswordsOut) {
-    const ProxyTestServer proxy;
-    const transfer_testing::TraceCapture trace;
+// Many proxies tunnel only to port 443: a server that answers directly is
+// never asked for through the proxy.
+TEST_F(FtpDownloadTest, GoesDirectWhenTheServerAnswersWhateverTheProxy) {
+    const ProxyTestServer proxy(ProxyTestServer::Tunnels::HttpsOnly);
+    core::UpdaterConfig wrongPassword = server->config();
+    wrongPassword.primaryFtpAccount.password = QStringLiteral("SenhaErrada123");
     core::FtpRequest wanted = request(server->otherHost());
-    wanted.passive = false;
     wanted.proxy = {QStringLiteral("127.0.0.1"), QString::number(proxy.port()),
                     QLatin1String(ProxyTestServer::kUser),
                     QLatin1String(ProxyTestServer::kPassword)};
 
     const core::FtpResult result = download(server->config()).run(wanted);
     EXPECT_EQ(result.outcome, core::FtpOutcome::Completed) << result.failure.toStdString();
+    EXPECT_EQ(result.route, core::FtpRoute::Direct);
     EXPECT_EQ(fileBytes(local()), primaryContent);
-    EXPECT_TRUE(proxy.log().contains("CONNECT")) << proxy.log().constData();
+    EXPECT_TRUE(recorded.statuses.contains(
+        QStringLiteral("Conectado a %1 (conexão direta).").arg(server->otherHost())));
+
+    // A server that answers and refuses is not asked again through the proxy.
+    EXPECT_THROW(download(wrongPassword).run(wanted), core::Error);
+    EXPECT_FALSE(proxy.log().contains("): CONNECT ")) << proxy.log().constData();
+}
+
+// The server listens on ::1 only, which the transfer (IPv4 only) cannot reach
+// directly but the proxy can.
+TEST_F(FtpDownloadTest, TunnelsThroughTheProxyOnlyWhenTheServerCannotBeReached) {
+    FtpTestServer hidden(0, FtpTestServer::Listen::Ipv6Loopback);
+    hidden.putPrimaryFile(QStringLiteral("versao.zip"), primaryContent);
+    const ProxyTestServer proxy;
+    const QString proxyName = QStringLiteral("127.0.0.1:%1").arg(proxy.port());
+    const transfer_testing::TraceCapture trace;
+    core::FtpRequest wanted = request(hidden.ipv6Host());
+    wanted.passive = false;
+    wanted.proxy = {QStringLiteral("127.0.0.1"), QString::number(proxy.port()),
+                    QLatin1String(ProxyTestServer::kUser),
+                    QLatin1String(ProxyTestServer::kPassword)};
+
+    const core::FtpResult result = download(hidden.config()).run(wanted);
+    EXPECT_EQ(result.outcome, core::FtpOutcome::Completed) << result.failure.toStdString();
+    EXPECT_EQ(result.route, core::FtpRoute::ThroughProxy);
+    EXPECT_EQ(fileBytes(local()), primaryContent);
+    EXPECT_TRUE(proxy.log().contains("): CONNECT [::1]:")) << proxy.log().constData();
+    EXPECT_TRUE(recorded.statuses.contains(
+        QStringLiteral("Sem conexão direta com %1; conectando pelo proxy %2.")
+            .arg(hidden.ipv6Host(), proxyName)))
+        << recorded.statuses.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(recorded.statuses.contains(
+        QStringLiteral("Conectado a %1 pelo proxy %2.").arg(hidden.ipv6Host(), proxyName)));
+    EXPECT_TRUE(trace.text().contains(QStringLiteral("túnel pelo proxy %1").arg(proxyName)));
 
     wanted.proxy.password = QStringLiteral("senha-errada");
     QString failure;
     try {
-        download(server->config()).run(wanted);
+        download(hidden.config()).run(wanted);
     } catch (const core::Error& error) {
         failure = error.message();
     }
-    EXPECT_EQ(failure, QStringLiteral("O servidor proxy recusou a conexão (resposta HTTP 401)"));
+    EXPECT_EQ(failure.toStdString(),
+              QStringLiteral("Não foi possível conectar ao servidor FTP %1 (conexão direta). O "
+                             "servidor proxy %2 recusou o usuário ou a senha do proxy (resposta "
+                             "HTTP 401)")
+                  .arg(hidden.ipv6Host(), proxyName)
+                  .toStdString());
 
     EXPECT_TRUE(trace.text().contains(QStringLiteral("PASS ****"))) << trace.text().toStdString();
     for (const char* secret : {FtpTestServer::kPrimaryPassword, ProxyTestServer::kPassword}) {
         EXPECT_FALSE(trace.text().contains(QLatin1String(secret))) << secret;
         EXPECT_FALSE(proxy.log().contains(secret)) << secret;
+        EXPECT_FALSE(failure.contains(QLatin1String(secret))) << secret;
     }
+}
+
+TEST_F(FtpDownloadTest, ProxyThatRefusesTheFtpPortIsNamed) {
+    FtpTestServer hidden(0, FtpTestServer::Listen::Ipv6Loopback);
+    const ProxyTestServer proxy(ProxyTestServer::Tunnels::HttpsOnly);
+    core::FtpRequest wanted = request(hidden.ipv6Host());
+    wanted.proxy = {QStringLiteral("127.0.0.1"), QString::number(proxy.port()),
+                    QLatin1String(ProxyTestServer::kUser),
+                    QLatin1String(ProxyTestServer::kPassword)};
+    QString failure;
+    try {
+        download(hidden.config()).run(wanted);
+    } catch (const core::Error& error) {
+        failure = error.message();
+    }
+    EXPECT_EQ(failure, QStringLiteral("Não foi possível conectar ao servidor FTP %1 (conexão "
+                                      "direta). O servidor proxy 127.0.0.1:%2 recusou a conexão "
+                                      "com o servidor FTP %1 (resposta HTTP 403)")
+                           .arg(hidden.ipv6Host())
+                           .arg(proxy.port()));
+}
+
+TEST_F(FtpDownloadTest, SecondaryHostInCapitalsGetsTheSecondaryAccount) {
+    core::UpdaterConfig config = server->config();
+    config.secondaryServer.ftpHost = server->otherHost().toUpper();
+    const core::FtpResult result = download(config).run(request(server->otherHost()));
+    EXPECT_EQ(result.outcome, core::FtpOutcome::Completed) << result.failure.toStdString();
+    EXPECT_EQ(fileBytes(local()), secondaryContent);
 }
 
 } // namespace

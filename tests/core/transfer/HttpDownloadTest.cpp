@@ -1,10 +1,12 @@
 #include "TraceCapture.h"
 #include "core/support/Error.h"
+#include "core/transfer/PartFile.h"
 #include "core/transfer/TdmDownload.h"
 #include "transfer/TransferServers.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -44,7 +46,7 @@ protected:
     QString target() const { return folder.filePath(QStringLiteral("versao.zip")); }
     QStringList folderEntries() const {
         return QDir(folder.path())
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     }
 
     static inline std::unique_ptr<HttpTestServer> server;
@@ -92,26 +94,42 @@ TEST_F(HttpDownload, SendsTheClientsHeaders) {
     EXPECT_FALSE(headers.contains("Cookie"));
 }
 
+// Only a whole 200 answer is the file; every failure names the server and
+// the file in Portuguese.
 TEST_F(HttpDownload, FailureLeavesNeitherTheEarlierFileNorAPartialOne) {
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(server->port());
     struct Case {
         QString url;
-        const char* reason;
+        QString failure;
     };
     const Case cases[] = {
-        {server->url(QStringLiteral("/erro?codigo=404")), "resposta HTTP 404"},
-        {server->url(QStringLiteral("/erro?codigo=500")), "resposta HTTP 500"},
-        {server->url(QStringLiteral("/redireciona")), "resposta HTTP 302"},
+        {server->url(QStringLiteral("/erro?codigo=404")),
+         QStringLiteral("O arquivo erro não foi encontrado no servidor %1 (resposta HTTP 404)")
+             .arg(host)},
+        {server->url(QStringLiteral("/erro?codigo=500")),
+         QStringLiteral("O servidor %1 não entregou o arquivo erro (resposta HTTP 500)").arg(host)},
+        {server->url(QStringLiteral("/erro?codigo=206")),
+         QStringLiteral("O servidor %1 enviou só uma parte do arquivo erro (resposta HTTP 206)")
+             .arg(host)},
+        {server->url(QStringLiteral("/erro?codigo=204")),
+         QStringLiteral("O servidor %1 não entregou o arquivo erro (resposta HTTP 204)").arg(host)},
+        {server->url(QStringLiteral("/redireciona")),
+         QStringLiteral("O servidor %1 não entregou o arquivo redireciona (resposta HTTP 302)")
+             .arg(host)},
         {server->url(QStringLiteral("/cai?tamanho=300000")),
-         "A conexão com o servidor foi interrompida"},
-        {QStringLiteral("http://127.0.0.1:1/arquivo"), "Não foi possível conectar ao servidor"},
-        {QStringLiteral("file:///etc/hostname"), "Falha na transferência"},
+         QStringLiteral("O arquivo cai chegou incompleto do servidor %1: a conexão foi "
+                        "interrompida")
+             .arg(host)},
+        {QStringLiteral("http://127.0.0.1:1/arquivo"),
+         QStringLiteral("Não foi possível conectar ao servidor 127.0.0.1:1")},
+        {QStringLiteral("file:///etc/hostname"),
+         QStringLiteral("O endereço do arquivo hostname não é um endereço de download válido")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url.toStdString());
         writeContent(target(), "copia anterior");
         core::TdmDownload download;
-        const QString failure = failureOf(download, c.url, target());
-        EXPECT_TRUE(failure.contains(QString::fromUtf8(c.reason))) << failure.toStdString();
+        EXPECT_EQ(failureOf(download, c.url, target()), c.failure);
         EXPECT_TRUE(folderEntries().isEmpty())
             << folderEntries().join(QLatin1Char(' ')).toStdString();
     }
@@ -126,12 +144,57 @@ TEST_F(HttpDownload, SilentServerFailsClearlyWhileTheCallerKeepsRunning) {
     };
 
     const QString failure = failureOf(download, server->url(QStringLiteral("/silencio")), target());
-    EXPECT_TRUE(failure.startsWith(QStringLiteral(
-        "O servidor ficou 2 segundos sem enviar dados e a transferência foi interrompida")))
-        << failure.toStdString();
+    EXPECT_EQ(failure, QStringLiteral("O servidor 127.0.0.1:%1 ficou 2 segundos sem enviar dados e "
+                                      "o download do arquivo silencio foi interrompido")
+                           .arg(server->port()));
     // The event loop ran many times while nothing arrived.
     EXPECT_GT(idleSteps, 10);
     EXPECT_TRUE(folderEntries().isEmpty());
+}
+
+// A transfer that was killed leaves its part file behind: the next transfer
+// of the same target removes it, but never the part file of a transfer that
+// still runs, nor anything that is not a part file of this target.
+TEST_F(HttpDownload, RemovesAbandonedPartFilesOfTheSameTargetOnly) {
+    const QStringList kept = {
+        QStringLiteral("outro.zip.0123abcd.part"), QStringLiteral("versao.zip.0123abcd.part.txt"),
+        QStringLiteral("versao.zip.0123ABCD.part"), QStringLiteral("versao.zip_old")};
+    for (const QString& name : kept + QStringList{QStringLiteral("versao.zip.0123abcd.part"),
+                                                  QStringLiteral("versao.zip.fedcba98.part")})
+        writeContent(folder.filePath(name), "resto");
+    // A link under a part file's name is not one of ours, nor is what it
+    // points to.
+    const QTemporaryDir elsewhere;
+    const QString precious = elsewhere.filePath(QStringLiteral("precioso"));
+    writeContent(precious, "precioso");
+    QFile::link(precious, folder.filePath(QStringLiteral("versao.zip.11111111.part")));
+    const QStringList keptToo = {QStringLiteral("versao.zip.11111111.part")};
+    auto running = std::make_unique<core::PartFile>(target());
+    const QString runningName = QFileInfo(running->device().fileName()).fileName();
+
+    core::TdmDownload download;
+    EXPECT_TRUE(
+        download.DownloadHTTP(server->url(QStringLiteral("/arquivo?tamanho=5000")), target()));
+    QStringList expected = kept + keptToo + QStringList{QStringLiteral("versao.zip"), runningName};
+    expected.sort();
+    EXPECT_EQ(folderEntries(), expected);
+    EXPECT_EQ(contentOf(precious), QByteArray("precioso"));
+
+    running.reset();
+    expected.removeOne(runningName);
+    EXPECT_EQ(folderEntries(), expected);
+}
+
+TEST_F(HttpDownload, MissingFolderIsNamedInPortuguese) {
+    const QString missing = folder.filePath(QStringLiteral("nao-existe"));
+    core::TdmDownload download;
+    EXPECT_EQ(
+        failureOf(download, server->url(QStringLiteral("/arquivo")),
+                  missing + QStringLiteral("/versao.zip"))
+            .toStdString(),
+        QStringLiteral("Não foi possível criar o arquivo %1/versao.zip: a pasta %1 não existe")
+            .arg(missing)
+            .toStdString());
 }
 
 TEST_F(HttpDownload, TargetThatCannotBeDeletedRefusesTheTransfer) {
@@ -153,13 +216,27 @@ TEST_F(HttpDownload, BlankProxyServerMeansDirectWhateverThePort) {
 }
 
 TEST_F(HttpDownload, BadProxyPortFailsBeforeTheTargetIsTouched) {
-    writeContent(target(), "copia anterior");
-    core::TdmDownload download;
-    download.vServidorProxy = QStringLiteral("127.0.0.1");
-    download.vPortaProxy = QStringLiteral("31x8");
-    EXPECT_EQ(failureOf(download, server->url(QStringLiteral("/arquivo")), target()),
-              QStringLiteral("'31x8' não é um valor inteiro válido"));
-    EXPECT_EQ(contentOf(target()), QByteArray("copia anterior"));
+    struct Case {
+        const char* port;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"31x8", QStringLiteral("'31x8' não é um valor inteiro válido")},
+        {"0", QStringLiteral("A porta do servidor proxy (0) não é válida: informe um número de 1 "
+                             "a 65535")},
+        {"70000", QStringLiteral("A porta do servidor proxy (70000) não é válida: informe um "
+                                 "número de 1 a 65535")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        writeContent(target(), "copia anterior");
+        core::TdmDownload download;
+        download.vServidorProxy = QStringLiteral("127.0.0.1");
+        download.vPortaProxy = QString::fromLatin1(c.port);
+        EXPECT_EQ(failureOf(download, server->url(QStringLiteral("/arquivo")), target()),
+                  c.failure);
+        EXPECT_EQ(contentOf(target()), QByteArray("copia anterior"));
+    }
 }
 
 TEST_F(HttpDownload, GoesThroughTheProxyWithItsCredentialsMaskedInTheTrace) {
@@ -177,7 +254,11 @@ TEST_F(HttpDownload, GoesThroughTheProxyWithItsCredentialsMaskedInTheTrace) {
     EXPECT_TRUE(proxy.log().contains(url.toUtf8())) << proxy.log().constData();
 
     download.vSenhaProxy = QStringLiteral("senha-errada");
-    EXPECT_TRUE(failureOf(download, url, target()).contains(QStringLiteral("resposta HTTP 401")));
+    EXPECT_EQ(failureOf(download, url, target()).toStdString(),
+              QStringLiteral("O servidor proxy 127.0.0.1:%1 recusou o usuário ou a senha do proxy "
+                             "(resposta HTTP 401)")
+                  .arg(proxy.port())
+                  .toStdString());
     EXPECT_TRUE(folderEntries().isEmpty());
 
     const QString credentials = QString::fromLatin1(QByteArray(ProxyTestServer::kUser)

@@ -87,17 +87,19 @@ TEST(FtpBarMaximum, TakesTheAnnouncedSizeOrElseTheSizeCommandsAnswer) {
     EXPECT_EQ(core::ftpBarMaximum(1000, 500), 1000);
 }
 
-TEST(FtpSite, ChoosesAccountAndFolderByTheExactHostText) {
+TEST(FtpSite, ChoosesAccountAndFolderByTheHostInAnyLetterCase) {
     core::UpdaterConfig config = core::UpdaterConfig::defaults();
-    config.secondaryServer.ftpHost = QStringLiteral("ftp.segundo.example:2121");
+    config.secondaryServer.ftpHost = QStringLiteral("Ftp.Segundo.Example:2121");
 
-    const core::FtpSite secondary =
-        core::ftpSiteFor(QStringLiteral("ftp.segundo.example:2121"), config);
-    EXPECT_EQ(secondary.baseFolder, QStringLiteral("/contabilidade/"));
-    EXPECT_EQ(secondary.account.user, config.secondaryFtpAccount.user);
-
+    // Callers lower-case the host they are given; the settings keep theirs.
+    for (const char* host : {"ftp.segundo.example:2121", "FTP.SEGUNDO.EXAMPLE:2121"}) {
+        SCOPED_TRACE(host);
+        const core::FtpSite secondary = core::ftpSiteFor(QString::fromLatin1(host), config);
+        EXPECT_EQ(secondary.baseFolder, QStringLiteral("/contabilidade/"));
+        EXPECT_EQ(secondary.account.user, config.secondaryFtpAccount.user);
+    }
     for (const char* host :
-         {"ftp.primeiro.example", "FTP.SEGUNDO.EXAMPLE:2121", "ftp.segundo.example"}) {
+         {"ftp.primeiro.example", "ftp.segundo.example", "ftp.segundo.example:21"}) {
         SCOPED_TRACE(host);
         const core::FtpSite other = core::ftpSiteFor(QString::fromLatin1(host), config);
         EXPECT_EQ(other.baseFolder, QStringLiteral("/Web/contabilidade/"));
@@ -108,6 +110,7 @@ TEST(FtpSite, ChoosesAccountAndFolderByTheExactHostText) {
 TEST(ProxyTarget, FollowsTheServerAndPortRules) {
     EXPECT_FALSE(core::proxyTarget({QString(), QStringLiteral("3128"), {}, {}}));
     EXPECT_FALSE(core::proxyTarget({QStringLiteral("   "), QStringLiteral("3128"), {}, {}}));
+    EXPECT_FALSE(core::proxyTarget({QString(), QStringLiteral("70000"), {}, {}}));
 
     const auto defaultPort =
         core::proxyTarget({QStringLiteral("proxy.local"), QStringLiteral(" "), {}, {}});
@@ -115,13 +118,45 @@ TEST(ProxyTarget, FollowsTheServerAndPortRules) {
     EXPECT_EQ(defaultPort->host, QStringLiteral("proxy.local"));
     EXPECT_EQ(defaultPort->port, 80);
 
-    const auto given =
-        core::proxyTarget({QStringLiteral("proxy.local"), QStringLiteral(" 8080 "), {}, {}});
-    ASSERT_TRUE(given);
-    EXPECT_EQ(given->port, 8080);
+    for (const int port : {1, 8080, 65535}) {
+        const auto given = core::proxyTarget(
+            {QStringLiteral("proxy.local"), QStringLiteral(" %1 ").arg(port), {}, {}});
+        ASSERT_TRUE(given);
+        EXPECT_EQ(given->port, port);
+    }
 
     EXPECT_THROW(core::proxyTarget({QStringLiteral("proxy.local"), QStringLiteral("80a"), {}, {}}),
                  core::ConversionError);
+}
+
+// libcurl would take such a port for its default, 1080, without a word.
+TEST(ProxyTarget, RefusesPortsOutsideTheRange) {
+    for (const char* port : {"0", "-1", "65536", "70000"}) {
+        SCOPED_TRACE(port);
+        try {
+            core::proxyTarget({QStringLiteral("proxy.local"), QString::fromLatin1(port), {}, {}});
+            ADD_FAILURE() << "accepted";
+        } catch (const core::Error& error) {
+            EXPECT_EQ(error.message(),
+                      QStringLiteral("A porta do servidor proxy (%1) não é válida: informe um "
+                                     "número de 1 a 65535")
+                          .arg(QLatin1String(port)));
+        }
+    }
+}
+
+TEST(ProxyTarget, DisplayNameLeavesCredentialsOut) {
+    const struct {
+        const char* host;
+        const char* shown;
+    } cases[] = {
+        {"proxy.local", "proxy.local:3128"},
+        {"usuario:Senha123@proxy.local", "proxy.local:3128"},
+        {"http://usuario:Senha123@proxy.local", "proxy.local:3128"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ((core::ProxyTarget{QString::fromLatin1(c.host), 3128}.displayName()),
+                  QLatin1String(c.shown));
 }
 
 TEST(RedactTraceLine, MasksPasswordsAndCredentialsOnly) {
