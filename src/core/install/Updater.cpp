@@ -126,6 +126,28 @@ void Updater::fetchUpdaterFile(const QString& remoteName, const QString& localPa
         throw Error(kPluginFailed);
 }
 
+// The accelerator arrives as plain data: it is a program, to be started.
+void Updater::fetchAccelerator(bool Automatico) {
+    const QString path = acceleratorPath();
+    fetchUpdaterFile(QStringLiteral("download_pluguin.exe"), path, Automatico);
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner |
+                                    QFileDevice::ExeGroup | QFileDevice::ExeOther);
+}
+
+// Starts the accelerator for one file and waits for it. False, after a
+// report, when it could not be started.
+bool Updater::runAccelerator(const QString& remoteName, const QString& destination,
+                             bool Automatico) {
+    TerminateProcesso(acceleratorPath());
+    if (startProgram(acceleratorPath(), acceleratorArguments(remoteName, destination), Automatico,
+                     true))
+        return true;
+    reportFailure(QStringLiteral("Não foi possível executar o programa %1.")
+                      .arg(QDir::toNativeSeparators(acceleratorPath())),
+                  Automatico);
+    return false;
+}
+
 // The catalogue of the table-definitions folder, loaded when the work has
 // not loaded it yet. Throws Error when it is missing or unreadable.
 const Catalogue& Updater::loadedCatalogue() {

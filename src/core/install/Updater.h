@@ -87,6 +87,8 @@ private:
     void provisionAccelerator(bool Automatico);
     bool needsUpdaterFile(const QString& arquivo, const QString& path, bool requireCatalogue);
     void fetchUpdaterFile(const QString& remoteName, const QString& localPath, bool Automatico);
+    void fetchAccelerator(bool Automatico);
+    bool runAccelerator(const QString& remoteName, const QString& destination, bool Automatico);
 
     // The run.
     void runSteps(RunState& state, bool Automatico);

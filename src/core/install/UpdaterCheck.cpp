@@ -3,7 +3,6 @@
 
 #include "core/discovery/ModuleRowEvaluation.h"
 #include "core/install/ArchiveExtraction.h"
-#include "core/install/ProcessControl.h"
 #include "core/install/Updater.h"
 #include "core/install/UpdaterFrontEnd.h"
 #include "core/shell/DownloadSettings.h"
@@ -68,9 +67,7 @@ void Updater::fetchCatalogue(bool Automatico) {
         failure = m_services.frontEnd.fetchFtp({kCatalogueArchive, folder, currentServer().ftpHost,
                                                 m_options.proxy, m_options.passive});
     } else if (m_options.accelerator && QFileInfo::exists(acceleratorPath())) {
-        TerminateProcesso(acceleratorPath());
-        startProgram(acceleratorPath(), acceleratorArguments(kCatalogueArchive, folder), Automatico,
-                     true);
+        runAccelerator(kCatalogueArchive, folder, Automatico);
     } else {
         failure = m_services.frontEnd.fetchHttp({catalogueUrl(kCatalogueArchive), kCatalogueArchive,
                                                  folder + kCatalogueArchive, m_options.proxy});

@@ -42,7 +42,7 @@ void Updater::provisionAccelerator(bool Automatico) {
     const QString path = acceleratorPath();
     m_cdsXML.reset();
     if (needsUpdaterFile(QStringLiteral("download_pluguin.exe"), path, true))
-        fetchUpdaterFile(QStringLiteral("download_pluguin.exe"), path, Automatico);
+        fetchAccelerator(Automatico);
 }
 
 // Whether one of the updater's own files must be fetched. The published

@@ -2,7 +2,6 @@
 
 #include "core/discovery/VersionProbing.h"
 #include "core/install/ArchiveExtraction.h"
-#include "core/install/ProcessControl.h"
 #include "core/install/RemoteArchiveName.h"
 #include "core/install/RunJournal.h"
 #include "core/install/ServerQuery.h"
@@ -136,15 +135,13 @@ void Updater::fetchByAccelerator(RunState& state, bool Automatico) {
         frontEnd.setDownloadLabel(label, true);
         report(label, Automatico);
         requireConnection();
-        TerminateProcesso(acceleratorPath());
         moveAside(state, row.arquivo);
         const QString remote = prepareFetch(row.arquivo);
         frontEnd.idle();
-        startProgram(acceleratorPath(), acceleratorArguments(remote, m_options.executablesFolder),
-                     Automatico, true);
+        const bool started = runAccelerator(remote, m_options.executablesFolder, Automatico);
         frontEnd.idle();
         frontEnd.setOverallProgress(total, ++position);
-        afterFetch(state, row.arquivo, remote, false, Automatico);
+        afterFetch(state, row.arquivo, remote, !started, Automatico);
     }
     frontEnd.setOverallProgress(0, 0);
     frontEnd.setDownloadLabel({}, false);
@@ -197,7 +194,7 @@ void Updater::afterFetch(RunState& state, const QString& caption, const QString&
     const QString folder = m_options.executablesFolder;
     if (isArchiveName(remote) && QFileInfo::exists(folder + remote)) {
         try {
-            Descompacta(folder, folder + remote, frontEnd.extractionProgress());
+            extractArchive(folder + remote, folder, frontEnd.extractionProgress());
         } catch (const Error& error) {
             reportFailure(error.message(), Automatico);
             failureReported = true;

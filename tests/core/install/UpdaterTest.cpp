@@ -1,0 +1,500 @@
+// The update check and the download-and-install run against the demonstration
+// download server, driven as the window and the scheduler drive them.
+
+#include "core/install/Updater.h"
+
+#include "core/discovery/VersionProbing.h"
+#include "core/install/ArchiveExtraction.h"
+#include "core/install/RunJournal.h"
+#include "core/install/UpdaterFrontEnd.h"
+#include "core/repository/InstallationPaths.h"
+#include "core/repository/RepositoryContents.h"
+#include "core/repository/RepositoryModule.h"
+#include "core/shell/MessageHistory.h"
+#include "core/support/Error.h"
+#include "core/transfer/TdmDownload.h"
+#include "platform/Environment.h"
+#include "platform/Network.h"
+#include "support/ChannelFolder.h"
+#include "support/DemoDownloadServer.h"
+#include "support/FileContents.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+using testing_support::DemoDownloadServer;
+using testing_support::fileBytes;
+using testing_support::writeFileBytes;
+
+namespace {
+
+const QString kSeparator = core::MessageHistory::separator();
+
+// Every published file of a scenario lives in its manifest; "instalado" says
+// what the sample installation holds.
+QByteArray manifest(const QByteArray& modules) {
+    return R"({"publicacao": "2025-06-02 08:15", "modulos": [
+        {"arquivo": "download.exe", "descricao": "Atualizador", "versao": "8.5.0.12",
+         "tamanho": 3000, "instalado": "antigo"},
+        {"arquivo": "7z.dll", "descricao": "Biblioteca 7-Zip", "versao": "16.2.0.0",
+         "tamanho": 3000},
+        {"arquivo": "7za.dll", "descricao": "Biblioteca 7-Zip autônoma", "versao": "16.2.0.0",
+         "tamanho": 3000})" +
+           modules + "]}";
+}
+
+const QByteArray kContabil =
+    R"(, {"arquivo": "contabil.exe", "descricao": "Contabilidade Pública",
+          "versao": "8.4.12.3", "tamanho": 5000, "instalado": "antigo"})";
+const QByteArray kTesouraria =
+    R"(, {"arquivo": "tesouraria.exe", "descricao": "Tesouraria", "versao": "8.3.20.1",
+          "tamanho": 5000, "instalado": "atual"})";
+const QByteArray kPatrimonio =
+    R"(, {"arquivo": "patrimonio.exe", "descricao": "Controle Patrimonial",
+          "versao": "8.2.5.4", "tamanho": 5000})";
+const QByteArray kDicionario =
+    R"(, {"arquivo": "pt_br.dic", "descricao": "Dicionário", "data": "2025-02-03 11:30",
+          "tamanho": 2000, "instalado": "antigo"})";
+const QByteArray kInstalador =
+    R"(, {"arquivo": "instala_tabdef.exe", "descricao": "Instalador de Tabelas",
+          "data": "2025-05-30 07:50", "instalador": true})";
+
+// The answer of the connection check: up, down, or down after a number of
+// questions.
+class FakeNetwork : public platform::Network {
+public:
+    bool reaches(const QString&) const override {
+        ++asked;
+        return failAfter < 0 || asked <= failAfter;
+    }
+    int failAfter = -1;
+    mutable int asked = 0;
+};
+
+// The front end of a test: keeps what the core reports and fetches with the
+// core's own transfers, as the command-line tool does.
+class RecordingFrontEnd : public core::UpdaterFrontEnd {
+public:
+    explicit RecordingFrontEnd(const core::UpdaterConfig& config)
+        : m_config(config) {}
+
+    QStringList history;
+    QList<core::Notice> notices;
+    QStringList errors;
+    QStringList questions;
+    bool answer = false;
+
+    void notify(const core::Notice& notice) override { notices.append(notice); }
+    void SetMensagem(const QString& mensagem) override { m_history.add(mensagem), sync(); }
+    void SetMensagem_e_Balloon(const QString& mensagem) override { SetMensagem(mensagem); }
+    bool confirm(const QString& question) override {
+        questions.append(question);
+        return answer;
+    }
+    void reportError(const QString& message) override { errors.append(message); }
+    std::optional<QString> fetchHttp(const core::HttpFetch& fetch) override {
+        core::TdmDownload dm;
+        dm.vServidorProxy = fetch.proxy.server;
+        dm.vPortaProxy = fetch.proxy.port;
+        try {
+            dm.DownloadHTTP(fetch.url, fetch.localPath);
+        } catch (const core::Error& error) {
+            return core::httpFailureText(error.message());
+        }
+        return std::nullopt;
+    }
+    std::optional<QString> fetchFtp(const core::FtpRequest& request) override {
+        core::FtpDownload ftp(m_config, {});
+        ftp.connectedPause = {};
+        try {
+            ftp.run(request);
+        } catch (const core::Error& error) {
+            return error.message();
+        }
+        return std::nullopt;
+    }
+    void setOverallProgress(int, int) override {}
+    void setDownloadLabel(const QString&, bool) override {}
+    void setWaitPanel(bool) override {}
+    void setStatus(const QString&) override {}
+    core::ExtractionCallbacks extractionProgress() override { return {}; }
+    void resetExtractionProgress() override {}
+    void rowsReset() override {}
+    void rowChanged(int) override {}
+    void idle() override {}
+
+private:
+    void sync() { history = m_history.lines(); }
+
+    const core::UpdaterConfig& m_config;
+    core::MessageHistory m_history;
+};
+
+// One installation made by the demonstration scripts, its server, and the
+// updater driving both.
+class UpdaterTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The repository's engine and every per-user folder live in the
+        // suite's own folder: nothing of the machine's user is touched.
+        userFolder = new QTemporaryDir;
+        for (const char* name : {"HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+            const QString folder = userFolder->filePath(QLatin1String(name));
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner);
+            qputenv(name, QFile::encodeName(folder));
+        }
+    }
+
+    void start(const QByteArray& modules, const QString& accelerator = {}) {
+        server = std::make_unique<DemoDownloadServer>(manifest(modules), accelerator);
+        programFolder = server->createInstallation(root.filePath(QStringLiteral("instalacao")));
+        environment.setProgramFolder(programFolder);
+        // Our own program, with a version, stands in for the updater's file.
+        QFile::copy(qEnvironmentVariable("ATUALIZADOR_BIN"), programFolder + "download");
+        environment.setProgramFilePath(programFolder + "download");
+        makeUpdater();
+    }
+
+    void makeUpdater() {
+        updater.reset();
+        repository.reset();
+        config = core::UpdaterConfig::load(programFolder);
+        config.windowsRunner = runner;
+        frontEnd = std::make_unique<RecordingFrontEnd>(config);
+        repository = std::make_unique<core::RepositoryModule>(environment, config, *frontEnd);
+        updater = std::make_unique<core::Updater>(
+            core::Updater::Services{environment, config, network, repository->dm(), *frontEnd});
+        const core::InstallationPaths paths(environment);
+        options = core::UpdateOptions::fromSettings(environment, paths, config);
+        options.serverIndex = 0;
+        options.serverText = config.primaryServer.name;
+        updater->setOptions(options);
+    }
+
+    // The archive libraries of the catalogue, already in place.
+    void installLibraries() const {
+        for (const char* name : {"7z.dll", "7za.dll"})
+            QFile::copy(server->publishedFolder() + QLatin1String(name), exe(QLatin1String(name)));
+    }
+
+    QString exe(const QString& name) const { return programFolder + name; }
+    QString versionOf(const QString& name) const { return core::VersaoArquivo(exe(name)); }
+    QStringList ticked() const {
+        QStringList names;
+        for (const core::ModuleRow& row : updater->rows())
+            if (row.checked)
+                names << row.arquivo;
+        return names;
+    }
+    QStringList listed() const {
+        QStringList names;
+        for (const core::ModuleRow& row : updater->rows())
+            names << row.arquivo;
+        return names;
+    }
+    QStringList leftovers() const {
+        return QDir(programFolder)
+            .entryList({QStringLiteral("*_old"), QLatin1String(core::RunJournal::kFileName),
+                        QStringLiteral("*.part")},
+                       QDir::Files | QDir::Hidden);
+    }
+    // Publishes a file of the scenario as a 7z archive of another content.
+    void publishArchive(const QString& archive, const QString& member, const QByteArray& bytes) {
+        const QString staging = root.filePath(QStringLiteral("publicar/")) + member;
+        QDir().mkpath(QFileInfo(staging).path());
+        writeFileBytes(staging, bytes);
+        QFile::setPermissions(staging, QFile::permissions(staging) | QFileDevice::ExeOwner);
+        const QString target = server->publishedFolder() + archive;
+        QFile::remove(target);
+        QProcess sevenZip;
+        sevenZip.setWorkingDirectory(QFileInfo(staging).path());
+        sevenZip.start(QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-t7z"),
+                                              QStringLiteral("-bd"), target, member});
+        ASSERT_TRUE(sevenZip.waitForFinished(30000) && sevenZip.exitCode() == 0);
+    }
+
+    static inline QTemporaryDir* userFolder = nullptr;
+    testing_support::ChannelFolder channels;
+    QTemporaryDir root;
+    testing_support::TestEnvironment baseEnvironment;
+    platform::OverriddenEnvironment environment{baseEnvironment};
+    FakeNetwork network;
+    QString runner;
+    std::unique_ptr<DemoDownloadServer> server;
+    QString programFolder;
+    core::UpdaterConfig config;
+    core::UpdateOptions options;
+    std::unique_ptr<RecordingFrontEnd> frontEnd;
+    std::unique_ptr<core::RepositoryModule> repository;
+    std::unique_ptr<core::Updater> updater;
+};
+
+TEST_F(UpdaterTest, UnattendedUpdateInstallsWhatIsMarkedAndNothingElse) {
+    start(kContabil + kTesouraria + kPatrimonio + kDicionario + kInstalador);
+    const QByteArray tesouraria = fileBytes(exe("tesouraria.exe"));
+
+    updater->VerificaAtualizacao(true);
+
+    // The updater's own files are never listed; current modules stay unticked.
+    EXPECT_THAT(listed(), Not(Contains(QStringLiteral("download.exe"))));
+    EXPECT_THAT(listed(), Not(Contains(QStringLiteral("7z.dll"))));
+    EXPECT_THAT(ticked(),
+                ElementsAre("contabil.exe", "patrimonio.exe", "pt_br.dic", "instala_tabdef.exe"))
+        << frontEnd->history.join(QLatin1Char('\n')).toStdString();
+    const QStringList& history = frontEnd->history;
+    ASSERT_GE(history.size(), 6);
+    EXPECT_EQ(history[0], kSeparator);
+    EXPECT_TRUE(history[1].startsWith(QStringLiteral("Verificação de Atualização iniciada: ")));
+    EXPECT_EQ(history[2], QStringLiteral("Servidor para Download: ") + config.primaryServer.name);
+    EXPECT_EQ(history[3], QStringLiteral("Existem 4 Arquivos Disponíveis para Atualização"));
+    EXPECT_EQ(history[4], kSeparator);
+    EXPECT_EQ(history[5], kSeparator);
+    EXPECT_THAT(history, Contains(QStringLiteral("Baixando: patrimonio.exe")));
+    EXPECT_THAT(history, Contains(QStringLiteral("Fim da Atualização!")));
+    EXPECT_EQ(history.last(), kSeparator);
+    EXPECT_TRUE(frontEnd->notices.isEmpty() && frontEnd->errors.isEmpty());
+    EXPECT_TRUE(updater->lastWorkSucceeded());
+
+    EXPECT_EQ(versionOf(QStringLiteral("contabil.exe")), QStringLiteral("8.4.12.3"));
+    EXPECT_EQ(versionOf(QStringLiteral("patrimonio.exe")), QStringLiteral("8.2.5.4"));
+    EXPECT_EQ(versionOf(QStringLiteral("7z.dll")), QStringLiteral("16.2.0.0"));
+    EXPECT_EQ(fileBytes(exe("tesouraria.exe")), tesouraria);
+    EXPECT_EQ(fileBytes(exe("instala_tabdef.log")), QByteArray("/SILENT /NORESTART\n"));
+    EXPECT_THAT(leftovers(), testing::IsEmpty());
+
+    // Every catalogue file found here is in the repository.
+    QStringList stored;
+    repository->dm().open();
+    for (const core::StoredFile& file :
+         core::RepositoryContents(repository->dm().connection()).list())
+        stored << file.arquivo;
+    EXPECT_THAT(stored, Contains(QStringLiteral("contabil.exe")));
+    EXPECT_THAT(stored, Contains(QStringLiteral("patrimonio.exe")));
+
+    frontEnd->history.clear();
+    updater->VerificaAtualizacao(true);
+    EXPECT_THAT(frontEnd->history, Contains(QStringLiteral("Nenhuma Atualização no Momento...")));
+    EXPECT_THAT(ticked(), testing::IsEmpty());
+    EXPECT_TRUE(QFile::exists(programFolder + "TABDEF/versao.xml_old"));
+}
+
+TEST_F(UpdaterTest, FetchesByFtpFromTheSecondaryServer) {
+    start(kContabil + kPatrimonio);
+    options.ftp = true;
+    options.passive = true;
+    options.serverIndex = -1;
+    updater->setOptions(options);
+
+    updater->VerificaAtualizacao(true);
+
+    EXPECT_TRUE(updater->lastWorkSucceeded()) << frontEnd->history.join('\n').toStdString();
+    EXPECT_EQ(versionOf(QStringLiteral("contabil.exe")), QStringLiteral("8.4.12.3"));
+    EXPECT_EQ(versionOf(QStringLiteral("patrimonio.exe")), QStringLiteral("8.2.5.4"));
+    const QStringList requests = server->requests();
+    EXPECT_THAT(requests.filter(QStringLiteral("ftp-secundario")).join(' ').toStdString(),
+                HasSubstr("patrimonio.zip"));
+    EXPECT_THAT(requests.filter(QStringLiteral("ftp-primario")), testing::IsEmpty());
+}
+
+TEST_F(UpdaterTest, TheAcceleratorIsProvisionedAndFetchesEveryModule) {
+    start(kContabil + kPatrimonio + R"(, {"arquivo": "download_pluguin.exe",
+          "descricao": "Acelerador", "acelerador": true})",
+          QStringLiteral(VELT_ACCELERATOR));
+    options.accelerator = true;
+    updater->setOptions(options);
+
+    updater->VerificaAtualizacao(true);
+
+    EXPECT_TRUE(updater->lastWorkSucceeded()) << frontEnd->history.join('\n').toStdString();
+    EXPECT_NE(core::VersaoArquivo(exe("download_pluguin")), QStringLiteral("0"));
+    EXPECT_THAT(frontEnd->history, Contains(QStringLiteral("Baixando 1 de 2  -  contabil.exe")));
+    EXPECT_THAT(frontEnd->history, Contains(QStringLiteral("Baixando 2 de 2  -  patrimonio.exe")));
+    EXPECT_EQ(versionOf(QStringLiteral("patrimonio.exe")), QStringLiteral("8.2.5.4"));
+    // The accelerator itself came over HTTP, the modules through it.
+    EXPECT_THAT(server->requests().join('\n').toStdString(),
+                HasSubstr("GET /web/contabilidade/velt8zip/download_pluguin.exe"));
+}
+
+TEST_F(UpdaterTest, AModuleThatDoesNotArriveWholeKeepsItsPreviousFile) {
+    start(kContabil + kPatrimonio + kDicionario);
+    const QByteArray contabil = fileBytes(exe("contabil.exe"));
+    const QByteArray dicionario = fileBytes(exe("pt_br.dic"));
+    QFile::remove(server->publishedFolder() + "contabil.zip");
+    // A damaged archive: its data no longer matches its checksum.
+    QByteArray damaged = fileBytes(server->publishedFolder() + "pt_br.dic.zip");
+    damaged[40] = static_cast<char>(damaged[40] ^ 0x10);
+    writeFileBytes(server->publishedFolder() + "pt_br.dic.zip", damaged);
+
+    updater->VerificaAtualizacao(true);
+
+    EXPECT_FALSE(updater->lastWorkSucceeded());
+    EXPECT_EQ(fileBytes(exe("contabil.exe")), contabil);
+    EXPECT_EQ(fileBytes(exe("pt_br.dic")), dicionario);
+    EXPECT_EQ(versionOf(QStringLiteral("patrimonio.exe")), QStringLiteral("8.2.5.4"));
+    EXPECT_THAT(leftovers(), testing::IsEmpty());
+    const QString history = frontEnd->history.join('\n');
+    EXPECT_THAT(history.toStdString(), HasSubstr("contabil.zip"));
+    EXPECT_THAT(history.toStdString(), HasSubstr("danificado"));
+    EXPECT_THAT(frontEnd->history, Contains(QStringLiteral("Fim da Atualização!")));
+}
+
+TEST_F(UpdaterTest, AFailedRunPutsEveryModuleBackBeforeReporting) {
+    start(kContabil + kPatrimonio + kDicionario);
+    installLibraries();
+    const QByteArray contabil = fileBytes(exe("contabil.exe"));
+    // Up for the catalogue, the run's first module and nothing more.
+    network.failAfter = 2;
+
+    updater->VerificaAtualizacao(true);
+
+    EXPECT_FALSE(updater->lastWorkSucceeded());
+    EXPECT_EQ(fileBytes(exe("contabil.exe")), contabil);
+    EXPECT_FALSE(QFile::exists(exe("patrimonio.exe")));
+    EXPECT_THAT(leftovers(), testing::IsEmpty());
+    const QStringList& history = frontEnd->history;
+    EXPECT_THAT(history,
+                Contains(QStringLiteral("Ocorreram problemas e o Download não foi Realizado!")));
+    EXPECT_THAT(history, Contains(QStringLiteral(
+                             "Erro: Problemas encontrados com a conexão de internet. Por favor, "
+                             "verifique! ...ou tente novamente mais tarde!")));
+    EXPECT_EQ(history.last(), kSeparator);
+}
+
+TEST_F(UpdaterTest, WithoutConnectionTheCatalogueIsSetAside) {
+    start(kContabil);
+    installLibraries();
+    core::extractArchive(server->publishedFolder() + "versao.zip", programFolder + "TABDEF/");
+    const QByteArray previous = fileBytes(programFolder + "TABDEF/VERSAO.XML");
+    network.failAfter = 0;
+
+    updater->VerificaAtualizacao(false);
+
+    ASSERT_EQ(frontEnd->notices.size(), 1);
+    const core::Notice& notice = frontEnd->notices[0];
+    EXPECT_EQ(notice.caption, QStringLiteral("Atenção"));
+    EXPECT_EQ(notice.icon, core::NoticeIcon::Error);
+    EXPECT_EQ(notice.text,
+              QStringLiteral("Ocorreram problemas e a Verificação de Atualização não foi "
+                             "Realizada!\r\n\r\nErro: Problemas encontrados com a conexão de "
+                             "internet. Por favor, verifique! ...ou tente novamente mais tarde!"));
+    EXPECT_TRUE(frontEnd->history.isEmpty());
+    EXPECT_FALSE(QFile::exists(programFolder + "TABDEF/VERSAO.XML"));
+    EXPECT_EQ(fileBytes(programFolder + "TABDEF/versao.xml_old"), previous);
+}
+
+TEST_F(UpdaterTest, InteractiveWorkAsksAndReportsInBoxes) {
+    start(kContabil + kTesouraria);
+
+    updater->VerificaAtualizacao(false);
+    ASSERT_EQ(frontEnd->questions.size(), 1);
+    EXPECT_EQ(frontEnd->questions[0],
+              QStringLiteral("Existe 1 Arquivo Disponível para Atualização\r\rDeseja Efetuar "
+                             "Download do Arquivo Agora?"));
+    // Answered No: the tick stays and nothing was fetched.
+    EXPECT_THAT(ticked(), ElementsAre("contabil.exe"));
+    EXPECT_THAT(server->requests().join(' ').toStdString(), Not(HasSubstr("contabil.zip")));
+
+    for (core::ModuleRow& row : updater->rows())
+        row.checked = false;
+    updater->EfetuaDownloads(false);
+    ASSERT_EQ(frontEnd->notices.size(), 1);
+    EXPECT_EQ(frontEnd->notices[0].text,
+              QStringLiteral("Ocorreram problemas e o Download não foi Realizado!\r\n\r\nErro: "
+                             "Nenhum Módulo foi Especificado para Download!"));
+
+    updater->rows()[1].checked = true;
+    updater->EfetuaDownloads(false);
+    ASSERT_EQ(frontEnd->notices.size(), 2);
+    EXPECT_EQ(frontEnd->notices[1].text, QStringLiteral("Fim da Atualização!"));
+    EXPECT_EQ(frontEnd->notices[1].icon, core::NoticeIcon::Information);
+    EXPECT_TRUE(frontEnd->history.isEmpty());
+}
+
+TEST_F(UpdaterTest, InstallersRunOnceEachInTheirOrderAfterEveryDownload) {
+    start(kContabil + R"(, {"arquivo": "instala_tabdef.exe", "descricao": "Instalador B",
+          "data": "2025-05-30 07:50", "instalador": true},
+          {"arquivo": "instala_runtime.exe", "descricao": "Instalador A",
+          "data": "2025-05-30 07:50", "instalador": true})");
+    // Each stand-in notes its name, its arguments and whether the other
+    // downloads had arrived.
+    for (const char* name : {"instala_tabdef", "instala_runtime"}) {
+        publishArchive(QLatin1String(name) + QStringLiteral(".zip"),
+                       QLatin1String(name) + QStringLiteral(".exe"),
+                       QByteArray("#!/bin/sh\ncd \"$(dirname \"$0\")\"\n"
+                                  "printf '%s [%s] %s\\n' \"$(basename \"$0\")\" \"$*\" "
+                                  "\"$(ls contabil.zip)\" >>instaladores.log\n"));
+    }
+
+    options.silentInstallers = false;
+    updater->setOptions(options);
+    frontEnd->answer = true;
+    updater->VerificaAtualizacao(false);
+
+    EXPECT_EQ(fileBytes(exe("instaladores.log")),
+              QByteArray("instala_runtime.exe [] contabil.zip\n"
+                         "instala_tabdef.exe [] contabil.zip\n"));
+}
+
+TEST_F(UpdaterTest, TheServerModuleIsReplacedOnlyWithoutConnectedUsers) {
+    runner = root.filePath(QStringLiteral("executor.sh"));
+    writeFileBytes(runner, QByteArray("#!/bin/sh\nprintf '%s\\n' \"$*\" >>\"$0.log\"\n"));
+    QFile::setPermissions(runner, QFile::permissions(runner) | QFileDevice::ExeOwner);
+    start(kContabil + R"(, {"arquivo": "lorq_servidor.exe", "descricao": "Servidor",
+          "versao": "8.4.1.0", "tamanho": 3000, "instalado": "antigo"})");
+    const QByteArray previous = fileBytes(exe("lorq_servidor.exe"));
+
+    QProcess serverProgram;
+    serverProgram.start(QStringLiteral(VELT_STAND_IN_SERVER),
+                        {QStringLiteral("--usuarios"), QStringLiteral("2"),
+                         QStringLiteral("--registro"), root.filePath(QStringLiteral("servidor"))});
+    ASSERT_TRUE(serverProgram.waitForReadyRead(30000));
+    updater->VerificaAtualizacao(true);
+    EXPECT_THAT(frontEnd->history,
+                Contains(QStringLiteral("Erro: Existem (2) usuários conectados ao sistema! ")));
+    EXPECT_THAT(frontEnd->history, Contains(QStringLiteral("desconecte-os e tente outra vez...")));
+    EXPECT_EQ(fileBytes(exe("lorq_servidor.exe")), previous);
+    serverProgram.kill();
+    serverProgram.waitForFinished();
+
+    frontEnd->history.clear();
+    updater->VerificaAtualizacao(true);
+    EXPECT_TRUE(updater->lastWorkSucceeded()) << frontEnd->history.join('\n').toStdString();
+    EXPECT_EQ(versionOf(QStringLiteral("lorq_servidor.exe")), QStringLiteral("8.4.1.0"));
+    // The new server module, a Windows program, was started through the runner.
+    EXPECT_EQ(fileBytes(runner + ".log"), (exe("lorq_servidor.exe") + '\n').toUtf8());
+}
+
+TEST_F(UpdaterTest, ArchiveLibrariesAreFetchedOnlyWhenMissingOrOlder) {
+    start(kContabil);
+    // Installed libraries as recent as the catalogue's are kept.
+    installLibraries();
+    updater->VerificaAtualizacao(true);
+    ASSERT_TRUE(updater->lastWorkSucceeded()) << frontEnd->history.join('\n').toStdString();
+    EXPECT_THAT(server->requests().join('\n').toStdString(), Not(HasSubstr("7z.dll")));
+
+    // A library that arrives without a version stops the check; the second
+    // one is not looked at.
+    QFile::remove(exe("7z.dll"));
+    QFile::remove(exe("7za.dll"));
+    writeFileBytes(server->publishedFolder() + "7z.dll", "não é uma biblioteca");
+    frontEnd->history.clear();
+    updater->VerificaAtualizacao(true);
+    EXPECT_THAT(frontEnd->history,
+                Contains(QStringLiteral(
+                    "Erro: Ocorreram Problemas ao Fazer Download do Plugin, Tente Novamente!")));
+    EXPECT_FALSE(QFile::exists(exe("7za.dll")));
+}
+
+} // namespace
