@@ -78,6 +78,22 @@ QString DemoDownloadServer::createInstallation(const QString& folder, bool accel
     return program;
 }
 
+void DemoDownloadServer::publishArchive(const QString& archive, const QString& member,
+                                        const QByteArray& content) const {
+    const QTemporaryDir staging;
+    const QString file = staging.filePath(member);
+    writeFileBytes(file, content);
+    QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ExeOwner);
+    const QString target = publishedFolder() + archive;
+    QFile::remove(target);
+    QProcess sevenZip;
+    sevenZip.setWorkingDirectory(staging.path());
+    sevenZip.start(QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-t7z"),
+                                          QStringLiteral("-bd"), target, member});
+    if (!sevenZip.waitForFinished(kStartMs) || sevenZip.exitCode() != 0)
+        throw std::runtime_error("7z could not make " + archive.toStdString());
+}
+
 QStringList DemoDownloadServer::requests() const {
     const QString log = QString::fromUtf8(fileBytes(m_folder.filePath(QStringLiteral("registro"))));
     return log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -27,6 +27,10 @@ public:
     // A sample installation of the same manifest in folder; returns its
     // program folder (which is also its executables folder), configured.
     QString createInstallation(const QString& folder, bool accelerator = false) const;
+    // Publishes archive (a 7z archive) holding one executable file member
+    // with the given content, in place of what the manifest gave.
+    void publishArchive(const QString& archive, const QString& member,
+                        const QByteArray& content) const;
     // The requests served so far, one line each ("http GET /web/… 200 …").
     QStringList requests() const;
     QString manifestPath() const { return m_folder.filePath(QStringLiteral("manifesto.json")); }

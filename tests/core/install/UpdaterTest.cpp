@@ -18,6 +18,7 @@
 #include "support/ChannelFolder.h"
 #include "support/DemoDownloadServer.h"
 #include "support/FileContents.h"
+#include "support/PrivateUserFolders.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -144,18 +145,9 @@ private:
 // updater driving both.
 class UpdaterTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        // The repository's engine and every per-user folder live in the
-        // suite's own folder: nothing of the machine's user is touched.
-        userFolder = new QTemporaryDir;
-        for (const char* name : {"HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString folder = userFolder->filePath(QLatin1String(name));
-            QDir().mkpath(folder);
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                              QFileDevice::ExeOwner);
-            qputenv(name, QFile::encodeName(folder));
-        }
-    }
+    // The repository's engine reads its folders once for the whole process.
+    static void SetUpTestSuite() { userFolders = new testing_support::PrivateUserFolders; }
+    static void TearDownTestSuite() { delete userFolders; }
 
     void start(const QByteArray& modules, const QString& accelerator = {}) {
         server = std::make_unique<DemoDownloadServer>(manifest(modules), accelerator);
@@ -210,22 +202,7 @@ protected:
                         QStringLiteral("*.part")},
                        QDir::Files | QDir::Hidden);
     }
-    // Publishes a file of the scenario as a 7z archive of another content.
-    void publishArchive(const QString& archive, const QString& member, const QByteArray& bytes) {
-        const QString staging = root.filePath(QStringLiteral("publicar/")) + member;
-        QDir().mkpath(QFileInfo(staging).path());
-        writeFileBytes(staging, bytes);
-        QFile::setPermissions(staging, QFile::permissions(staging) | QFileDevice::ExeOwner);
-        const QString target = server->publishedFolder() + archive;
-        QFile::remove(target);
-        QProcess sevenZip;
-        sevenZip.setWorkingDirectory(QFileInfo(staging).path());
-        sevenZip.start(QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-t7z"),
-                                              QStringLiteral("-bd"), target, member});
-        ASSERT_TRUE(sevenZip.waitForFinished(30000) && sevenZip.exitCode() == 0);
-    }
-
-    static inline QTemporaryDir* userFolder = nullptr;
+    static inline testing_support::PrivateUserFolders* userFolders = nullptr;
     testing_support::ChannelFolder channels;
     QTemporaryDir root;
     testing_support::TestEnvironment baseEnvironment;
@@ -430,11 +407,11 @@ TEST_F(UpdaterTest, InstallersRunOnceEachInTheirOrderAfterEveryDownload) {
     // Each stand-in notes its name, its arguments and whether the other
     // downloads had arrived.
     for (const char* name : {"instala_tabdef", "instala_runtime"}) {
-        publishArchive(QLatin1String(name) + QStringLiteral(".zip"),
-                       QLatin1String(name) + QStringLiteral(".exe"),
-                       QByteArray("#!/bin/sh\ncd \"$(dirname \"$0\")\"\n"
-                                  "printf '%s [%s] %s\\n' \"$(basename \"$0\")\" \"$*\" "
-                                  "\"$(ls contabil.zip)\" >>instaladores.log\n"));
+        server->publishArchive(QLatin1String(name) + QStringLiteral(".zip"),
+                               QLatin1String(name) + QStringLiteral(".exe"),
+                               QByteArray("#!/bin/sh\ncd \"$(dirname \"$0\")\"\n"
+                                          "printf '%s [%s] %s\\n' \"$(basename \"$0\")\" \"$*\" "
+                                          "\"$(ls contabil.zip)\" >>instaladores.log\n"));
     }
 
     options.silentInstallers = false;
