@@ -1,0 +1,148 @@
+// The main window's "Verificar Atualizações" and "Efetuar Downloads" against
+// the demonstration download server, offscreen.
+
+#include "app/MessageBoxes.h"
+#include "app/TFVELTDownload.h"
+#include "core/discovery/VersionProbing.h"
+#include "core/install/RunJournal.h"
+#include "platform/Environment.h"
+#include "platform/RegistryStore.h"
+#include "support/ChannelFolder.h"
+#include "support/DemoDownloadServer.h"
+#include "support/FileContents.h"
+#include "support/PrivateUserFolders.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+using app::BoxRequest;
+using app::MessageBoxes;
+using testing_support::fileBytes;
+using testing_support::writeFileBytes;
+
+namespace {
+
+const QByteArray kManifest = R"({"publicacao": "2025-06-02 08:15", "modulos": [
+    {"arquivo": "7z.dll", "descricao": "Biblioteca", "versao": "16.2.0.0", "tamanho": 3000,
+     "instalado": "atual"},
+    {"arquivo": "7za.dll", "descricao": "Biblioteca autônoma", "versao": "16.2.0.0",
+     "tamanho": 3000, "instalado": "atual"},
+    {"arquivo": "contabil.exe", "descricao": "Contabilidade Pública", "versao": "8.4.12.3",
+     "tamanho": 5000, "instalado": "antigo"},
+    {"arquivo": "patrimonio.exe", "descricao": "Controle Patrimonial", "versao": "8.2.5.4",
+     "tamanho": 5000},
+    {"arquivo": "tesouraria.exe", "descricao": "Tesouraria", "versao": "8.3.20.1",
+     "tamanho": 5000, "instalado": "atual"}]})";
+
+// A sample installation served by its own demonstration server, and the
+// window opened on it.
+struct Installation {
+    Installation()
+        : server(kManifest)
+        , programFolder(server.createInstallation(root.filePath(QStringLiteral("instalacao"))))
+        , registry(platform::createFileRegistry(root.filePath(QStringLiteral("hkcu.ini")),
+                                                root.filePath(QStringLiteral("hklm.ini")))) {
+        environment.setProgramFolder(programFolder);
+        environment.setProgramFilePath(programFolder + QStringLiteral("download"));
+        QFile::copy(qEnvironmentVariable("VELT_DOWNLOAD_BIN"), environment.programFilePath());
+    }
+
+    app::TFVELTDownload& open() {
+        window = std::make_unique<app::TFVELTDownload>(environment, *registry);
+        window->show();
+        return *window;
+    }
+    template <typename T>
+    T* control(const char* name) const {
+        return window->findChild<T*>(QLatin1String(name));
+    }
+    QString version(const char* name) const {
+        return core::VersaoArquivo(programFolder + QLatin1String(name));
+    }
+
+    QTemporaryDir root;
+    testing_support::DemoDownloadServer server;
+    QString programFolder;
+    testing_support::TestEnvironment base;
+    platform::OverriddenEnvironment environment{base};
+    std::unique_ptr<platform::RegistryStore> registry;
+    std::unique_ptr<app::TFVELTDownload> window;
+};
+
+QStringList texts(const QList<BoxRequest>& boxes) {
+    QStringList result;
+    for (const BoxRequest& box : boxes)
+        result << box.text;
+    return result;
+}
+
+} // namespace
+
+class MainWindowUpdateTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { MessageBoxes::startRecording(true); }
+    void cleanup() { MessageBoxes::stopRecording(); }
+
+    void theButtonsCheckDownloadAndInstall() {
+        Installation installation;
+        installation.open();
+        installation.control<QPushButton>("BTNVERIFICA")->click();
+
+        const QStringList shown = texts(MessageBoxes::takeRecorded());
+        QCOMPARE(shown, QStringList({QStringLiteral("Existem 2 Arquivos Disponíveis para "
+                                                    "Atualização\r\rDeseja Efetuar Download dos "
+                                                    "Arquivos Agora?"),
+                                     QStringLiteral("Fim da Atualização!")}));
+        QCOMPARE(installation.version("contabil.exe"), QStringLiteral("8.4.12.3"));
+        QCOMPARE(installation.version("patrimonio.exe"), QStringLiteral("8.2.5.4"));
+        QVERIFY(installation.control<QPushButton>("BTNVERIFICA")->isEnabled());
+
+        // The list shows the check's rows; unticked by hand, nothing is left
+        // to download.
+        auto* list = installation.control<QTreeWidget>("lista");
+        QCOMPARE(list->topLevelItemCount(), 3);
+        QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("8.4.12.3"));
+        QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Checked);
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            list->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        installation.control<QPushButton>("BTNDOWNLOAD")->click();
+        QCOMPARE(texts(MessageBoxes::takeRecorded()),
+                 QStringList(QStringLiteral("Ocorreram problemas e o Download não foi "
+                                            "Realizado!\r\n\r\nErro: Nenhum Módulo foi "
+                                            "Especificado para Download!")));
+    }
+
+    void anInterruptedRunIsUndoneWhenTheWindowStarts() {
+        Installation installation;
+        const QString contabil = installation.programFolder + QStringLiteral("contabil.exe");
+        const QByteArray previous = fileBytes(contabil);
+        QFile::rename(contabil, contabil + QStringLiteral("_old"));
+        writeFileBytes(contabil, "meio gravado");
+        writeFileBytes(installation.programFolder + QLatin1String(core::RunJournal::kFileName),
+                       "contabil.exe\r\n");
+
+        installation.open();
+
+        QCOMPARE(fileBytes(contabil), previous);
+        QVERIFY(!QFile::exists(contabil + QStringLiteral("_old")));
+        QVERIFY(installation.control<QPlainTextEdit>("memoMsg")->toPlainText().contains(
+            QStringLiteral("interrompida")));
+    }
+};
+
+int main(int argc, char** argv) {
+    const testing_support::PrivateUserFolders userFolders;
+    const testing_support::ChannelFolder channels;
+    QApplication application(argc, argv);
+    MainWindowUpdateTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "MainWindowUpdateTest.moc"
