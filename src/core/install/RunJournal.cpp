@@ -1,6 +1,7 @@
 #include "core/install/RunJournal.h"
 
 #include "core/support/Error.h"
+#include "core/support/FileNames.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/LockedFile.h"
 
@@ -17,8 +18,9 @@ QStringList journalEntries(platform::LockedFile& journal) {
     const QString text = platform::fromAnsi(journal.readAll());
     QStringList entries;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
+        // Only names of files inside the folder: the journal is a file on disk.
         const QString name = line.trimmed();
-        if (!name.isEmpty())
+        if (isPlainFileName(name))
             entries.append(name);
     }
     return entries;
