@@ -16,13 +16,14 @@ namespace {
 
 class RunJournalTest : public testing::Test {
 protected:
+    RunJournalTest() { QDir().mkpath(folder); }
+
     QString path(const QString& name) const { return folder + name; }
     QString journal() const { return path(QLatin1String(RunJournal::kFileName)); }
 
     // The folder of the executables, inside a folder of the test's own.
     QTemporaryDir root;
     QString folder = root.filePath(QStringLiteral("exe/"));
-    bool made = QDir().mkpath(folder);
 };
 
 TEST_F(RunJournalTest, OneRunAtATimeAndTheJournalGoesWithTheRun) {
