@@ -37,6 +37,11 @@ const QString kUpdateRow = QStringLiteral(
 
 const QString kCancelled = QStringLiteral("Operação Cancelada!");
 
+// Storing reserves the table for its writes, so that copies of the program
+// storing at the same time take turns: each numbers its new row after rows
+// the other has committed, and finds the file the other has just stored.
+const QString kStoredTable = QStringLiteral("ATUALIZACAO");
+
 constexpr qint64 kNewRow = -1;
 
 bool hasRows(FirebirdTransaction& transaction, const QString& sql) {
@@ -134,23 +139,55 @@ void Tdm::repairTable(std::optional<FirebirdTransaction>& transaction) {
         // Rolled back as the transaction is replaced; the file is looked up
         // all the same.
     }
-    transaction.emplace(m_connection);
+    transaction.emplace(m_connection, LockWait::Wait, kStoredTable);
 }
 
-// The operation runs in one transaction of its own, from the repair check to
-// the write, committed or rolled back before it returns.
 bool Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arquivo,
                           const QString& descricao, const QString& versao, const QString&,
                           const QString& data, const QString& hora, const QString& tamanho,
                           const QString& estado, const QString& usuario,
                           const QDateTime& dataHoraUpload) {
-    if (!m_conexaoOK)
+    // An error that leaves the operation leaves the file unstored.
+    m_lastStoreOutcome = StoreOutcome::Failed;
+    m_lastStoreOutcome = store(caminhoArq, arquivo, descricao, versao, data, hora, tamanho, estado,
+                               usuario, dataHoraUpload);
+    switch (m_lastStoreOutcome) {
+    case StoreOutcome::NoVersion:
+    case StoreOutcome::Stored:
+    case StoreOutcome::Failed:
+        return true;
+    default:
         return false;
+    }
+}
+
+// Storing stays on while a later open fails, but a closed connection is
+// never used: the first file offered is told that nothing is stored.
+bool Tdm::storingPossible() {
+    if (isOpen())
+        return true;
+    if (!m_closedReported)
+        m_services.notifier.notify(cancelledNotice(
+            QStringLiteral("O repositório não está aberto: os arquivos não serão guardados.")));
+    m_closedReported = true;
+    return false;
+}
+
+// The operation runs in one transaction of its own, from the repair check to
+// the write, committed or rolled back before it returns.
+Tdm::StoreOutcome Tdm::store(const QString& caminhoArq, const QString& arquivo,
+                             const QString& descricao, const QString& versao, const QString& data,
+                             const QString& hora, const QString& tamanho, const QString& estado,
+                             const QString& usuario, const QDateTime& dataHoraUpload) {
+    if (!m_conexaoOK)
+        return StoreOutcome::StoringOff;
+    if (!storingPossible())
+        return StoreOutcome::Closed;
     const QString stored = storedFileFor(caminhoArq);
     if (stored.isEmpty())
-        return false;
+        return StoreOutcome::NoFile;
     std::optional<FirebirdTransaction> transaction;
-    transaction.emplace(m_connection);
+    transaction.emplace(m_connection, LockWait::Wait, kStoredTable);
     repairTable(transaction);
 
     const double catalogueVersion = toFloat(versao);
@@ -161,7 +198,7 @@ bool Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arquivo,
         if (row.next()) {
             codigo = row.integer(0);
             if (catalogueVersion == toFloat(row.text(1)))
-                return false;
+                return StoreOutcome::SameVersion;
         }
     }
 
@@ -170,7 +207,7 @@ bool Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arquivo,
         versionText = QStringLiteral("0");
     const QString number = versionNumber(versionText);
     if (toFloat(number) == 0)
-        return true;
+        return StoreOutcome::NoVersion;
 
     QFile file(stored);
     if (!file.open(QIODevice::ReadOnly))
@@ -203,17 +240,17 @@ bool Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arquivo,
         }
         if (m_erros == 0) {
             transaction->commit();
-        } else {
-            transaction->rollback();
-            m_services.notifier.notify(cancelledNotice(kCancelled));
+            return StoreOutcome::Stored;
         }
+        transaction->rollback();
+        m_services.notifier.notify(cancelledNotice(kCancelled));
     } catch (const std::exception& error) {
         transaction.reset();
         m_services.notifier.notify(cancelledNotice(QStringLiteral("Erro:") +
                                                    describeError(error).message +
                                                    QStringLiteral("\r\r") + kCancelled));
     }
-    return true;
+    return StoreOutcome::Failed;
 }
 
 } // namespace core
