@@ -113,10 +113,7 @@ private:
 
     void repairTable(std::optional<FirebirdTransaction>& transaction);
     bool storingPossible();
-    StoreOutcome store(const QString& caminhoArq, const QString& arquivo, const QString& descricao,
-                       const QString& versao, const QString& data, const QString& hora,
-                       const QString& tamanho, const QString& estado, const QString& usuario,
-                       const QDateTime& dataHoraUpload);
+    bool finishStoring(StoreOutcome outcome);
 
     Services m_services;
     UpdaterConfig m_config;

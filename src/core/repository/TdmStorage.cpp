@@ -142,25 +142,6 @@ void Tdm::repairTable(std::optional<FirebirdTransaction>& transaction) {
     transaction.emplace(m_connection, LockWait::Wait, kStoredTable);
 }
 
-bool Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arquivo,
-                          const QString& descricao, const QString& versao, const QString&,
-                          const QString& data, const QString& hora, const QString& tamanho,
-                          const QString& estado, const QString& usuario,
-                          const QDateTime& dataHoraUpload) {
-    // An error that leaves the operation leaves the file unstored.
-    m_lastStoreOutcome = StoreOutcome::Failed;
-    m_lastStoreOutcome = store(caminhoArq, arquivo, descricao, versao, data, hora, tamanho, estado,
-                               usuario, dataHoraUpload);
-    switch (m_lastStoreOutcome) {
-    case StoreOutcome::NoVersion:
-    case StoreOutcome::Stored:
-    case StoreOutcome::Failed:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Storing stays on while a later open fails, but a closed connection is
 // never used: the first file offered is told that nothing is stored.
 bool Tdm::storingPossible() {
@@ -173,19 +154,29 @@ bool Tdm::storingPossible() {
     return false;
 }
 
+// The result of salvaNoBancoEXE for what it did with its file.
+bool Tdm::finishStoring(StoreOutcome outcome) {
+    m_lastStoreOutcome = outcome;
+    return outcome == StoreOutcome::NoVersion || outcome == StoreOutcome::Stored ||
+           outcome == StoreOutcome::Failed;
+}
+
 // The operation runs in one transaction of its own, from the repair check to
 // the write, committed or rolled back before it returns.
-Tdm::StoreOutcome Tdm::store(const QString& caminhoArq, const QString& arquivo,
-                             const QString& descricao, const QString& versao, const QString& data,
-                             const QString& hora, const QString& tamanho, const QString& estado,
-                             const QString& usuario, const QDateTime& dataHoraUpload) {
+bool Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arquivo,
+                          const QString& descricao, const QString& versao, const QString&,
+                          const QString& data, const QString& hora, const QString& tamanho,
+                          const QString& estado, const QString& usuario,
+                          const QDateTime& dataHoraUpload) {
+    // An error that leaves the operation leaves the file unstored.
+    m_lastStoreOutcome = StoreOutcome::Failed;
     if (!m_conexaoOK)
-        return StoreOutcome::StoringOff;
+        return finishStoring(StoreOutcome::StoringOff);
     if (!storingPossible())
-        return StoreOutcome::Closed;
+        return finishStoring(StoreOutcome::Closed);
     const QString stored = storedFileFor(caminhoArq);
     if (stored.isEmpty())
-        return StoreOutcome::NoFile;
+        return finishStoring(StoreOutcome::NoFile);
     std::optional<FirebirdTransaction> transaction;
     transaction.emplace(m_connection, LockWait::Wait, kStoredTable);
     repairTable(transaction);
@@ -198,7 +189,7 @@ Tdm::StoreOutcome Tdm::store(const QString& caminhoArq, const QString& arquivo,
         if (row.next()) {
             codigo = row.integer(0);
             if (catalogueVersion == toFloat(row.text(1)))
-                return StoreOutcome::SameVersion;
+                return finishStoring(StoreOutcome::SameVersion);
         }
     }
 
@@ -207,7 +198,7 @@ Tdm::StoreOutcome Tdm::store(const QString& caminhoArq, const QString& arquivo,
         versionText = QStringLiteral("0");
     const QString number = versionNumber(versionText);
     if (toFloat(number) == 0)
-        return StoreOutcome::NoVersion;
+        return finishStoring(StoreOutcome::NoVersion);
 
     QFile file(stored);
     if (!file.open(QIODevice::ReadOnly))
@@ -240,7 +231,7 @@ Tdm::StoreOutcome Tdm::store(const QString& caminhoArq, const QString& arquivo,
         }
         if (m_erros == 0) {
             transaction->commit();
-            return StoreOutcome::Stored;
+            return finishStoring(StoreOutcome::Stored);
         }
         transaction->rollback();
         m_services.notifier.notify(cancelledNotice(kCancelled));
@@ -250,7 +241,7 @@ Tdm::StoreOutcome Tdm::store(const QString& caminhoArq, const QString& arquivo,
                                                    describeError(error).message +
                                                    QStringLiteral("\r\r") + kCancelled));
     }
-    return StoreOutcome::Failed;
+    return finishStoring(StoreOutcome::Failed);
 }
 
 } // namespace core
