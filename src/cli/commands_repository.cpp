@@ -85,8 +85,6 @@ QString summaryLine(const OutcomeCounts& counts, std::size_t total) {
         {NoVersion, "sem versão"},
         {NoFile, "sem arquivo"},
         {Failed, "com erro"},
-        {Closed, "com o repositório fechado"},
-        {StoringOff, "com o armazenamento desligado"},
     };
     QStringList skipped;
     for (const auto& [outcome, reason] : reasons) {

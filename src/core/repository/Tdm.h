@@ -68,8 +68,8 @@ public:
         NoFile,      // neither the file nor its archive exists
         SameVersion, // the repository holds this version already
         NoVersion,   // the installed file has no version
-        Stored,
-        Failed, // the write failed and was reported
+        Stored,      // written
+        Failed,      // the write failed and was reported
     };
 
     // Stores the file of one catalogue record unless the repository already
@@ -81,8 +81,9 @@ public:
                          const QDateTime& dataHoraUpload);
     StoreOutcome lastStoreOutcome() const { return m_lastStoreOutcome; }
 
-    // Opens the repository without creating it; throws DatabaseError (or
-    // Error when the open was cancelled after a message).
+    // Opens the repository without creating it; throws DatabaseError, or
+    // Error when the open was cancelled after a message or the folder of a
+    // repository on this machine is missing.
     void open();
     void close();
     bool isOpen() const { return m_connection.isOpen(); }
@@ -101,7 +102,7 @@ private:
     FirebirdClient* client() const;
     ConnectionParameters repositoryParameters() const;
     bool familyWorkstation() const;
-    bool openFailureReported(bool engineFailure);
+    bool openFailureReported(bool cancelled);
     QString repositoryFolder() const;
 
     void conTabEXEBeforeConnect();
