@@ -43,8 +43,10 @@ installation() {
 nanoseconds() { local start; start=$(date +%s%N); "$@" >/dev/null; echo $(($(date +%s%N) - start)); }
 best() { sort -n | head -1; }
 
-# The engine settings the tool gave itself (Classic mode).
+# The engine settings the tool gave itself (Classic mode, the user's own lock
+# folder).
 export FIREBIRD=${XDG_CACHE_HOME:-$HOME/.cache}/atualizador/firebird
+export FIREBIRD_LOCK=${FIREBIRD_LOCK:-$FIREBIRD/lock}
 ours=()
 bare=()
 for round in $(seq 1 "$rounds"); do

@@ -34,7 +34,7 @@ MainWindowFrontEnd::MainWindowFrontEnd(TFVELTDownload& window, TFVELTDownloadUi&
     , m_config(config)
     , m_boxes(&window) {}
 
-void MainWindowFrontEnd::notify(const core::Notice& notice) {
+void MainWindowFrontEnd::showNotice(const core::Notice& notice) {
     m_boxes.notify(notice);
 }
 

@@ -23,7 +23,6 @@ public:
                        const core::UpdaterConfig& config);
     void setUpdater(const core::Updater* updater) { m_updater = updater; }
 
-    void notify(const core::Notice& notice) override;
     void beep() override;
     void SetMensagem(const QString& mensagem) override;
     void SetMensagem_e_Balloon(const QString& mensagem) override;
@@ -43,6 +42,9 @@ public:
     void rowsReset() override;
     void rowChanged(int index) override;
     void idle() override;
+
+protected:
+    void showNotice(const core::Notice& notice) override;
 
 private:
     TFVELTDownload& m_window;

@@ -16,7 +16,7 @@ TerminalFrontEnd::TerminalFrontEnd(QTextStream& out, QTextStream& err,
     , m_config(config)
     , m_line(err) {}
 
-void TerminalFrontEnd::notify(const core::Notice& notice) {
+void TerminalFrontEnd::showNotice(const core::Notice& notice) {
     m_line.finish();
     m_err << core::noticeLine(notice) << '\n' << Qt::flush;
 }
@@ -40,7 +40,7 @@ bool TerminalFrontEnd::confirm(const QString&) {
 }
 
 void TerminalFrontEnd::reportError(const QString& message) {
-    notify({QStringLiteral("Erro"), message, core::NoticeIcon::Error, false});
+    showNotice({QStringLiteral("Erro"), message, core::NoticeIcon::Error, false});
 }
 
 std::optional<QString> TerminalFrontEnd::fetchHttp(const core::HttpFetch& fetch) {

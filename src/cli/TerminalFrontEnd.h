@@ -17,7 +17,6 @@ class TerminalFrontEnd : public core::UpdaterFrontEnd {
 public:
     TerminalFrontEnd(QTextStream& out, QTextStream& err, const core::UpdaterConfig& config);
 
-    void notify(const core::Notice& notice) override;
     void SetMensagem(const QString& mensagem) override;
     void SetMensagem_e_Balloon(const QString& mensagem) override;
     bool confirm(const QString& question) override;
@@ -35,6 +34,9 @@ public:
     void rowsReset() override {}
     void rowChanged(int) override {}
     void idle() override {}
+
+protected:
+    void showNotice(const core::Notice& notice) override;
 
 private:
     QTextStream& m_out;

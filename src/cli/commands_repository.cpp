@@ -14,6 +14,7 @@
 #include "core/support/TextConversion.h"
 
 #include <QDir>
+#include <map>
 
 namespace cli {
 namespace {
@@ -76,8 +77,36 @@ int runExtrair(Repository& repository, Arguments& arguments, Invocation&) {
     return 0;
 }
 
+// How many files of a guardar ended one way.
+using OutcomeCounts = std::map<core::Tdm::StoreOutcome, int>;
+
+// "Arquivos guardados: 2 de 5 (1 já no repositório, 2 sem versão)."
+QString summaryLine(const OutcomeCounts& counts, std::size_t total) {
+    using enum core::Tdm::StoreOutcome;
+    const std::vector<std::pair<core::Tdm::StoreOutcome, const char*>> reasons = {
+        {SameVersion, "já no repositório"},
+        {NoVersion, "sem versão"},
+        {NoFile, "sem arquivo"},
+        {Failed, "com erro"},
+    };
+    QStringList skipped;
+    for (const auto& [outcome, reason] : reasons) {
+        if (const auto found = counts.find(outcome); found != counts.end())
+            skipped << QString::number(found->second) + QLatin1Char(' ') +
+                           QString::fromUtf8(reason);
+    }
+    const auto stored = counts.find(Stored);
+    QString line = QStringLiteral("Arquivos guardados: %1 de %2")
+                       .arg(stored == counts.end() ? 0 : stored->second)
+                       .arg(total);
+    if (!skipped.isEmpty())
+        line += QStringLiteral(" (") + skipped.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return line + QLatin1Char('.');
+}
+
 // Stores every record of a catalogue as the download run does, printing the
-// run's progress line for each file stored.
+// run's progress line for each file stored, then how many were stored and
+// why the others were not. Fails when a file could not be written.
 int runGuardar(Repository& repository, Arguments& arguments, Invocation& invocation) {
     const QStringList names = arguments.positionals(2);
     const QString folder = platform::withTrailingSeparator(QDir::fromNativeSeparators(names.at(0)));
@@ -94,14 +123,18 @@ int runGuardar(Repository& repository, Arguments& arguments, Invocation& invocat
         return 0;
     }
     const auto& records = catalogue.records();
+    OutcomeCounts counts;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const core::CatalogueRecord& record = records[i];
-        const bool stored = core::storeCatalogueRecord(dm, folder, record);
-        if (stored)
+        const bool attempted = core::storeCatalogueRecord(dm, folder, record);
+        const core::Tdm::StoreOutcome outcome = dm.lastStoreOutcome();
+        ++counts[outcome];
+        if (attempted && outcome != core::Tdm::StoreOutcome::Failed)
             invocation.out << "Atualizando Dados " << (i + 1) << " de " << records.size() << "  -  "
                            << record.arquivo.toLower() << '\n';
     }
-    return 0;
+    invocation.out << summaryLine(counts, records.size()) << '\n';
+    return counts.contains(core::Tdm::StoreOutcome::Failed) ? 1 : 0;
 }
 
 using Operation = int (*)(Repository&, Arguments&, Invocation&);

@@ -3,11 +3,19 @@
 #include "core/shell/UpdaterConfig.h"
 #include "repository/RepositoryTesting.h"
 #include "support/CliRunner.h"
+#include "support/FileContents.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 #include <ostream>
+#include <unistd.h>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -24,6 +32,40 @@ namespace {
 QString fixture(const QString& name) {
     return qEnvironmentVariable("VELT_SOURCE_DIR") + QStringLiteral("/tests/fixtures/probe/") +
            name;
+}
+
+// A catalogue of the given files, each of version 8123 (the fixture's
+// 8.1.2.3).
+void writeCatalogue(const QString& path, const QStringList& names) {
+    QByteArray rows;
+    for (const QString& name : names)
+        rows += "<ROW ARQUIVO=\"" + name.toUtf8() + "\" DESCRICAO=\"M\" VERSAO=\"8123\"/>";
+    testing_support::writeFileBytes(
+        path, "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA>"
+              "<FIELDS><FIELD attrname=\"ARQUIVO\" fieldtype=\"string\" WIDTH=\"60\"/></FIELDS>"
+              "<PARAMS/></METADATA><ROWDATA>" +
+                  rows + "</ROWDATA></DATAPACKET>");
+}
+
+// Gives a folder and everything in it to the user nobody.
+void giveToNobody(const QString& folder) {
+    ::lchown(QFile::encodeName(folder).constData(), 65534, 65534);
+    QDirIterator entries(folder,
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext())
+        ::lchown(QFile::encodeName(entries.next()).constData(), 65534, 65534);
+}
+
+testing_support::CliResult runAs(const QString& program, const QStringList& arguments,
+                                 const QProcessEnvironment& environment) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
 }
 
 struct TranslationCase {
@@ -47,7 +89,8 @@ TEST(TraduzErroCommand, PrintsTheBoxesAUserWasShown) {
          QStringLiteral("Atenção\tNão foi possível inserir este Registro. Violação de Chave!!\n")},
         {{QStringLiteral("--codigo"), QStringLiteral("335544665"), QStringLiteral("x")},
          QStringLiteral("Atenção\tChave Primária já existente. Regitro não pode ser duplicado\n")},
-        {{QStringLiteral("--codigo"), QStringLiteral("335544569"), QStringLiteral("x")}, {}},
+        {{QStringLiteral("--codigo"), QStringLiteral("335544569"), QStringLiteral("x")},
+         QStringLiteral("Atenção\tO seguinte erro ocorreu...\\rErro:x\n")},
         {{QStringLiteral("--tipo"), QStringLiteral("outro"), QStringLiteral("--janela"),
           QStringLiteral("principal"), QStringLiteral("falhou")},
          QStringLiteral("Atualizador\tO seguinte erro ocorreu.\\rErro:falhou\n")},
@@ -141,7 +184,9 @@ TEST_F(RepositorioCommand, StoresListsAndExtractsTheCatalogueFiles) {
     EXPECT_EQ(stored.exitCode, 0) << stored.err.toStdString();
     EXPECT_EQ(stored.out, QStringLiteral("Atualizando Dados 1 de 4  -  contabil.exe\n"
                                          "Atualizando Dados 2 de 4  -  modulo.dll\n"
-                                         "Atualizando Dados 3 de 4  -  ajuda.exe\n"));
+                                         "Atualizando Dados 3 de 4  -  ajuda.exe\n"
+                                         "Arquivos guardados: 2 de 4 (1 sem versão, 1 sem "
+                                         "arquivo).\n"));
 
     const auto listed = run({QStringLiteral("listar")});
     EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
@@ -165,7 +210,9 @@ TEST_F(RepositorioCommand, StoresListsAndExtractsTheCatalogueFiles) {
 
     // Nothing new to store the second time.
     stored = run({QStringLiteral("guardar"), installation.exeFolder(), catalogueFile()});
-    EXPECT_EQ(stored.out, QStringLiteral("Atualizando Dados 3 de 4  -  ajuda.exe\n"));
+    EXPECT_EQ(stored.out, QStringLiteral("Atualizando Dados 3 de 4  -  ajuda.exe\n"
+                                         "Arquivos guardados: 0 de 4 (2 já no repositório, 1 "
+                                         "sem versão, 1 sem arquivo).\n"));
 
     const QString target = installation.env.path(QStringLiteral("estacao"));
     QDir().mkpath(target);
@@ -191,7 +238,7 @@ TEST_F(RepositorioCommand, WorksWhileTheWindowHoldsTheRepositoryOpen) {
 
     const auto stored = run({QStringLiteral("guardar"), installation.exeFolder(), catalogueFile()});
     EXPECT_EQ(stored.exitCode, 0) << stored.err.toStdString();
-    EXPECT_EQ(stored.out.count(QLatin1Char('\n')), 3);
+    EXPECT_EQ(stored.out.count(QLatin1Char('\n')), 4);
     EXPECT_EQ(run({QStringLiteral("listar")}).out.count(QLatin1Char('\n')), 2);
 
     // The window sees what the tool stored, and stores in turn.
@@ -199,6 +246,108 @@ TEST_F(RepositorioCommand, WorksWhileTheWindowHoldsTheRepositoryOpen) {
                                         QStringLiteral("contabil.exe"), {}, QStringLiteral("8123"),
                                         {}, {}, {}, {}, {}, {}, {}));
     EXPECT_TRUE(notifier.notices.isEmpty());
+}
+
+TEST_F(RepositorioCommand, AFileThatFailsIsNotCountedAsStoredAndTheExitSaysSo) {
+    // ARQUIVO holds 50 characters.
+    const QString tooLong = QString(51, u'n') + QStringLiteral(".exe");
+    QFile::copy(fixture(QStringLiteral("modulo32.exe")), installation.exeFolder() + tooLong);
+    writeCatalogue(catalogueFile(), {QStringLiteral("contabil.exe"), tooLong});
+
+    const auto stored = run({QStringLiteral("guardar"), installation.exeFolder(), catalogueFile()});
+    EXPECT_EQ(stored.exitCode, 1);
+    EXPECT_EQ(stored.out, QStringLiteral("Atualizando Dados 1 de 2  -  contabil.exe\n"
+                                         "Arquivos guardados: 1 de 2 (1 com erro).\n"));
+    EXPECT_TRUE(stored.err.contains(QStringLiteral("Operação Cancelada!")))
+        << stored.err.toStdString();
+    EXPECT_EQ(run({QStringLiteral("listar")}).out.count(QLatin1Char('\n')), 1);
+}
+
+// Copies storing into one repository at once, the catalogue in opposite
+// orders: each file is stored once, under a number of its own, and no copy
+// meets a failure.
+TEST_F(RepositorioCommand, CopiesStoringAtTheSameTimeStoreEachFileOnce) {
+    QStringList names;
+    for (int i = 1; i <= 30; ++i) {
+        names << QStringLiteral("copia%1.exe").arg(i);
+        QFile::copy(fixture(QStringLiteral("modulo32.exe")),
+                    installation.exeFolder() + names.last());
+    }
+    const QString forward = installation.env.path(QStringLiteral("adiante.xml"));
+    const QString backward = installation.env.path(QStringLiteral("inverso.xml"));
+    writeCatalogue(forward, names);
+    std::reverse(names.begin(), names.end());
+    writeCatalogue(backward, names);
+    // The repository exists before the copies start.
+    ASSERT_EQ(run({QStringLiteral("guardar"), installation.exeFolder(), catalogueFile()}).exitCode,
+              0);
+
+    std::vector<std::unique_ptr<QProcess>> copies;
+    for (const QString& catalogue : {forward, backward, forward}) {
+        copies.push_back(std::make_unique<QProcess>());
+        copies.back()->start(
+            qEnvironmentVariable("ATUALIZADOR_BIN"),
+            {QStringLiteral("repositorio"), QStringLiteral("guardar"), installation.exeFolder(),
+             catalogue, QStringLiteral("--pasta-programa"), installation.env.programFolder()});
+    }
+    int stored = 0;
+    for (const auto& copy : copies) {
+        ASSERT_TRUE(copy->waitForFinished(120000));
+        const QString out = QString::fromUtf8(copy->readAllStandardOutput());
+        EXPECT_EQ(copy->exitCode(), 0) << out.toStdString();
+        EXPECT_EQ(copy->readAllStandardError(), QByteArray());
+        const QRegularExpressionMatch summary =
+            QRegularExpression(QStringLiteral("Arquivos guardados: (\\d+) de 30")).match(out);
+        ASSERT_TRUE(summary.hasMatch()) << out.toStdString();
+        stored += summary.captured(1).toInt();
+    }
+    EXPECT_EQ(stored, 30);
+    EXPECT_EQ(repository_testing::LocalDatabase(installation.repositoryPath())
+                  .rows(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT UPPER(ARQUIVO)), "
+                                       "MIN(CODIGO), MAX(CODIGO) FROM ATUALIZACAO WHERE ARQUIVO "
+                                       "STARTING WITH 'copia'")),
+              (QList<QStringList>{{"30", "30", "3", "32"}}));
+}
+
+// The embedded engine's lock files of an ordinary user are his own: the
+// shared default folder belongs to the server's account.
+TEST_F(RepositorioCommand, StoresForAnOrdinaryUser) {
+    const QString root = QDir::cleanPath(installation.env.path(QStringLiteral(".")));
+    const QString home = root + QStringLiteral("/casa");
+    QDir().mkpath(home);
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    environment.insert(QStringLiteral("HOME"), home);
+    QString program = qEnvironmentVariable("ATUALIZADOR_BIN");
+    QStringList prefix;
+    if (::getuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            GTEST_SKIP() << "setpriv is not installed to run the tool as nobody";
+        giveToNobody(root);
+        prefix = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                  QStringLiteral("--clear-groups"), program};
+        program = setpriv;
+        if (runAs(program, prefix, environment).exitCode != 2)
+            GTEST_SKIP() << "nobody cannot run " << prefix.last().toStdString();
+    }
+
+    const auto stored = runAs(
+        program,
+        prefix + QStringList{QStringLiteral("repositorio"), QStringLiteral("guardar"),
+                             installation.exeFolder(), catalogueFile(),
+                             QStringLiteral("--pasta-programa"), installation.env.programFolder()},
+        environment);
+    EXPECT_EQ(stored.exitCode, 0) << stored.err.toStdString();
+    EXPECT_TRUE(stored.out.endsWith(
+        QStringLiteral("Arquivos guardados: 2 de 4 (1 sem versão, 1 sem arquivo).\n")))
+        << stored.out.toStdString();
+    const QFileInfo lock(home + QStringLiteral("/.cache/atualizador/firebird/lock"));
+    EXPECT_TRUE(lock.isDir());
+    EXPECT_EQ(lock.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser |
+                                     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner),
+              QFile::Permissions());
+    EXPECT_EQ(lock.ownerId(), QFileInfo(home).ownerId());
 }
 
 TEST_F(RepositorioCommand, ReportsAMissingRepositoryAndWrongUse) {

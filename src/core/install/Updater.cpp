@@ -32,6 +32,16 @@ const QString kPluginFailed =
 
 } // namespace
 
+Updater::UnattendedScope::UnattendedScope(UpdaterFrontEnd& frontEnd, bool Automatico)
+    : m_frontEnd(frontEnd)
+    , m_before(frontEnd.unattended()) {
+    m_frontEnd.setUnattended(m_before || Automatico);
+}
+
+Updater::UnattendedScope::~UnattendedScope() {
+    m_frontEnd.setUnattended(m_before);
+}
+
 Updater::Updater(Services services)
     : m_services(services) {}
 

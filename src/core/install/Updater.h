@@ -91,6 +91,7 @@ private:
     bool runAccelerator(const QString& remoteName, const QString& destination, bool Automatico);
 
     // The run.
+    void downloadAndInstall(bool Automatico);
     void runSteps(RunState& state, bool Automatico);
     void scanSelection(RunState& state) const;
     void guardConnectedUsers() const;
@@ -121,6 +122,19 @@ private:
     QString catalogueFile() const;
     const Catalogue& loadedCatalogue();
     static QString dateTimeNow();
+
+    // While unattended work runs, every notice goes to the history.
+    class UnattendedScope {
+    public:
+        UnattendedScope(UpdaterFrontEnd& frontEnd, bool Automatico);
+        ~UnattendedScope();
+        UnattendedScope(const UnattendedScope&) = delete;
+        UnattendedScope& operator=(const UnattendedScope&) = delete;
+
+    private:
+        UpdaterFrontEnd& m_frontEnd;
+        bool m_before;
+    };
     static QString errorText(const std::exception& error);
 
     Services m_services;

@@ -23,6 +23,7 @@ const QString kOldCatalogue = QStringLiteral("versao.xml_old");
 
 void Updater::VerificaAtualizacao(bool Automatico) {
     m_failures = 0;
+    const UnattendedScope scope(m_services.frontEnd, Automatico);
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
     frontEnd.setOverallProgress(0, 0);
     if (Automatico) {
@@ -154,10 +155,10 @@ void Updater::reportCheckResult(int count, bool Automatico) {
             frontEnd.SetMensagem_e_Balloon(text);
             separator();
             frontEnd.setOverallProgress(0, 0);
-            EfetuaDownloads(true);
+            downloadAndInstall(true);
         } else if (frontEnd.confirm(question)) {
             frontEnd.setOverallProgress(0, 0);
-            EfetuaDownloads(false);
+            downloadAndInstall(false);
         }
     }
     frontEnd.setWaitPanel(false);

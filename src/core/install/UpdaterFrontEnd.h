@@ -23,6 +23,18 @@ struct HttpFetch {
 // decides what is reported and when; the front end only presents it.
 class UpdaterFrontEnd : public Notifier {
 public:
+    // Unattended work never waits for a click: while it runs, the notices of
+    // the parts it calls (the repository's, for one) go to the history and
+    // the balloon instead.
+    void notify(const Notice& notice) final {
+        if (m_unattended)
+            SetMensagem_e_Balloon(notice.text);
+        else
+            showNotice(notice);
+    }
+    void setUnattended(bool unattended) { m_unattended = unattended; }
+    bool unattended() const { return m_unattended; }
+
     // Appends a line to the message history (SetMensagem with the history
     // flag set).
     virtual void SetMensagem(const QString& mensagem) = 0;
@@ -59,6 +71,13 @@ public:
     // Lets pending window messages run and repaints, so the window stays
     // responsive; also called while a started program is awaited.
     virtual void idle() = 0;
+
+protected:
+    // A notice of interactive work: a message box, or its text.
+    virtual void showNotice(const Notice& notice) = 0;
+
+private:
+    bool m_unattended = false;
 };
 
 } // namespace core

@@ -50,6 +50,12 @@ std::optional<QString> installedFile(const QString& folder, const QString& name)
 } // namespace
 
 void Updater::EfetuaDownloads(bool Automatico) {
+    m_failures = 0;
+    const UnattendedScope scope(m_services.frontEnd, Automatico);
+    downloadAndInstall(Automatico);
+}
+
+void Updater::downloadAndInstall(bool Automatico) {
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
     frontEnd.setOverallProgress(0, 0);
     if (Automatico) {
@@ -312,7 +318,11 @@ void Updater::storeInRepository(bool Automatico) {
             frontEnd.setDownloadLabel(label, true);
             frontEnd.setOverallProgress(total, i + 1);
             frontEnd.idle();
-            if (storeCatalogueRecord(repository, m_options.executablesFolder, record))
+            const bool attempted =
+                storeCatalogueRecord(repository, m_options.executablesFolder, record);
+            if (repository.lastStoreOutcome() == Tdm::StoreOutcome::Failed)
+                ++m_failures;
+            else if (attempted)
                 report(label, Automatico);
         }
     } catch (...) {

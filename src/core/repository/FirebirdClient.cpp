@@ -8,9 +8,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
 #include <dlfcn.h>
 #include <firebird/Interface.h>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace core {
@@ -21,11 +23,38 @@ namespace {
 constexpr const char* kEngineConfiguration = "ServerMode = Classic\n";
 constexpr const char* kCharacterSetsModule = "libfbintl.so";
 
+// A folder that only this user can enter: created with mode 0700, refused
+// when it is a link or belongs to another user.
+bool privateFolder(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid())
+        return false;
+    return (info.st_mode & 07777) == 0700 || ::chmod(name.constData(), 0700) == 0;
+}
+
 QString engineRootFolder() {
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (!cache.isEmpty())
         return cache + QStringLiteral("/atualizador/firebird");
     return QDir::tempPath() + QStringLiteral("/atualizador-firebird-") + QString::number(getuid());
+}
+
+// The engine's lock files coordinate every process that opens a local
+// database. Their default folder is shared by all users and belongs to the
+// server's account, so an ordinary user cannot open a database there: each
+// user has a folder of his own inside the engine's root, the same for the
+// window and for runs without a session. A folder the environment names
+// (FIREBIRD_LOCK) is kept, for users who share one repository file.
+void prepareLockFolder(const QString& root) {
+    if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
+        return;
+    const QString folder = root + QStringLiteral("/lock");
+    if (privateFolder(folder))
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
 }
 
 void writeEngineConfiguration(const QString& root) {
@@ -48,10 +77,12 @@ void prepareEngineRoot() {
         return;
     prepared = true;
     const QString root = engineRootFolder();
-    if (!QDir().mkpath(root + QStringLiteral("/intl")))
+    if (!QDir().mkpath(QFileInfo(root).path()) || !privateFolder(root) ||
+        !QDir().mkpath(root + QStringLiteral("/intl")))
         return;
     writeEngineConfiguration(root);
     qputenv("FIREBIRD", QFile::encodeName(root));
+    prepareLockFolder(root);
 }
 
 bool sameFile(const QFileInfo& a, const QFileInfo& b) {

@@ -18,9 +18,10 @@ namespace core {
 // process and stays loaded until the process ends.
 //
 // Before the first library is loaded, the process's Firebird root becomes a
-// folder of ours whose firebird.conf runs the embedded engine in Classic
-// mode: the window and the command-line tool can then open the same local
-// repository at the same time, coordinated by the engine's lock files.
+// folder of the user's own whose firebird.conf runs the embedded engine in
+// Classic mode: the window and the command-line tool can then open the same
+// local repository at the same time, coordinated by the engine's lock files
+// in the root's folder "lock" (or the folder FIREBIRD_LOCK names).
 class FirebirdClient {
 public:
     // The platform's Firebird client library.

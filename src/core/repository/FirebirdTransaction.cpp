@@ -2,14 +2,18 @@
 
 #include "core/repository/FirebirdAttachment.h"
 #include "core/repository/FirebirdClient.h"
+#include "core/support/Error.h"
 
 #include <firebird/Interface.h>
 #include <utility>
 
 namespace core {
 
-FirebirdTransaction::FirebirdTransaction(FirebirdAttachment& attachment, LockWait wait)
+FirebirdTransaction::FirebirdTransaction(FirebirdAttachment& attachment, LockWait wait,
+                                         const QString& reservedTable)
     : m_attachment(attachment) {
+    if (!attachment.isOpen())
+        throw DatabaseError(QStringLiteral("A conexão com o banco de dados não está aberta."));
     FirebirdClient& client = attachment.client();
     FirebirdStatus status(client);
     Firebird::IXpbBuilder* tpb =
@@ -19,6 +23,10 @@ FirebirdTransaction::FirebirdTransaction(FirebirdAttachment& attachment, LockWai
     tpb->insertTag(status.get(), isc_tpb_read_committed);
     tpb->insertTag(status.get(), isc_tpb_rec_version);
     tpb->insertTag(status.get(), wait == LockWait::Wait ? isc_tpb_wait : isc_tpb_nowait);
+    if (!reservedTable.isEmpty()) {
+        tpb->insertString(status.get(), isc_tpb_lock_write, reservedTable.toLatin1().constData());
+        tpb->insertTag(status.get(), isc_tpb_protected);
+    }
     m_handle = attachment.handle()->startTransaction(
         status.get(), tpb->getBufferLength(status.get()), tpb->getBuffer(status.get()));
     tpb->dispose();

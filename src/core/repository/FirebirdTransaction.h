@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace Firebird {
 class ITransaction;
 }
@@ -15,7 +17,12 @@ enum class LockWait { Wait, NoWait };
 // One transaction, rolled back when it goes out of scope still active.
 class FirebirdTransaction {
 public:
-    explicit FirebirdTransaction(FirebirdAttachment& attachment, LockWait wait = LockWait::Wait);
+    // Throws DatabaseError, also when the connection is not open. A table
+    // given as reservedTable is reserved for this transaction's writes from
+    // its start: others may read it, and their writes wait until this
+    // transaction ends (as this one waits at its start for theirs).
+    explicit FirebirdTransaction(FirebirdAttachment& attachment, LockWait wait = LockWait::Wait,
+                                 const QString& reservedTable = {});
     ~FirebirdTransaction();
     FirebirdTransaction(const FirebirdTransaction&) = delete;
     FirebirdTransaction& operator=(const FirebirdTransaction&) = delete;

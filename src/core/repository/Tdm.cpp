@@ -12,6 +12,7 @@
 #include "core/support/Notifier.h"
 #include "platform/Environment.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -48,6 +49,12 @@ Notice missingLibrary(const QString& name, bool withSolution) {
                                "(Apoio)\".");
     return {kDatabaseCaption, text, NoticeIcon::Error, false};
 }
+
+// An open stopped before the engine was asked, after a message of its own.
+class OpenCancelled : public Error {
+public:
+    using Error::Error;
+};
 
 bool hasRows(FirebirdAttachment& connection, const QString& sql) {
     FirebirdTransaction transaction(connection);
@@ -136,36 +143,69 @@ bool Tdm::Verifica_BDTabEXE(const QString& servidor) {
         return false;
     }
     close();
+    m_closedReported = false;
+    bool cancelled = false;
     try {
         open();
         return true;
+    } catch (const OpenCancelled& error) {
+        m_lastOpenError = error.message();
+        cancelled = true;
     } catch (const std::exception& error) {
         m_lastOpenError = describeError(error).message;
     }
-    if (creationRefused())
+    // Nothing is created where no open has yet said where the repository
+    // lives.
+    if (familyWorkstation() || m_database.isEmpty() || openFailureReported(cancelled))
         return false;
     createRepository(servidor);
     open();
     return true;
 }
 
-// The family's own workstations never create a repository. Nor is one
-// created where no open has yet said where it lives, or over a local file
-// that exists but cannot be opened (in use by a server, say).
-bool Tdm::creationRefused() const {
-    if (!m_services.environment.debuggerAttached()) {
-        const QString domain =
-            m_services.environment.variable(QStringLiteral("USERDOMAIN")).trimmed().toUpper();
-        if (domain == QLatin1String("TAVRELIN") || domain == QLatin1String("TAVRELINLOCAL"))
-            return true;
+// The family's own workstations never create a repository.
+bool Tdm::familyWorkstation() const {
+    if (m_services.environment.debuggerAttached())
+        return false;
+    const QString domain =
+        m_services.environment.variable(QStringLiteral("USERDOMAIN")).trimmed().toUpper();
+    return domain == QLatin1String("TAVRELIN") || domain == QLatin1String("TAVRELINLOCAL");
+}
+
+// A repository on this machine is created only in an existing folder and
+// where no file stands in its place: a file that cannot be opened (held by
+// another engine, damaged, not a database) is never created over. Either
+// failure is shown, unless the open was cancelled after a message of its
+// own. True when the open failure ends here.
+bool Tdm::openFailureReported(bool cancelled) {
+    if (!m_embedded)
+        return false;
+    const bool folderMissing = !QFileInfo(repositoryFolder()).isDir();
+    if (!folderMissing && !QFileInfo::exists(m_database))
+        return false;
+    if (!cancelled) {
+        const QString text = folderMissing ? m_lastOpenError
+                                           : QStringLiteral("O repositório \"%1\" não pôde ser "
+                                                            "aberto:\r%2")
+                                                 .arg(m_database, m_lastOpenError);
+        m_services.notifier.beep();
+        m_services.notifier.notify({QStringLiteral("Erro"), text, NoticeIcon::Error, false});
     }
-    return m_database.isEmpty() || (m_embedded && QFileInfo::exists(m_database));
+    return true;
+}
+
+QString Tdm::repositoryFolder() const {
+    return QFileInfo(m_database).absolutePath();
 }
 
 void Tdm::open() {
     if (isOpen())
         return;
     conTabEXEBeforeConnect();
+    if (m_embedded && !QFileInfo(repositoryFolder()).isDir())
+        throw Error(
+            QStringLiteral("A pasta de definição das tabelas (TABDEF) não foi encontrada: ") +
+            QDir::toNativeSeparators(repositoryFolder()));
     m_connection = FirebirdAttachment::attach(*client(), repositoryParameters());
     try {
         conTabEXEAfterConnect();
@@ -189,7 +229,7 @@ void Tdm::conTabEXEBeforeConnect() {
     const QString dll = veltIniValue(QStringLiteral("DLL"));
     if (!dll.isEmpty() && FirebirdClient::load(libraryPath(dll)) == nullptr) {
         m_services.notifier.notify(missingLibrary(dll, true));
-        throw Error(QStringLiteral("Conexão com o repositório cancelada."));
+        throw OpenCancelled(QStringLiteral("Conexão com o repositório cancelada."));
     }
     ensureDatabaseUser(serverName());
     m_database = InstallationPaths(m_services.environment).CaminhoSistema(QStringLiteral("TB")) +

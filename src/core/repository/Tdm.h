@@ -61,6 +61,17 @@ public:
     // the server servidor (empty: this machine). True when it was opened.
     bool Verifica_BDTabEXE(const QString& servidor);
 
+    // What the last salvaNoBancoEXE did with its file.
+    enum class StoreOutcome {
+        StoringOff,  // conexaoOK is false
+        Closed,      // the repository is not open
+        NoFile,      // neither the file nor its archive exists
+        SameVersion, // the repository holds this version already
+        NoVersion,   // the installed file has no version
+        Stored,      // written
+        Failed,      // the write failed and was reported
+    };
+
     // Stores the file of one catalogue record unless the repository already
     // holds this version. False when nothing was attempted.
     bool salvaNoBancoEXE(const QString& caminhoArq, const QString& arquivo,
@@ -68,9 +79,11 @@ public:
                          const QString& data, const QString& hora, const QString& tamanho,
                          const QString& estado, const QString& usuario,
                          const QDateTime& dataHoraUpload);
+    StoreOutcome lastStoreOutcome() const { return m_lastStoreOutcome; }
 
-    // Opens the repository without creating it; throws DatabaseError (or
-    // Error when the open was cancelled after a message).
+    // Opens the repository without creating it; throws DatabaseError, or
+    // Error when the open was cancelled after a message or the folder of a
+    // repository on this machine is missing.
     void open();
     void close();
     bool isOpen() const { return m_connection.isOpen(); }
@@ -88,7 +101,9 @@ private:
     QString chosenClientLibrary() const;
     FirebirdClient* client() const;
     ConnectionParameters repositoryParameters() const;
-    bool creationRefused() const;
+    bool familyWorkstation() const;
+    bool openFailureReported(bool cancelled);
+    QString repositoryFolder() const;
 
     void conTabEXEBeforeConnect();
     void conTabEXEAfterConnect();
@@ -98,6 +113,8 @@ private:
     bool grantCreationRight(const ConnectionParameters& owner) const;
 
     void repairTable(std::optional<FirebirdTransaction>& transaction);
+    bool storingPossible();
+    bool finishStoring(StoreOutcome outcome);
 
     Services m_services;
     UpdaterConfig m_config;
@@ -109,6 +126,9 @@ private:
     QString m_lastOpenError;
     bool m_conexaoOK = false;
     qint32 m_erros = 0;
+    StoreOutcome m_lastStoreOutcome = StoreOutcome::StoringOff;
+    // The closed repository has been reported since the last open attempt.
+    bool m_closedReported = false;
 };
 
 } // namespace core

@@ -37,6 +37,11 @@ const QString kUpdateRow = QStringLiteral(
 
 const QString kCancelled = QStringLiteral("Operação Cancelada!");
 
+// Storing reserves the table for its writes, so that copies of the program
+// storing at the same time take turns: each numbers its new row after rows
+// the other has committed, and finds the file the other has just stored.
+const QString kStoredTable = QStringLiteral("ATUALIZACAO");
+
 constexpr qint64 kNewRow = -1;
 
 bool hasRows(FirebirdTransaction& transaction, const QString& sql) {
@@ -134,7 +139,26 @@ void Tdm::repairTable(std::optional<FirebirdTransaction>& transaction) {
         // Rolled back as the transaction is replaced; the file is looked up
         // all the same.
     }
-    transaction.emplace(m_connection);
+    transaction.emplace(m_connection, LockWait::Wait, kStoredTable);
+}
+
+// Storing stays on while a later open fails, but a closed connection is
+// never used: the first file offered is told that nothing is stored.
+bool Tdm::storingPossible() {
+    if (isOpen())
+        return true;
+    if (!m_closedReported)
+        m_services.notifier.notify(cancelledNotice(
+            QStringLiteral("O repositório não está aberto: os arquivos não serão guardados.")));
+    m_closedReported = true;
+    return false;
+}
+
+// The result of salvaNoBancoEXE for what it did with its file.
+bool Tdm::finishStoring(StoreOutcome outcome) {
+    m_lastStoreOutcome = outcome;
+    return outcome == StoreOutcome::NoVersion || outcome == StoreOutcome::Stored ||
+           outcome == StoreOutcome::Failed;
 }
 
 // The operation runs in one transaction of its own, from the repair check to
@@ -144,13 +168,17 @@ bool Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arquivo,
                           const QString& data, const QString& hora, const QString& tamanho,
                           const QString& estado, const QString& usuario,
                           const QDateTime& dataHoraUpload) {
+    // An error that leaves the operation leaves the file unstored.
+    m_lastStoreOutcome = StoreOutcome::Failed;
     if (!m_conexaoOK)
-        return false;
+        return finishStoring(StoreOutcome::StoringOff);
+    if (!storingPossible())
+        return finishStoring(StoreOutcome::Closed);
     const QString stored = storedFileFor(caminhoArq);
     if (stored.isEmpty())
-        return false;
+        return finishStoring(StoreOutcome::NoFile);
     std::optional<FirebirdTransaction> transaction;
-    transaction.emplace(m_connection);
+    transaction.emplace(m_connection, LockWait::Wait, kStoredTable);
     repairTable(transaction);
 
     const double catalogueVersion = toFloat(versao);
@@ -161,7 +189,7 @@ bool Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arquivo,
         if (row.next()) {
             codigo = row.integer(0);
             if (catalogueVersion == toFloat(row.text(1)))
-                return false;
+                return finishStoring(StoreOutcome::SameVersion);
         }
     }
 
@@ -170,7 +198,7 @@ bool Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arquivo,
         versionText = QStringLiteral("0");
     const QString number = versionNumber(versionText);
     if (toFloat(number) == 0)
-        return true;
+        return finishStoring(StoreOutcome::NoVersion);
 
     QFile file(stored);
     if (!file.open(QIODevice::ReadOnly))
@@ -203,17 +231,17 @@ bool Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arquivo,
         }
         if (m_erros == 0) {
             transaction->commit();
-        } else {
-            transaction->rollback();
-            m_services.notifier.notify(cancelledNotice(kCancelled));
+            return finishStoring(StoreOutcome::Stored);
         }
+        transaction->rollback();
+        m_services.notifier.notify(cancelledNotice(kCancelled));
     } catch (const std::exception& error) {
         transaction.reset();
         m_services.notifier.notify(cancelledNotice(QStringLiteral("Erro:") +
                                                    describeError(error).message +
                                                    QStringLiteral("\r\r") + kCancelled));
     }
-    return true;
+    return finishStoring(StoreOutcome::Failed);
 }
 
 } // namespace core

@@ -23,12 +23,28 @@ Notice structureBox(const QString& text, bool mainWindow) {
     return {QStringLiteral("ERRO DE ESTRUTURA"), text, NoticeIcon::Information, !mainWindow};
 }
 
+QList<Notice> otherError(const QString& message, bool mainWindow) {
+    const QString upper = asciiUpper(message);
+    if (upper.contains(QLatin1String("TABLE UNKNOWN")))
+        return {structureBox(missingTableMessage(message), mainWindow)};
+    if (upper.contains(QLatin1String("COLUMN UNKNOWN")))
+        return {structureBox(missingColumnMessage(message), mainWindow)};
+    if (mainWindow)
+        return {plainBox(QStringLiteral("O seguinte erro ocorreu.\rErro:") + message)};
+    if (upper.contains(QLatin1String("UNABLE TO COMPLETE")))
+        return {attention(QStringLiteral("FALHA DE CONEXÃO. TENTE NOVAMENTE!!") + message)};
+    return {attention(QStringLiteral("O seguinte erro ocorreu...\rErro:") + message)};
+}
+
 QList<Notice> databaseError(const ErrorDescription& error, bool mainWindow,
                             const UpdaterConfig& config) {
     if (error.serverCode) {
+        // The client reports every failure with a code, most of them not in
+        // the table (unknown table or column, I/O errors, conflicts): those
+        // are shown as the errors without a message of their own.
         const QString text = TraduzCodigoBanco(*error.serverCode, error.message, config);
         if (text.isEmpty())
-            return {};
+            return otherError(error.message, mainWindow);
         return {mainWindow ? plainBox(text) : attention(text)};
     }
     const auto match = matchTranslationRule(error.message, mainWindow);
@@ -46,19 +62,6 @@ QList<Notice> databaseError(const ErrorDescription& error, bool mainWindow,
         return {mainWindow ? plainBox(match->text) : attention(match->text)};
     }
     return {};
-}
-
-QList<Notice> otherError(const QString& message, bool mainWindow) {
-    const QString upper = asciiUpper(message);
-    if (upper.contains(QLatin1String("TABLE UNKNOWN")))
-        return {structureBox(missingTableMessage(message), mainWindow)};
-    if (upper.contains(QLatin1String("COLUMN UNKNOWN")))
-        return {structureBox(missingColumnMessage(message), mainWindow)};
-    if (mainWindow)
-        return {plainBox(QStringLiteral("O seguinte erro ocorreu.\rErro:") + message)};
-    if (upper.contains(QLatin1String("UNABLE TO COMPLETE")))
-        return {attention(QStringLiteral("FALHA DE CONEXÃO. TENTE NOVAMENTE!!") + message)};
-    return {attention(QStringLiteral("O seguinte erro ocorreu...\rErro:") + message)};
 }
 
 } // namespace

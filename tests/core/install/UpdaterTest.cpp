@@ -95,7 +95,7 @@ public:
     QStringList questions;
     bool answer = false;
 
-    void notify(const core::Notice& notice) override { notices.append(notice); }
+    void showNotice(const core::Notice& notice) override { notices.append(notice); }
     void SetMensagem(const QString& mensagem) override { m_history.add(mensagem), sync(); }
     void SetMensagem_e_Balloon(const QString& mensagem) override { SetMensagem(mensagem); }
     bool confirm(const QString& question) override {

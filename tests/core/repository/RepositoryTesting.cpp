@@ -7,9 +7,28 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 namespace repository_testing {
 namespace {
+
+// Each test program runs the embedded engine with a root folder of its own,
+// and so with lock files of its own: a copy of the program on this machine
+// shares nothing with it. The tools a test starts inherit the folder, and
+// coordinate with the test through its lock files.
+class PrivateEngineFolders {
+public:
+    PrivateEngineFolders() {
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_folder.filePath(QStringLiteral("cache"))));
+        qunsetenv("FIREBIRD_LOCK");
+    }
+
+private:
+    QTemporaryDir m_folder;
+};
+
+// Set up before any test loads a client library.
+const PrivateEngineFolders privateEngineFolders;
 
 core::ConnectionParameters embedded(const QString& path) {
     return {path, QStringLiteral("SYSDBA"), {}, {}, QStringLiteral("WIN1252"), 3, true};

@@ -52,6 +52,7 @@ public:
     // Every row, each column as text.
     QList<QStringList> rows(const QString& sql, const std::vector<core::SqlValue>& parameters = {});
     QByteArray blob(const QString& sql, const std::vector<core::SqlValue>& parameters = {});
+    core::FirebirdAttachment& connection() { return m_attachment; }
 
 private:
     explicit LocalDatabase(core::FirebirdAttachment attachment);

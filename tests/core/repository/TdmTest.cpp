@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -192,6 +193,7 @@ TEST_F(TdmTest, TheSharingSwitchTurnsStoringOff) {
     EXPECT_TRUE(repository().isOpen());
     EXPECT_FALSE(repository().conexaoOK());
     EXPECT_FALSE(store({QStringLiteral("abc.exe"), QStringLiteral("1000")}));
+    EXPECT_EQ(repository().lastStoreOutcome(), core::Tdm::StoreOutcome::StoringOff);
     EXPECT_TRUE(storedRows().isEmpty());
 
     database().execute(QStringLiteral("UPDATE CONFIG SET VALOR = 'N'"));
@@ -292,8 +294,14 @@ TEST_F(TdmTest, AFileHeldByAnotherEngineIsReportedBusyAndNotCreatedAgain) {
     EXPECT_FALSE(repository().conexaoOK());
     EXPECT_TRUE(repository().lastOpenError().contains(QStringLiteral("lock")))
         << repository().lastOpenError().toStdString();
-    EXPECT_TRUE(notifier.notices.isEmpty());
-    EXPECT_EQ(notifier.beeps, 0);
+    // The engine's reason is shown once.
+    ASSERT_EQ(notifier.notices.size(), 1) << notifier.lines().join(u'\n').toStdString();
+    EXPECT_EQ(notifier.notices[0].caption, QStringLiteral("Erro"));
+    EXPECT_EQ(notifier.notices[0].icon, core::NoticeIcon::Error);
+    EXPECT_EQ(notifier.notices[0].text,
+              QStringLiteral("O repositório \"") + installation.repositoryPath() +
+                  QStringLiteral("\" não pôde ser aberto:\r") + repository().lastOpenError());
+    EXPECT_EQ(notifier.beeps, 1);
 
     holder.write("QUIT;\n");
     holder.closeWriteChannel();
@@ -301,6 +309,91 @@ TEST_F(TdmTest, AFileHeldByAnotherEngineIsReportedBusyAndNotCreatedAgain) {
     connect();
     EXPECT_EQ(storedRows().size(), 0);
     EXPECT_EQ(QFileInfo(installation.repositoryPath()).size(), before.size());
+}
+
+TEST_F(TdmTest, AFileThatIsNotADatabaseIsReportedAndKeptAsItIs) {
+    const QByteArray damaged = sampleContent("not a database", 20000);
+    QFile file(installation.repositoryPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(damaged);
+    file.close();
+
+    repository().conexaoTabEXE();
+    EXPECT_FALSE(repository().isOpen());
+    EXPECT_FALSE(repository().conexaoOK());
+    ASSERT_EQ(notifier.notices.size(), 1) << notifier.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(notifier.notices[0].text.contains(QStringLiteral("not a valid database")))
+        << notifier.notices[0].text.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
+}
+
+TEST_F(TdmTest, AMissingTableDefinitionsFolderIsNamedAndNothingIsCreated) {
+    const QString folder = installation.tabdefFolder();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    const QString text = QStringLiteral("A pasta de definição das tabelas (TABDEF) não foi "
+                                        "encontrada: ") +
+                         QDir::toNativeSeparators(QFileInfo(installation.repositoryPath()).path());
+
+    EXPECT_NO_THROW(repository().conexaoTabEXE());
+    EXPECT_FALSE(repository().conexaoOK());
+    EXPECT_EQ(notifier.lines(), QStringList{QStringLiteral("Erro\t") + text});
+    EXPECT_EQ(repository().lastOpenError(), text);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    // The tools that only read see the same message.
+    try {
+        repository().open();
+        ADD_FAILURE() << "the repository opened without its folder";
+    } catch (const core::Error& error) {
+        EXPECT_EQ(error.message(), text);
+    }
+}
+
+// A run whose open fails after an earlier one succeeded keeps storing on, as
+// the family's programs expect, but stores nothing through the closed
+// connection: it says so once and skips every file.
+TEST_F(TdmTest, ALaterFailedOpenNeverUsesTheClosedConnection) {
+    installation.writeExe(QStringLiteral("abc.exe"), sampleContent("abc"));
+    installation.writeExe(QStringLiteral("def.exe"), sampleContent("def"));
+    versions[QStringLiteral("abc.exe")] = QStringLiteral("1.0.0.0");
+    versions[QStringLiteral("def.exe")] = QStringLiteral("1.0.0.0");
+    const std::vector<std::pair<const char*, std::function<void()>>> failures = {
+        {"the library named by DLL is missing",
+         [&] {
+             installation.writeVeltIni(QStringLiteral("DLL=libnaoexiste.so\n"));
+         }},
+        {"the file is no longer a database",
+         [&] {
+             repository().close();
+             QFile file(installation.repositoryPath());
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(sampleContent("damaged", 20000));
+         }},
+    };
+    for (const auto& [name, failOpening] : failures) {
+        SCOPED_TRACE(name);
+        QFile::remove(installation.repositoryPath());
+        installation.writeVeltIni({});
+        dm.reset();
+        connect();
+        failOpening();
+        notifier.notices.clear();
+
+        repository().conexaoTabEXE();
+        ASSERT_FALSE(repository().isOpen());
+        EXPECT_TRUE(repository().conexaoOK());
+        const qsizetype openMessages = notifier.notices.size();
+        EXPECT_GT(openMessages, 0);
+
+        EXPECT_FALSE(store({QStringLiteral("abc.exe"), QStringLiteral("1000")}));
+        EXPECT_EQ(repository().lastStoreOutcome(), core::Tdm::StoreOutcome::Closed);
+        EXPECT_FALSE(store({QStringLiteral("def.exe"), QStringLiteral("1000")}));
+        ASSERT_EQ(notifier.notices.size(), openMessages + 1);
+        EXPECT_EQ(notifier.lines().last(),
+                  QStringLiteral("Atenção\tO repositório não está aberto: os arquivos não serão "
+                                 "guardados."));
+    }
 }
 
 TEST_F(TdmTest, StoresTheArchiveBesideTheProgramWithTheProgramsVersion) {
@@ -330,6 +423,7 @@ TEST_F(TdmTest, TheSameVersionIsNotStoredAgainAndANewOneReplacesTheRow) {
     EXPECT_FALSE(store({.arquivo = QStringLiteral("ABC.EXE"),
                         .versao = QStringLiteral("1200"),
                         .installed = QStringLiteral("abc.exe")}));
+    EXPECT_EQ(repository().lastStoreOutcome(), core::Tdm::StoreOutcome::SameVersion);
     EXPECT_EQ(storedRows().value(0).value(2), QStringLiteral("1200"));
 
     const QByteArray newer = sampleContent("new");
@@ -348,8 +442,10 @@ TEST_F(TdmTest, TheSameVersionIsNotStoredAgainAndANewOneReplacesTheRow) {
 TEST_F(TdmTest, NothingIsStoredForAMissingFileOrAFileWithoutVersion) {
     connect();
     EXPECT_FALSE(store({QStringLiteral("falta.exe"), QStringLiteral("1")}));
+    EXPECT_EQ(repository().lastStoreOutcome(), core::Tdm::StoreOutcome::NoFile);
     installation.writeExe(QStringLiteral("ajuda.chm"), sampleContent("chm"));
     EXPECT_TRUE(store({QStringLiteral("ajuda.chm"), QStringLiteral("0")}));
+    EXPECT_EQ(repository().lastStoreOutcome(), core::Tdm::StoreOutcome::NoVersion);
     EXPECT_TRUE(storedRows().isEmpty());
 }
 
@@ -357,6 +453,7 @@ TEST_F(TdmTest, ACatalogueVersionThatIsNotANumberFails) {
     connect();
     installation.writeExe(QStringLiteral("abc.exe"), sampleContent("abc"));
     EXPECT_THROW(store({QStringLiteral("abc.exe"), QString()}), core::ConversionError);
+    EXPECT_EQ(repository().lastStoreOutcome(), core::Tdm::StoreOutcome::Failed);
 }
 
 TEST_F(TdmTest, ADamagedRepositoryIsEmptiedAndNumberingStartsAgain) {
@@ -419,6 +516,7 @@ TEST_F(TdmTest, ANameTooLongIsReportedAsADatabaseErrorAndTheResultIsStillTrue) {
     installation.writeExe(name, sampleContent("long"));
     versions[name] = QStringLiteral("1.0.0.0");
     EXPECT_TRUE(store({name, QStringLiteral("1000")}));
+    EXPECT_EQ(repository().lastStoreOutcome(), core::Tdm::StoreOutcome::Failed);
     EXPECT_TRUE(storedRows().isEmpty());
     EXPECT_EQ(repository().Erros(), 1);
     ASSERT_EQ(notifier.notices.size(), 2) << notifier.lines().join(u'\n').toStdString();
@@ -433,6 +531,7 @@ TEST_F(TdmTest, ANameTooLongIsReportedAsADatabaseErrorAndTheResultIsStillTrue) {
     installation.writeExe(QStringLiteral("curto.exe"), sampleContent("short"));
     versions[QStringLiteral("curto.exe")] = QStringLiteral("1.0.0.0");
     EXPECT_TRUE(store({QStringLiteral("curto.exe"), QStringLiteral("1000")}));
+    EXPECT_EQ(repository().lastStoreOutcome(), core::Tdm::StoreOutcome::Stored);
     EXPECT_EQ(storedRows().size(), 1);
 }
 

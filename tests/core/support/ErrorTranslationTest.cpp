@@ -197,7 +197,26 @@ const std::vector<Case>& cases() {
          {attention(QStringLiteral("Você não tem Acesso ao Banco de Dados. Erro de Acesso, "
                                    "contate o AdministradorYour user name and password are not "
                                    "defined"))}},
-        {"a server code out of the table shows nothing", server(335544569, kMissingTable), {}, {}},
+        {"missing table with a server code out of the table (structure D)",
+         server(335544569, kMissingTable),
+         {structure(tableNotFound(QStringLiteral("CLIENTES")), false)},
+         {structure(tableNotFound(QStringLiteral("CLIENTES")), true)}},
+        {"missing column with a server code out of the table (structure C)",
+         server(335544569, kMissingColumn),
+         {structure(columnNotFound(QStringLiteral("VALOR_TOTAL")), false)},
+         {structure(columnNotFound(QStringLiteral("VALOR_TOTAL")), true)}},
+        {"any other server code out of the table gets the fallback",
+         server(335544345, QStringLiteral("lock conflict on no wait transaction")),
+         {plain(QStringLiteral("O seguinte erro ocorreu.\rErro:lock conflict on no wait "
+                               "transaction"))},
+         {attention(QStringLiteral("O seguinte erro ocorreu...\rErro:lock conflict on no wait "
+                                   "transaction"))}},
+        {"a connection failure with a server code out of the table",
+         server(335544344, QStringLiteral("Unable to complete network request to host")),
+         {plain(QStringLiteral("O seguinte erro ocorreu.\rErro:Unable to complete network "
+                               "request to host"))},
+         {attention(QStringLiteral("FALHA DE CONEXÃO. TENTE NOVAMENTE!!Unable to complete "
+                                   "network request to host"))}},
         {"conversion error",
          {ErrorKind::Conversion, std::nullopt, QStringLiteral("'x' não é uma data válida")},
          {plain(kConversion + QStringLiteral("'x' não é uma data válida"))},
