@@ -2,7 +2,7 @@
 
 #include "app/ApplicationErrorHandler.h"
 #include "app/MessageBoxes.h"
-#include "core/repository/InstallationPaths.h"
+#include "core/shell/InstallationPaths.h"
 #include "core/shell/UpdaterConfig.h"
 #include "core/support/ErrorTranslation.h"
 #include "platform/Environment.h"

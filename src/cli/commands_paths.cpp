@@ -1,6 +1,6 @@
 #include "cli/Arguments.h"
 #include "cli/Command.h"
-#include "core/repository/InstallationPaths.h"
+#include "core/shell/InstallationPaths.h"
 
 namespace cli {
 namespace {

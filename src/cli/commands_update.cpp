@@ -2,8 +2,8 @@
 #include "cli/Command.h"
 #include "cli/TerminalFrontEnd.h"
 #include "core/install/Updater.h"
-#include "core/repository/InstallationPaths.h"
 #include "core/repository/RepositoryModule.h"
+#include "core/shell/InstallationPaths.h"
 #include "platform/Network.h"
 
 #include <QLoggingCategory>

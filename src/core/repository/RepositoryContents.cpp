@@ -1,7 +1,7 @@
 #include "core/repository/RepositoryContents.h"
 
-#include "core/repository/FirebirdStatement.h"
-#include "core/repository/FirebirdTransaction.h"
+#include "core/repository/firebird/FirebirdStatement.h"
+#include "core/repository/firebird/FirebirdTransaction.h"
 #include "core/support/Error.h"
 #include "core/support/FileNames.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/repository/FirebirdAttachment.h"
-#include "core/repository/FirebirdClient.h"
+#include "core/repository/firebird/FirebirdAttachment.h"
+#include "core/repository/firebird/FirebirdClient.h"
 #include "core/shell/UpdaterConfig.h"
 #include "core/support/Error.h"
 

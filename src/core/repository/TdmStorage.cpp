@@ -1,8 +1,8 @@
 // Storing a catalogue file in the repository (Tdm::salvaNoBancoEXE).
 
-#include "core/repository/FirebirdStatement.h"
-#include "core/repository/FirebirdTransaction.h"
 #include "core/repository/Tdm.h"
+#include "core/repository/firebird/FirebirdStatement.h"
+#include "core/repository/firebird/FirebirdTransaction.h"
 #include "core/support/Error.h"
 #include "core/support/ErrorTranslation.h"
 #include "core/support/Notifier.h"

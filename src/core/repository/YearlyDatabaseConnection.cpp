@@ -1,11 +1,11 @@
 #include "core/repository/YearlyDatabaseConnection.h"
 
-#include "core/repository/FirebirdAttachment.h"
-#include "core/repository/FirebirdClient.h"
-#include "core/repository/FirebirdStatement.h"
-#include "core/repository/FirebirdTransaction.h"
-#include "core/repository/InstallationPaths.h"
+#include "core/repository/firebird/FirebirdAttachment.h"
+#include "core/repository/firebird/FirebirdClient.h"
+#include "core/repository/firebird/FirebirdStatement.h"
+#include "core/repository/firebird/FirebirdTransaction.h"
 #include "core/shell/IniFile.h"
+#include "core/shell/InstallationPaths.h"
 #include "core/support/Error.h"
 #include "platform/Environment.h"
 

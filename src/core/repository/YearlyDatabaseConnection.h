@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/repository/FirebirdClient.h"
+#include "core/repository/firebird/FirebirdClient.h"
 #include "core/shell/UpdaterConfig.h"
 #include "core/support/RepositoryErrors.h"
 

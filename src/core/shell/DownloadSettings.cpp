@@ -1,7 +1,7 @@
 #include "core/shell/DownloadSettings.h"
 
-#include "core/repository/InstallationPaths.h"
 #include "core/shell/IniFile.h"
+#include "core/shell/InstallationPaths.h"
 #include "core/support/Error.h"
 #include "core/support/TextConversion.h"
 

@@ -1,8 +1,8 @@
 #include "core/shell/FolderChoice.h"
 
-#include "core/repository/InstallationPaths.h"
 #include "core/shell/DownloadSettings.h"
 #include "core/shell/IniFile.h"
+#include "core/shell/InstallationPaths.h"
 
 namespace core {
 

@@ -1,7 +1,7 @@
 // The exception handlers' messages for errors the embedded engine really
 // reports, each with its status code.
 
-#include "core/repository/FirebirdTransaction.h"
+#include "core/repository/firebird/FirebirdTransaction.h"
 #include "core/shell/UpdaterConfig.h"
 #include "core/support/Error.h"
 #include "core/support/ErrorTranslation.h"

@@ -1,7 +1,7 @@
 #include "repository/RepositoryTesting.h"
 
-#include "core/repository/FirebirdClient.h"
-#include "core/repository/FirebirdTransaction.h"
+#include "core/repository/firebird/FirebirdClient.h"
+#include "core/repository/firebird/FirebirdTransaction.h"
 #include "core/support/NoticeText.h"
 
 #include <QBuffer>

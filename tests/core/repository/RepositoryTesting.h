@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/repository/FirebirdAttachment.h"
-#include "core/repository/FirebirdStatement.h"
+#include "core/repository/firebird/FirebirdAttachment.h"
+#include "core/repository/firebird/FirebirdStatement.h"
 #include "core/support/Notifier.h"
 #include "support/TestEnvironment.h"
 

@@ -1,9 +1,9 @@
 #include "core/repository/Tdm.h"
 
 #include "core/repository/CreationScript.h"
-#include "core/repository/FirebirdStatement.h"
-#include "core/repository/FirebirdTransaction.h"
 #include "core/repository/RepositoryContents.h"
+#include "core/repository/firebird/FirebirdStatement.h"
+#include "core/repository/firebird/FirebirdTransaction.h"
 #include "core/shell/UpdaterConfig.h"
 #include "core/support/Error.h"
 #include "core/support/NoticeText.h"

@@ -1,7 +1,7 @@
-#include "core/repository/InstallationPaths.h"
 #include "core/shell/DownloadSettings.h"
 #include "core/shell/FolderChoice.h"
 #include "core/shell/IniFile.h"
+#include "core/shell/InstallationPaths.h"
 #include "core/shell/ProxyFile.h"
 #include "core/shell/SystemProxy.h"
 #include "core/support/Error.h"

@@ -1,8 +1,8 @@
-#include "core/repository/FirebirdStatement.h"
+#include "core/repository/firebird/FirebirdStatement.h"
 
-#include "core/repository/FirebirdAttachment.h"
-#include "core/repository/FirebirdClient.h"
-#include "core/repository/FirebirdTransaction.h"
+#include "core/repository/firebird/FirebirdAttachment.h"
+#include "core/repository/firebird/FirebirdClient.h"
+#include "core/repository/firebird/FirebirdTransaction.h"
 #include "core/support/Error.h"
 #include "platform/AnsiCodePage.h"
 

@@ -1,6 +1,6 @@
-#include "core/repository/FirebirdAttachment.h"
+#include "core/repository/firebird/FirebirdAttachment.h"
 
-#include "core/repository/FirebirdClient.h"
+#include "core/repository/firebird/FirebirdClient.h"
 #include "platform/AnsiCodePage.h"
 
 #include <firebird/Interface.h>

@@ -1,4 +1,4 @@
-#include "core/repository/FirebirdClient.h"
+#include "core/repository/firebird/FirebirdClient.h"
 
 #include "core/support/Error.h"
 #include "platform/AnsiCodePage.h"

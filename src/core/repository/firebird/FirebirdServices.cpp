@@ -1,6 +1,6 @@
-#include "core/repository/FirebirdServices.h"
+#include "core/repository/firebird/FirebirdServices.h"
 
-#include "core/repository/FirebirdClient.h"
+#include "core/repository/firebird/FirebirdClient.h"
 #include "platform/AnsiCodePage.h"
 
 #include <firebird/Interface.h>

@@ -1,7 +1,7 @@
-#include "core/repository/FirebirdTransaction.h"
+#include "core/repository/firebird/FirebirdTransaction.h"
 
-#include "core/repository/FirebirdAttachment.h"
-#include "core/repository/FirebirdClient.h"
+#include "core/repository/firebird/FirebirdAttachment.h"
+#include "core/repository/firebird/FirebirdClient.h"
 #include "core/support/Error.h"
 
 #include <firebird/Interface.h>

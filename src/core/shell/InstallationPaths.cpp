@@ -1,4 +1,4 @@
-#include "core/repository/InstallationPaths.h"
+#include "core/shell/InstallationPaths.h"
 
 #include "core/shell/IniFile.h"
 #include "core/support/Error.h"

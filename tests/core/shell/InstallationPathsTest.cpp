@@ -1,4 +1,4 @@
-#include "core/repository/InstallationPaths.h"
+#include "core/shell/InstallationPaths.h"
 
 #include "core/support/Error.h"
 #include "support/FileContents.h"
