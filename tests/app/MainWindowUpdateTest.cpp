@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using app::BoxRequest;
@@ -39,11 +40,14 @@ const QByteArray kManifest = R"({"publicacao": "2025-06-02 08:15", "modulos": [
     {"arquivo": "tesouraria.exe", "descricao": "Tesouraria", "versao": "8.3.20.1",
      "tamanho": 5000, "instalado": "atual"}]})";
 
+const QByteArray kSlowInstaller = R"(, {"arquivo": "instala_tabdef.exe",
+    "descricao": "Instalador de Tabelas", "data": "2025-05-30 07:50", "instalador": true})";
+
 // A sample installation served by its own demonstration server, and the
 // window opened on it.
 struct Installation {
-    Installation()
-        : server(kManifest)
+    explicit Installation(const QByteArray& manifest = kManifest)
+        : server(manifest)
         , programFolder(server.createInstallation(root.filePath(QStringLiteral("instalacao"))))
         , registry(platform::createFileRegistry(root.filePath(QStringLiteral("hkcu.ini")),
                                                 root.filePath(QStringLiteral("hklm.ini")))) {
@@ -117,6 +121,25 @@ private Q_SLOTS:
                  QStringList(QStringLiteral("Ocorreram problemas e o Download não foi "
                                             "Realizado!\r\n\r\nErro: Nenhum Módulo foi "
                                             "Especificado para Download!")));
+    }
+
+    // The window's events keep running while an installer is awaited.
+    void theWindowStaysResponsiveWhileAnInstallerRuns() {
+        QByteArray manifest = kManifest;
+        manifest.insert(manifest.lastIndexOf(']'), kSlowInstaller);
+        Installation installation(manifest);
+        installation.server.publishArchive(QStringLiteral("instala_tabdef.zip"),
+                                           QStringLiteral("instala_tabdef.exe"),
+                                           "#!/bin/sh\nsleep 2\n");
+        installation.open();
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start();
+        installation.control<QPushButton>("BTNVERIFICA")->click();
+        QVERIFY2(ticks >= 30, qPrintable(QString::number(ticks)));
+        QCOMPARE(texts(MessageBoxes::takeRecorded()).last(), QStringLiteral("Fim da Atualização!"));
     }
 
     void anInterruptedRunIsUndoneWhenTheWindowStarts() {
