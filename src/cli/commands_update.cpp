@@ -50,9 +50,12 @@ int runVerificar(Invocation& invocation) {
     return updater.lastWorkSucceeded() ? 0 : 1;
 }
 
-const CommandRegistration verificar{{QStringLiteral("verificar"),
-                                     QStringLiteral("[--automatico] [--pasta-programa DIR]"),
-                                     runVerificar}};
+const CommandRegistration verificar{
+    {QStringLiteral("verificar"), QStringLiteral("[--automatico] [--pasta-programa DIR]"),
+     QStringLiteral("Verifica as atualizações e mostra a lista de módulos; com --automatico, "
+                    "também baixa e instala, como o agendamento."),
+     QStringLiteral("atualizador verificar --automatico --pasta-programa /velt/EXE"),
+     runVerificar}};
 
 } // namespace
 } // namespace cli

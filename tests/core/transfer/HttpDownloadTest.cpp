@@ -221,7 +221,8 @@ TEST_F(HttpDownload, BadProxyPortFailsBeforeTheTargetIsTouched) {
         QString failure;
     };
     const Case cases[] = {
-        {"31x8", QStringLiteral("'31x8' não é um valor inteiro válido")},
+        {"31x8", QStringLiteral("A porta do servidor proxy (31x8) não é válida: informe um "
+                                "número de 1 a 65535")},
         {"0", QStringLiteral("A porta do servidor proxy (0) não é válida: informe um número de 1 "
                              "a 65535")},
         {"70000", QStringLiteral("A porta do servidor proxy (70000) não é válida: informe um "
