@@ -107,7 +107,7 @@ QString formatFailureReason(const char* libraryText) {
         return QStringLiteral("não está no formato 7z");
     if (says("encrypted") || says("crypto"))
         return QStringLiteral("o conteúdo é protegido por senha, o que não é aceito");
-    if (says("unsupported") || says("not supported"))
+    if (says("unsupported") || says("not supported") || says("codec"))
         return QStringLiteral("usa um método de compressão que não é aceito");
     if (says("memory") || says("allocate"))
         return QStringLiteral("memória insuficiente");

@@ -106,9 +106,17 @@ void requireRegularFile(const QString& action, const QString& path) {
 void requireFolder(const QString& action, const QString& path) {
     if (!S_ISDIR(statusOf(action, path).st_mode))
         refuse(action, path, QStringLiteral("não é uma pasta"));
-    // A folder that cannot be listed and searched would look empty.
-    if (::access(QFile::encodeName(path).constData(), R_OK | X_OK) != 0)
+    // A folder that cannot be listed and searched would look empty. Opening
+    // it checks the first; looking up "." in it, the second.
+    const int folder =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
         throw Error(fileSystemFailure(action, path, errno));
+    struct stat inside {};
+    const int error = ::fstatat(folder, ".", &inside, 0) == 0 ? 0 : errno;
+    ::close(folder);
+    if (error != 0)
+        throw Error(fileSystemFailure(action, path, error));
 }
 
 int openRegularFile(const QString& path, const QString& action) {

@@ -69,8 +69,8 @@ bool TdmDownload::DownloadHTTP(const QString& url, const QString& arq) {
     if (target)
         transfer.useProxy(*target, proxy, false);
     transfer.describe(httpSubject(url));
-    requireDownloadAddress(url);
     VerificaArquivoEmUso(arq);
+    requireDownloadAddress(url);
 
     const HeaderList headers = requestHeaders();
     transfer.set(CURLOPT_URL, url.toUtf8().constData());

@@ -124,6 +124,9 @@ TEST_F(HttpDownload, FailureLeavesNeitherTheEarlierFileNorAPartialOne) {
          QStringLiteral("Não foi possível conectar ao servidor 127.0.0.1:1")},
         {QStringLiteral("file:///etc/hostname"),
          QStringLiteral("O endereço do arquivo hostname não é um endereço de download válido")},
+        // libcurl would take it for a server's name.
+        {QStringLiteral("sem-esquema"),
+         QStringLiteral("O endereço do arquivo sem-esquema não é um endereço de download válido")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url.toStdString());
@@ -203,7 +206,9 @@ TEST_F(HttpDownload, TargetThatCannotBeDeletedRefusesTheTransfer) {
     core::TdmDownload download;
     EXPECT_EQ(
         failureOf(download, server->url(QStringLiteral("/arquivo")), target()),
-        QStringLiteral("O download não será iniciado enquanto o Programa estiver sendo Utilizado"));
+        QStringLiteral("O download não será iniciado enquanto o Programa estiver sendo Utilizado\r"
+                       "Não foi possível apagar o arquivo %1: é uma pasta")
+            .arg(target()));
     EXPECT_EQ(contentOf(target() + QStringLiteral("/em-uso")), QByteArray("aberto"));
 }
 
