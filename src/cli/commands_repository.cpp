@@ -8,6 +8,7 @@
 #include "core/repository/Tdm.h"
 #include "core/repository/YearlyDatabaseConnection.h"
 #include "core/support/Error.h"
+#include "core/support/FileAccess.h"
 #include "core/support/NoticeText.h"
 #include "core/support/RepositoryErrors.h"
 #include "core/support/TabSeparatedText.h"
@@ -80,6 +81,8 @@ int runExtrair(Repository& repository, Arguments& arguments, Invocation&) {
 // run's progress line for each file stored.
 int runGuardar(Repository& repository, Arguments& arguments, Invocation& invocation) {
     const QStringList names = arguments.positionals(2);
+    // Without the folder nothing would be stored, without a word.
+    core::requireFolder(QStringLiteral("ler a pasta dos executáveis"), names.at(0));
     const QString folder = platform::withTrailingSeparator(QDir::fromNativeSeparators(names.at(0)));
     const core::Catalogue catalogue = core::Catalogue::load(names.at(1));
 

@@ -190,14 +190,21 @@ TEST_F(HttpDownload, RemovesAbandonedPartFilesOfTheSameTargetOnly) {
 
 TEST_F(HttpDownload, MissingFolderIsNamedInPortuguese) {
     const QString missing = folder.filePath(QStringLiteral("nao-existe"));
-    core::TdmDownload download;
-    EXPECT_EQ(
-        failureOf(download, server->url(QStringLiteral("/arquivo")),
-                  missing + QStringLiteral("/versao.zip"))
-            .toStdString(),
-        QStringLiteral("Não foi possível criar o arquivo %1/versao.zip: a pasta %1 não existe")
-            .arg(missing)
-            .toStdString());
+    const QString file = folder.filePath(QStringLiteral("arquivo"));
+    writeContent(file, "x");
+    const std::pair<QString, QString> cases[] = {
+        {missing, QStringLiteral("a pasta %1 não existe").arg(missing)},
+        {file, QStringLiteral("%1 não é uma pasta").arg(file)},
+    };
+    for (const auto& [place, reason] : cases) {
+        core::TdmDownload download;
+        EXPECT_EQ(failureOf(download, server->url(QStringLiteral("/arquivo")),
+                            place + QStringLiteral("/versao.zip"))
+                      .toStdString(),
+                  QStringLiteral("Não foi possível criar o arquivo %1/versao.zip: %2")
+                      .arg(place, reason)
+                      .toStdString());
+    }
 }
 
 TEST_F(HttpDownload, TargetThatCannotBeDeletedRefusesTheTransfer) {
