@@ -26,6 +26,12 @@ QProcessEnvironment withLocale(const QString& lcAll, const QString& lang = {}) {
     return environment;
 }
 
+QProcessEnvironment numericLocale(const QString& name) {
+    QProcessEnvironment environment = withLocale({});
+    environment.insert(QStringLiteral("LC_NUMERIC"), name);
+    return environment;
+}
+
 QProcessEnvironment cLocale() {
     return withLocale(QStringLiteral("C"));
 }
@@ -207,6 +213,7 @@ TEST(FoundationCommandsTest, CatalogoWritesBrazilianNumbersUnlessTheLocaleAsksOt
         {withLocale(QStringLiteral("pt_BR.UTF-8")), QStringLiteral("2.345,75Kb")},
         {withLocale(QStringLiteral("en_US.UTF-8")), QStringLiteral("2,345.75Kb")},
         {withLocale({}, QStringLiteral("en_US.UTF-8")), QStringLiteral("2,345.75Kb")},
+        {numericLocale(QStringLiteral("en_US.UTF-8")), QStringLiteral("2,345.75Kb")},
     };
     for (const auto& [environment, size] : cases) {
         SCOPED_TRACE(size.toStdString());

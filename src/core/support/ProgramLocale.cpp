@@ -4,15 +4,29 @@
 #include <QTranslator>
 
 namespace core {
+namespace {
 
-QLocale programLocale(const QLocale& system) {
-    if (system.language() == QLocale::C)
+// The variables in the order the C library reads them for numbers.
+QString environmentNumericLocale() {
+    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        const QString name = qEnvironmentVariable(variable);
+        if (!name.isEmpty())
+            return name;
+    }
+    return QString();
+}
+
+} // namespace
+
+QLocale programLocale(const QString& numericLocaleName) {
+    const QLocale named = numericLocaleName.isEmpty() ? QLocale::c() : QLocale(numericLocaleName);
+    if (named.language() == QLocale::C)
         return QLocale(QLocale::Portuguese, QLocale::Brazil);
-    return system;
+    return named;
 }
 
 void useProgramLocale() {
-    QLocale::setDefault(programLocale());
+    QLocale::setDefault(programLocale(environmentNumericLocale()));
 }
 
 bool loadToolkitTexts(QTranslator& translator) {

@@ -6,12 +6,14 @@ class QTranslator;
 
 namespace core {
 
-// The locale of the numbers and dates the program writes (sizes, speeds):
-// the user's own, unless the environment names none (C, POSIX or no locale
-// at all): the family's installations are Brazilian.
-QLocale programLocale(const QLocale& system = QLocale::system());
+// The locale of the numbers and dates the program writes (sizes, speeds),
+// from the name of the environment's numeric locale ("en_US.UTF-8"): the
+// user's own, unless the name gives none (blank, C, POSIX or unknown), where
+// the family's installations are Brazilian.
+QLocale programLocale(const QString& numericLocaleName);
 
-// Makes programLocale() the default of every QLocale() of the process. The
+// Makes programLocale() of this process's environment (LC_ALL, else
+// LC_NUMERIC, else LANG) the default of every QLocale() of the process. The
 // window and the command-line tool call it once, at start.
 void useProgramLocale();
 
