@@ -54,6 +54,10 @@ public:
         archive_read_set_skip_callback(reader, &ArchiveFile::skip);
     }
 
+    // The system's error of a failed read, 0 when none failed.
+    int readError() const { return m_readError; }
+    bool isEmpty() const { return m_file.size() <= m_start; }
+
 private:
     static la_ssize_t read(archive* reader, void* self, const void** block) {
         auto* file = static_cast<ArchiveFile*>(self);
@@ -84,12 +88,6 @@ private:
         return step > 0 && file->m_file.seek(file->m_file.pos() + step) ? step : 0;
     }
 
-public:
-    // The system's error of a failed read, 0 when none failed.
-    int readError() const { return m_readError; }
-    bool isEmpty() const { return m_file.size() <= m_start; }
-
-private:
     QFile m_file;
     QByteArray m_buffer;
     qint64 m_start = 0;
