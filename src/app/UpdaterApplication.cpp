@@ -2,8 +2,8 @@
 
 #include "app/ApplicationErrorHandler.h"
 #include "app/TFVELTDownload.h"
+#include "core/support/ProgramLocale.h"
 
-#include <QLibraryInfo>
 #include <QProxyStyle>
 #include <QSessionManager>
 
@@ -32,8 +32,8 @@ UpdaterApplication::UpdaterApplication(int& argc, char** argv)
     : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("download"));
     setStyle(new HintStyle);
-    if (m_toolkitTexts.load(QStringLiteral("qtbase_pt_BR"),
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    core::useProgramLocale();
+    if (core::loadToolkitTexts(m_toolkitTexts))
         installTranslator(&m_toolkitTexts);
     connect(&m_termination, &TerminationSignals::requested, this, endMessageLoop);
 }

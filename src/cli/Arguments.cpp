@@ -1,6 +1,12 @@
 #include "cli/Arguments.h"
 
+#include "core/shell/InstallationPaths.h"
+#include "core/support/Error.h"
+#include "core/support/FileAccess.h"
+#include "core/support/FileNames.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <cstring>
 
 namespace cli {
@@ -61,14 +67,50 @@ QStringList Arguments::positionals(qsizetype count) const {
     }
     if (m_arguments.size() != count)
         throw UsageError{QStringLiteral("número de argumentos incorreto")};
+    if (m_arguments.contains(QString()))
+        throw UsageError{QStringLiteral("argumento vazio")};
     return m_arguments;
 }
 
 ProgramEnvironment::ProgramEnvironment(Arguments& arguments)
     : m_system(platform::createSystemEnvironment())
     , m_overridden(*m_system) {
-    if (const auto folder = arguments.takeOption(QStringLiteral("--pasta-programa")))
+    if (const auto folder = arguments.takeOption(QStringLiteral("--pasta-programa"))) {
+        core::requireFolder(QStringLiteral("ler a pasta do programa"), *folder);
         m_overridden.setProgramFolder(*folder);
+        m_folderGiven = true;
+    }
+}
+
+QString ProgramEnvironment::missingVeltIni() const {
+    const QString folder = m_overridden.programFolder();
+    const QString name = QLatin1String(core::InstallationPaths::kVeltIni);
+    if (QFileInfo(core::pathIgnoringCase(folder, name)).isFile())
+        return QString();
+    if (m_folderGiven)
+        return QStringLiteral("não há %1 na pasta %2").arg(name, folder);
+    return QStringLiteral("não há %1 na pasta do atualizador, %2").arg(name, folder);
+}
+
+// Without --pasta-programa, the folder looked in was a guess.
+QString ProgramEnvironment::folderHint() const {
+    return m_folderGiven ? QString()
+                         : QStringLiteral(" Informe a pasta do programa com --pasta-programa.");
+}
+
+void ProgramEnvironment::warnWithoutVeltIni(QTextStream& err) const {
+    const QString missing = missingVeltIni();
+    if (!missing.isEmpty())
+        err << QStringLiteral("Aviso: %1: valem os valores padrão das suas chaves.").arg(missing)
+            << folderHint() << '\n'
+            << Qt::flush;
+}
+
+void ProgramEnvironment::requireVeltIni(const QString& what) const {
+    const QString missing = missingVeltIni();
+    if (!missing.isEmpty())
+        throw core::Error(QStringLiteral("Não foi possível localizar %1: %2.").arg(what, missing) +
+                          folderHint());
 }
 
 } // namespace cli

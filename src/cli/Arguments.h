@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTextStream>
 #include <memory>
 #include <optional>
 
@@ -28,7 +29,8 @@ public:
     // process list no longer shows it.
     std::optional<QString> takeSecretOption(const QString& name);
     bool takeFlag(const QString& name);
-    // The positional arguments; throws UsageError unless there are exactly count.
+    // The positional arguments; throws UsageError unless there are exactly
+    // count, none of them empty.
     QStringList positionals(qsizetype count) const;
 
 private:
@@ -36,15 +38,29 @@ private:
 };
 
 // The environment of this process, with the program's folder replaced by the
-// value of --pasta-programa when given.
+// value of --pasta-programa when given; throws Error when that folder does
+// not exist.
 class ProgramEnvironment {
 public:
     explicit ProgramEnvironment(Arguments& arguments);
     const platform::Environment& get() const { return m_overridden; }
 
+    // For the subcommands that read VELT.INI: without one in the program's
+    // folder, its keys take their defaults. Says so on err, naming the
+    // folder looked in.
+    void warnWithoutVeltIni(QTextStream& err) const;
+    // As warnWithoutVeltIni, as an error: for what the defaults would put in
+    // the wrong place. what is the thing looked for ("o repositório").
+    void requireVeltIni(const QString& what) const;
+
 private:
+    // Empty when the folder holds VELT.INI.
+    QString missingVeltIni() const;
+    QString folderHint() const;
+
     std::unique_ptr<platform::Environment> m_system;
     platform::OverriddenEnvironment m_overridden;
+    bool m_folderGiven = false;
 };
 
 } // namespace cli

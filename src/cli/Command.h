@@ -18,7 +18,9 @@ struct Invocation {
 
 struct Command {
     QString name;
-    QString usage; // the arguments, as printed in the help text
+    QString usage;   // the arguments, as printed in the help text
+    QString summary; // what it does, in one line
+    QString example; // a command line that uses it
     std::function<int(Invocation&)> run;
 };
 

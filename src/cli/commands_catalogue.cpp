@@ -32,7 +32,10 @@ int runCatalogo(Invocation& invocation) {
 }
 
 const CommandRegistration registration{
-    {QStringLiteral("catalogo"), QStringLiteral("ARQUIVO [--estado UF] [--inicio]"), runCatalogo}};
+    {QStringLiteral("catalogo"), QStringLiteral("ARQUIVO [--estado UF] [--inicio]"),
+     QStringLiteral("Lista os registros do catálogo de versões como a lista de módulos os mostra; "
+                    "--inicio aplica o filtro da abertura da janela."),
+     QStringLiteral("atualizador catalogo /velt/TABDEF/VERSAO.XML --estado SP"), runCatalogo}};
 
 } // namespace
 } // namespace cli

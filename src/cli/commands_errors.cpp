@@ -56,6 +56,7 @@ int runTraduzErro(Invocation& invocation) {
     const auto config = core::UpdaterConfig::load(environment.get().programFolder());
     QList<core::Notice> notices;
     if (repository) {
+        environment.warnWithoutVeltIni(invocation.err);
         core::YearlyDatabaseConnection yearly(environment.get(), config);
         notices = core::translateRepositoryError(error.message, yearly).notices;
     } else {
@@ -70,6 +71,9 @@ const CommandRegistration registration{
     {QStringLiteral("traduz-erro"),
      QStringLiteral("[--tipo banco|conversao|acesso|outro] [--codigo N] [--janela "
                     "principal|excecao] [--repositorio] [--pasta-programa DIR] MENSAGEM"),
+     QStringLiteral("Mostra as mensagens que o usuário viu para um erro: título e texto de cada "
+                    "uma."),
+     QStringLiteral("atualizador traduz-erro --janela principal \"Key violation\""),
      runTraduzErro}};
 
 } // namespace

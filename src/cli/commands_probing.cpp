@@ -4,20 +4,30 @@
 #include "core/discovery/ModuleRowEvaluation.h"
 #include "core/discovery/VersionProbing.h"
 #include "core/shell/UpdaterConfig.h"
+#include "core/support/FileAccess.h"
 #include "core/support/TabSeparatedText.h"
+
+#include <unistd.h>
 
 namespace cli {
 namespace {
 
+// The window reads "0" for any file it cannot read; asked about one file,
+// the tool says why instead. A readable file without a version is still "0".
 int runVersao(Invocation& invocation) {
     Arguments arguments(invocation.arguments);
-    invocation.out << core::VersaoArquivo(arguments.positionals(1).at(0)) << '\n';
+    const QString path = arguments.positionals(1).at(0);
+    ::close(core::openRegularFile(path, QStringLiteral("ler a versão do arquivo")));
+    invocation.out << core::VersaoArquivo(path) << '\n';
     return 0;
 }
 
+// As for versao: the window's empty date of a missing file is an error here.
 int runData(Invocation& invocation) {
     Arguments arguments(invocation.arguments);
-    invocation.out << core::DataArquivo(arguments.positionals(1).at(0)) << '\n';
+    const QString path = arguments.positionals(1).at(0);
+    core::requireRegularFile(QStringLiteral("ler a data do arquivo"), path);
+    invocation.out << core::DataArquivo(path) << '\n';
     return 0;
 }
 
@@ -28,6 +38,8 @@ int runCompara(Invocation& invocation) {
     const ProgramEnvironment environment(arguments);
     const QString uf = arguments.takeOption(QStringLiteral("--estado")).value_or(QString());
     const QStringList positionals = arguments.positionals(2);
+    // Without the folder every module would be marked as missing.
+    core::requireFolder(QStringLiteral("ler a pasta dos executáveis"), positionals.at(1));
     const QString executablesFolder = platform::withTrailingSeparator(positionals.at(1));
     const QStringList helpFiles =
         core::UpdaterConfig::load(environment.get().programFolder()).helpFiles;
@@ -43,11 +55,22 @@ int runCompara(Invocation& invocation) {
     return 0;
 }
 
-const CommandRegistration versao{{QStringLiteral("versao"), QStringLiteral("ARQUIVO"), runVersao}};
-const CommandRegistration data{{QStringLiteral("data"), QStringLiteral("ARQUIVO"), runData}};
+const CommandRegistration versao{
+    {QStringLiteral("versao"), QStringLiteral("ARQUIVO"),
+     QStringLiteral("Mostra a versão de um programa (recurso de versão do Windows ou nota de "
+                    "versão ELF); 0 quando ele não tem versão."),
+     QStringLiteral("atualizador versao /velt/EXE/contabil.exe"), runVersao}};
+const CommandRegistration data{
+    {QStringLiteral("data"), QStringLiteral("ARQUIVO"),
+     QStringLiteral("Mostra a data e a hora da última gravação do arquivo (DD/MM/AAAA HH:MM)."),
+     QStringLiteral("atualizador data /velt/EXE/manual.chm"), runData}};
 const CommandRegistration compara{
     {QStringLiteral("compara"),
-     QStringLiteral("VERSAO.XML PASTA_EXE [--estado UF] [--pasta-programa DIR]"), runCompara}};
+     QStringLiteral("VERSAO.XML PASTA_EXE [--estado UF] [--pasta-programa DIR]"),
+     QStringLiteral("Diz por que cada módulo do catálogo é ou não oferecido: versão ou data na web "
+                    "e instalada, e S ou N."),
+     QStringLiteral("atualizador compara /velt/TABDEF/VERSAO.XML /velt/EXE --estado SP"),
+     runCompara}};
 
 } // namespace
 } // namespace cli

@@ -8,6 +8,7 @@
 #include "core/repository/Tdm.h"
 #include "core/repository/YearlyDatabaseConnection.h"
 #include "core/support/Error.h"
+#include "core/support/FileAccess.h"
 #include "core/support/NoticeText.h"
 #include "core/support/RepositoryErrors.h"
 #include "core/support/TabSeparatedText.h"
@@ -109,6 +110,8 @@ QString summaryLine(const OutcomeCounts& counts, std::size_t total) {
 // why the others were not. Fails when a file could not be written.
 int runGuardar(Repository& repository, Arguments& arguments, Invocation& invocation) {
     const QStringList names = arguments.positionals(2);
+    // Without the folder nothing would be stored, without a word.
+    core::requireFolder(QStringLiteral("ler a pasta dos executáveis"), names.at(0));
     const QString folder = platform::withTrailingSeparator(QDir::fromNativeSeparators(names.at(0)));
     const core::Catalogue catalogue = core::Catalogue::load(names.at(1));
 
@@ -137,18 +140,23 @@ int runGuardar(Repository& repository, Arguments& arguments, Invocation& invocat
     return counts.contains(core::Tdm::StoreOutcome::Failed) ? 1 : 0;
 }
 
-using Operation = int (*)(Repository&, Arguments&, Invocation&);
+struct Operation {
+    int (*run)(Repository&, Arguments&, Invocation&);
+    qsizetype arguments;
+};
 
 Operation operationNamed(const QString& name) {
     if (name == QLatin1String("listar"))
-        return runListar;
+        return {runListar, 0};
     if (name == QLatin1String("extrair"))
-        return runExtrair;
+        return {runExtrair, 2};
     if (name == QLatin1String("guardar"))
-        return runGuardar;
+        return {runGuardar, 2};
     throw UsageError{QStringLiteral("operação desconhecida: %1").arg(name)};
 }
 
+// Without VELT.INI the repository's defaults are relative paths: guardar
+// would create a database in the working folder.
 int runRepositorio(Invocation& invocation) {
     QStringList rest = invocation.arguments;
     if (rest.isEmpty())
@@ -156,14 +164,20 @@ int runRepositorio(Invocation& invocation) {
     const Operation operation = operationNamed(rest.takeFirst());
     Arguments arguments(rest);
     const ProgramEnvironment environment(arguments);
+    arguments.positionals(operation.arguments);
+    environment.requireVeltIni(QStringLiteral("o repositório"));
     Repository repository(environment.get(), invocation.err);
-    return operation(repository, arguments, invocation);
+    return operation.run(repository, arguments, invocation);
 }
 
 const CommandRegistration registration{
     {QStringLiteral("repositorio"),
      QStringLiteral("listar | extrair ARQUIVO PASTA | guardar PASTA_EXE VERSAO.XML "
                     "[--pasta-programa DIR]"),
+     QStringLiteral("Lista os arquivos do repositório TABEXE.FDB, grava um deles numa pasta ou "
+                    "guarda nele os arquivos do catálogo."),
+     QStringLiteral("atualizador repositorio extrair contabil.exe /tmp/restaurar "
+                    "--pasta-programa /velt/EXE"),
      runRepositorio}};
 
 } // namespace

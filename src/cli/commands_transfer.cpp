@@ -1,52 +1,14 @@
 #include "cli/Arguments.h"
 #include "cli/Command.h"
+#include "cli/TerminalProgress.h"
+#include "cli/TerminalTransfers.h"
 #include "core/support/Error.h"
 #include "core/transfer/FtpDownload.h"
-#include "core/transfer/FtpProgress.h"
-#include "core/transfer/HttpProgress.h"
-#include "core/transfer/TdmDownload.h"
 
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <QLoggingCategory>
-#include <unistd.h>
 
 namespace cli {
 namespace {
-
-// The transfer's progress as one line redrawn in place, only on a terminal
-// and a few times a second.
-class TerminalProgress {
-public:
-    explicit TerminalProgress(QTextStream& stream)
-        : m_stream(stream)
-        , m_enabled(isatty(STDERR_FILENO) != 0) {
-        m_clock.start();
-    }
-
-    void show(const QString& text, bool always = false) {
-        if (!m_enabled || (!always && m_shown && m_clock.elapsed() < 100))
-            return;
-        const qsizetype padding = std::max<qsizetype>(m_width - text.size(), 0);
-        m_stream << '\r' << text << QString(padding, QLatin1Char(' ')) << Qt::flush;
-        m_width = text.size();
-        m_shown = true;
-        m_clock.restart();
-    }
-
-    void finish() {
-        if (m_shown)
-            m_stream << '\n' << Qt::flush;
-        m_shown = false;
-    }
-
-private:
-    QTextStream& m_stream;
-    bool m_enabled;
-    bool m_shown = false;
-    qsizetype m_width = 0;
-    QElapsedTimer m_clock;
-};
 
 // The protocol trace is for the program's debug output, not for the terminal
 // (QT_LOGGING_RULES can still ask for it).
@@ -83,34 +45,14 @@ int runBaixar(Invocation& invocation) {
     keepTraceOffTheTerminal();
 
     TerminalProgress line(invocation.err);
-    QDateTime iniDow;
-    qint64 total = 0;
-    core::TdmDownload dm;
-    dm.vServidorProxy = proxy.server;
-    dm.vPortaProxy = proxy.port;
-    dm.vUsuarioProxy = proxy.user;
-    dm.vSenhaProxy = proxy.password;
-    dm.events.begin = [&](qint64 announced) {
-        total = announced;
-        iniDow = QDateTime::currentDateTime();
-    };
-    dm.events.progress = [&](qint64 received) {
-        const qint64 seconds = iniDow.secsTo(QDateTime::currentDateTime());
-        line.show(core::httpProgressText(received, total, seconds, QLocale()));
-    };
-    dm.events.end = [&] {
-        line.show(QString::fromUtf8(core::kHttpDownloadFinished), true);
-    };
     try {
-        dm.DownloadHTTP(positionals.at(0), positionals.at(1));
+        downloadHttp(positionals.at(0), positionals.at(1), proxy, line);
     } catch (const core::Error& error) {
-        line.finish();
         // The download window's advice about the updater already running
         // does not apply here: the cause alone.
         invocation.err << forTerminal(error.message()) << '\n';
         return 1;
     }
-    line.finish();
     return 0;
 }
 
@@ -130,23 +72,9 @@ int runBaixarFtp(Invocation& invocation) {
     request.passive = !active;
     keepTraceOffTheTerminal();
 
+    const core::UpdaterConfig config = core::UpdaterConfig::load(environment.get().programFolder());
     TerminalProgress line(invocation.err);
-    core::FtpWorkMeter meter;
-    core::FtpTransferEvents events;
-    events.workBegin = [&](qint64 maximum) {
-        meter.workBegin(maximum, QDateTime::currentDateTime());
-    };
-    events.work = [&](qint64 bytes) {
-        line.show(meter.work(bytes, QDateTime::currentDateTime(), QLocale()));
-    };
-    events.workEnd = [&] {
-        line.show(QString::fromUtf8(core::kFtpTransferFinished), true);
-    };
-    core::FtpDownload ftp(core::UpdaterConfig::load(environment.get().programFolder()), events);
-    ftp.connectedPause = {};
-
-    const core::FtpResult result = ftp.run(request);
-    line.finish();
+    const core::FtpResult result = downloadFtp(request, config, line);
     if (result.outcome != core::FtpOutcome::Completed) {
         invocation.err << result.failure << '\n';
         return 1;
@@ -157,11 +85,19 @@ int runBaixarFtp(Invocation& invocation) {
 const CommandRegistration baixar{
     {QStringLiteral("baixar"),
      QStringLiteral("URL DESTINO [--proxy HOST:PORTA] [--usuario-proxy U] [--senha-proxy S]"),
+     QStringLiteral("Baixa um arquivo por HTTP; a senha do proxy vai de preferência na variável "
+                    "ATUALIZADOR_SENHA_PROXY."),
+     QStringLiteral("atualizador baixar http://download2.tavrelin.com.br/contabilidade/velt8zip/"
+                    "versao.zip /tmp/versao.zip"),
      runBaixar}};
 const CommandRegistration baixarFtp{
     {QStringLiteral("baixar-ftp"),
      QStringLiteral("HOST ARQUIVO PASTA [--passivo|--ativo] [--proxy HOST:PORTA] "
                     "[--usuario-proxy U] [--senha-proxy S] [--pasta-programa DIR]"),
+     QStringLiteral("Baixa um arquivo por FTP com as contas e as pastas dos servidores de "
+                    "download; usa o proxy só quando o servidor não responde direto."),
+     QStringLiteral("atualizador baixar-ftp ftp.download2.tavrelin.com.br versao.zip /velt/TABDEF "
+                    "--passivo"),
      runBaixarFtp}};
 
 } // namespace

@@ -29,6 +29,7 @@ int runVerificar(Invocation& invocation) {
     const ProgramEnvironment environment(arguments);
     const bool automatico = arguments.takeFlag(QStringLiteral("--automatico"));
     arguments.positionals(0);
+    environment.requireVeltIni(QStringLiteral("a instalação"));
     QLoggingCategory::setFilterRules(QStringLiteral("velt.transfer.debug=false"));
 
     const core::UpdaterConfig config = core::UpdaterConfig::load(environment.get().programFolder());
@@ -50,9 +51,12 @@ int runVerificar(Invocation& invocation) {
     return updater.lastWorkSucceeded() ? 0 : 1;
 }
 
-const CommandRegistration verificar{{QStringLiteral("verificar"),
-                                     QStringLiteral("[--automatico] [--pasta-programa DIR]"),
-                                     runVerificar}};
+const CommandRegistration verificar{
+    {QStringLiteral("verificar"), QStringLiteral("[--automatico] [--pasta-programa DIR]"),
+     QStringLiteral("Verifica as atualizações e mostra a lista de módulos; com --automatico, "
+                    "também baixa e instala, como o agendamento."),
+     QStringLiteral("atualizador verificar --automatico --pasta-programa /velt/EXE"),
+     runVerificar}};
 
 } // namespace
 } // namespace cli

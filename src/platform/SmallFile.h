@@ -13,7 +13,7 @@ struct SmallFileRead {
 
     Status status = Status::Missing;
     QByteArray content;  // with Read
-    QString systemError; // with Failed: the system's reason
+    int systemError = 0; // with Failed: the system's error code (errno)
 };
 
 SmallFileRead readSmallFile(const QString& path, qint64 maxSize);

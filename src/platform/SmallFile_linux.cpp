@@ -11,8 +11,8 @@ namespace {
 
 SmallFileRead failed(int error) {
     if (error == ENOENT)
-        return {SmallFileRead::Status::Missing, {}, {}};
-    return {SmallFileRead::Status::Failed, {}, qt_error_string(error)};
+        return {SmallFileRead::Status::Missing, {}, 0};
+    return {SmallFileRead::Status::Failed, {}, error};
 }
 
 class Descriptor {

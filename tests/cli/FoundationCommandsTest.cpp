@@ -3,17 +3,51 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using testing_support::runAtualizador;
 
 namespace {
 
-QProcessEnvironment cLocale() {
+// The environment with the locale variables given, all others unset.
+QProcessEnvironment withLocale(const QString& lcAll, const QString& lang = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    for (const QString& name : environment.keys()) {
+        if (name == QLatin1String("LANG") || name == QLatin1String("LANGUAGE") ||
+            name.startsWith(QLatin1String("LC_")))
+            environment.remove(name);
+    }
+    if (!lcAll.isEmpty())
+        environment.insert(QStringLiteral("LC_ALL"), lcAll);
+    if (!lang.isEmpty())
+        environment.insert(QStringLiteral("LANG"), lang);
     return environment;
 }
+
+QProcessEnvironment numericLocale(const QString& name) {
+    QProcessEnvironment environment = withLocale({});
+    environment.insert(QStringLiteral("LC_NUMERIC"), name);
+    return environment;
+}
+
+QProcessEnvironment cLocale() {
+    return withLocale(QStringLiteral("C"));
+}
+
+QString writeCatalogue(const testing_support::TestEnvironment& env, const QByteArray& rows) {
+    const QString path = env.path(QStringLiteral("VERSAO.XML"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(R"(<DATAPACKET Version="2.0"><ROWDATA>)" + rows + "</ROWDATA></DATAPACKET>");
+    return path;
+}
+
+// The subcommands, each with a help line and an example.
+const char* const kCommands[] = {"catalogo",    "traduz-erro", "descompacta", "caminho",
+                                 "ini",         "versao",      "data",        "compara",
+                                 "repositorio", "baixar",      "baixar-ftp",  "verificar"};
 
 TEST(FoundationCommandsTest, CatalogoPrintsTheModuleListLines) {
     testing_support::TestEnvironment env;
@@ -34,8 +68,8 @@ TEST(FoundationCommandsTest, CatalogoPrintsTheModuleListLines) {
     EXPECT_EQ(
         check.out,
         QStringLiteral(
-            "audesp.exe\tAudesp\t0\t\t31/12/2023 23:59\t0.00Kb\t31/12/2023\tSP\n"
-            "folha.exe\tFolha\t80100\t8.0.1.0\t05/01/2024 10:20\t2,048.50Kb\t06/01/2024\tXX\n"));
+            "audesp.exe\tAudesp\t0\t\t31/12/2023 23:59\t0,00Kb\t31/12/2023\tSP\n"
+            "folha.exe\tFolha\t80100\t8.0.1.0\t05/01/2024 10:20\t2.048,50Kb\t06/01/2024\tXX\n"));
 
     const auto startup =
         runAtualizador({QStringLiteral("catalogo"), path, QStringLiteral("--estado"),
@@ -87,7 +121,7 @@ TEST(FoundationCommandsTest, CatalogoKeepsEachRecordOnOneLineOfItsColumns) {
     const auto result = runAtualizador({QStringLiteral("catalogo"), path}, cLocale());
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(result.out, QStringLiteral("a.exe\tFolha\\tX\\nb.exe\\r\\\\n\\x85\t0\t8\\x7F\t"
-                                         "30/12/1899 00:00\t0.00Kb\t30/12/1899\tXX\n"));
+                                         "30/12/1899 00:00\t0,00Kb\t30/12/1899\tXX\n"));
 }
 
 TEST(FoundationCommandsTest, CaminhoAndIniUseTheGivenProgramFolder) {
@@ -111,14 +145,164 @@ TEST(FoundationCommandsTest, CaminhoAndIniUseTheGivenProgramFolder) {
     result = runAtualizador(QStringList{QStringLiteral("caminho"), QStringLiteral("DA")} +
                             programFolder);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, QStringLiteral("'x' não é um valor inteiro válido\n"));
+    EXPECT_EQ(result.err, QStringLiteral("Não foi possível resolver o código DA com o %1VELT.INI: "
+                                         "'x' não é um valor inteiro válido\n")
+                              .arg(folder));
+}
+
+// Without VELT.INI every key takes its default: the tool says so, naming the
+// folder it looked in, and how to give the right one.
+TEST(FoundationCommandsTest, CaminhoAndIniWarnWithoutVeltIni) {
+    testing_support::TestEnvironment env;
+    const QString toolFolder =
+        QFileInfo(qEnvironmentVariable("ATUALIZADOR_BIN")).absolutePath() + QLatin1Char('/');
+    ASSERT_FALSE(QFileInfo::exists(toolFolder + QStringLiteral("VELT.INI")));
+    const QString defaults = QStringLiteral(": valem os valores padrão das suas chaves.");
+    struct Case {
+        QStringList arguments;
+        QString warning;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("ini")},
+         QStringLiteral("Aviso: não há VELT.INI na pasta do atualizador, ") + toolFolder +
+             defaults +
+             QStringLiteral(" Informe a pasta do programa com "
+                            "--pasta-programa.\n")},
+        {{QStringLiteral("caminho"), QStringLiteral("TD"), QStringLiteral("--pasta-programa"),
+          env.programFolder()},
+         QStringLiteral("Aviso: não há VELT.INI na pasta ") + env.programFolder() + defaults +
+             QLatin1Char('\n')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const auto result = runAtualizador(c.arguments);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_FALSE(result.out.isEmpty());
+        EXPECT_EQ(result.err, c.warning);
+    }
+}
+
+TEST(FoundationCommandsTest, AProgramFolderThatIsNotAFolderIsRefused) {
+    testing_support::TestEnvironment env;
+    env.writeAnsiFile(env.path(QStringLiteral("arquivo")), QStringLiteral("x"));
+    const std::pair<QString, QString> cases[] = {
+        {env.path(QStringLiteral("falta")), QStringLiteral("arquivo ou pasta não encontrado")},
+        {env.path(QStringLiteral("arquivo")), QStringLiteral("não é uma pasta")},
+    };
+    for (const auto& [folder, reason] : cases) {
+        const auto result =
+            runAtualizador({QStringLiteral("ini"), QStringLiteral("--pasta-programa"), folder});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, QString());
+        EXPECT_EQ(result.err, QStringLiteral("Não foi possível ler a pasta do programa %1: %2\n")
+                                  .arg(folder, reason));
+    }
+}
+
+// The family's installations are Brazilian: without a locale of the user's
+// own the sizes are written as in Brazil.
+TEST(FoundationCommandsTest, CatalogoWritesBrazilianNumbersUnlessTheLocaleAsksOtherwise) {
+    testing_support::TestEnvironment env;
+    const QString path = writeCatalogue(
+        env, R"(<ROW ARQUIVO="a.exe" DESCRICAO="A" TAMANHO="2345.75" ESTADO="XX"/>)");
+    const std::pair<QProcessEnvironment, QString> cases[] = {
+        {withLocale(QStringLiteral("C")), QStringLiteral("2.345,75Kb")},
+        {withLocale(QStringLiteral("POSIX")), QStringLiteral("2.345,75Kb")},
+        {withLocale({}, QStringLiteral("C.UTF-8")), QStringLiteral("2.345,75Kb")},
+        {withLocale({}), QStringLiteral("2.345,75Kb")},
+        {withLocale(QStringLiteral("pt_BR.UTF-8")), QStringLiteral("2.345,75Kb")},
+        {withLocale(QStringLiteral("en_US.UTF-8")), QStringLiteral("2,345.75Kb")},
+        {withLocale({}, QStringLiteral("en_US.UTF-8")), QStringLiteral("2,345.75Kb")},
+        {numericLocale(QStringLiteral("en_US.UTF-8")), QStringLiteral("2,345.75Kb")},
+    };
+    for (const auto& [environment, size] : cases) {
+        SCOPED_TRACE(size.toStdString());
+        const auto result = runAtualizador({QStringLiteral("catalogo"), path}, environment);
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_EQ(result.out.split(QLatin1Char('\t')).value(5), size) << result.out.toStdString();
+    }
+}
+
+// Each reason in Portuguese, naming the file, the toolkit's own XML texts
+// included.
+TEST(FoundationCommandsTest, CatalogoSaysWhyItCannotReadAFile) {
+    testing_support::TestEnvironment env;
+    QDir().mkpath(env.path(QStringLiteral("pasta")));
+    const QString pipe = env.path(QStringLiteral("fila.xml"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    env.writeAnsiFile(env.path(QStringLiteral("vazio.xml")), QStringLiteral("\n  \n"));
+    env.writeAnsiFile(env.path(QStringLiteral("texto.xml")), QStringLiteral("isto não é xml"));
+    const QString unread = QStringLiteral("O catálogo de versões %1 não pôde ser lido: ");
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("falta.xml"), QStringLiteral("Não foi possível abrir o catálogo de versões "
+                                                     "%1: arquivo ou pasta não encontrado")},
+        {QStringLiteral("pasta"),
+         QStringLiteral("O catálogo de versões %1 não é um arquivo comum.")},
+        {QStringLiteral("fila.xml"),
+         QStringLiteral("O catálogo de versões %1 não é um arquivo comum.")},
+        {QStringLiteral("vazio.xml"), unread + QStringLiteral("o arquivo está vazio.")},
+        {QStringLiteral("texto.xml"),
+         unread + QStringLiteral("XML malformado na linha 1, coluna 1 (Etiqueta inicial "
+                                 "esperada.).")},
+    };
+    for (const auto& [name, message] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = env.path(name);
+        const auto result = runAtualizador({QStringLiteral("catalogo"), path});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, QString());
+        EXPECT_EQ(result.err, message.arg(path) + QLatin1Char('\n'));
+    }
+}
+
+// "--help", "-h" and "ajuda" list every subcommand with what it does and an
+// example; "SUBCOMANDO --help" and "ajuda SUBCOMANDO" tell of one.
+TEST(FoundationCommandsTest, HelpTellsWhatEachSubcommandDoes) {
+    for (const char* option : {"--help", "-h", "ajuda"}) {
+        SCOPED_TRACE(option);
+        const auto result = runAtualizador({QString::fromLatin1(option)});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, QString());
+        for (const char* command : kCommands) {
+            const QString name = QString::fromLatin1(command);
+            EXPECT_TRUE(result.out.contains(QStringLiteral("\n  %1 ").arg(name))) << command;
+            EXPECT_TRUE(result.out.contains(QStringLiteral("Exemplo: atualizador %1 ").arg(name)))
+                << command;
+        }
+    }
+    for (const char* command : kCommands) {
+        const QString name = QString::fromLatin1(command);
+        for (const QStringList& arguments : {QStringList{name, QStringLiteral("--help")},
+                                             QStringList{QStringLiteral("ajuda"), name}}) {
+            SCOPED_TRACE(arguments.join(u' ').toStdString());
+            const auto result = runAtualizador(arguments);
+            EXPECT_EQ(result.exitCode, 0);
+            const QStringList lines = result.out.split(QLatin1Char('\n'));
+            ASSERT_EQ(lines.size(), 4) << result.out.toStdString();
+            EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Uso: atualizador %1").arg(name)));
+            EXPECT_FALSE(lines[1].isEmpty());
+            EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Exemplo: atualizador %1 ").arg(name)));
+        }
+    }
 }
 
 TEST(FoundationCommandsTest, WrongUsageIsExplained) {
     const auto result = runAtualizador({QStringLiteral("caminho")});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_TRUE(result.err.contains(QStringLiteral("Uso: atualizador caminho CODIGO")));
-    EXPECT_EQ(runAtualizador({QStringLiteral("nada")}).exitCode, 2);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Exemplo: atualizador caminho ")));
+    const auto empty = runAtualizador({QStringLiteral("versao"), QString()});
+    EXPECT_EQ(empty.exitCode, 2);
+    EXPECT_TRUE(empty.err.startsWith(QStringLiteral("atualizador versao: argumento vazio\n")));
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("nada")},
+          QStringList{QStringLiteral("ajuda"), QStringLiteral("nada")}}) {
+        const auto unknown = runAtualizador(arguments);
+        EXPECT_EQ(unknown.exitCode, 2);
+        EXPECT_TRUE(unknown.err.startsWith(QStringLiteral("Subcomando desconhecido: nada\n")));
+        EXPECT_TRUE(unknown.err.contains(QStringLiteral("atualizador --help")));
+    }
+    EXPECT_EQ(runAtualizador({}).exitCode, 2);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using testing_support::runAtualizador;
 
@@ -32,14 +33,47 @@ TEST(ProbingCommands, VersaoPrintsTheVersionTextOfWindowsFilesAndOfOurPrograms) 
     EXPECT_EQ(own.out, QStringLiteral(VELT_PROJECT_VERSION "\n"));
 }
 
-TEST(ProbingCommands, DataPrintsTheLocalDateOrAnEmptyLine) {
+TEST(ProbingCommands, DataPrintsTheLocalDate) {
     testing_support::TestEnvironment env;
     const QString path = env.path(QStringLiteral("relatorio.rpt"));
     touch(path, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 30)));
     EXPECT_EQ(runAtualizador({QStringLiteral("data"), path}).out, u"05/03/2024 14:07\n");
-    const auto missing = runAtualizador({QStringLiteral("data"), env.path(QStringLiteral("nada"))});
-    EXPECT_EQ(missing.exitCode, 0);
-    EXPECT_EQ(missing.out, u"\n");
+}
+
+// The window reads "0" and an empty date for a file it cannot read; asked
+// about one file, the tool says why, naming it, and exits 1. A readable file
+// without a version resource is still "0".
+TEST(ProbingCommands, VersaoAndDataSayWhyTheyCannotReadAFile) {
+    testing_support::TestEnvironment env;
+    QDir().mkpath(env.path(QStringLiteral("pasta")));
+    const QString pipe = env.path(QStringLiteral("fila.exe"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    touch(env.path(QStringLiteral("arquivo")), QDateTime(QDate(2024, 1, 2), QTime(3, 4)));
+
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("falta.exe"), QStringLiteral("arquivo ou pasta não encontrado")},
+        {QStringLiteral("pasta"), QStringLiteral("é uma pasta")},
+        {QStringLiteral("fila.exe"), QStringLiteral("não é um arquivo comum")},
+        {QStringLiteral("arquivo/dentro.exe"), QStringLiteral("parte do caminho não é uma pasta")},
+    };
+    for (const auto& [name, reason] : cases) {
+        for (const char* command : {"versao", "data"}) {
+            SCOPED_TRACE(name.toStdString() + ' ' + command);
+            const QString path = env.path(name);
+            const auto result = runAtualizador({QString::fromLatin1(command), path});
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_EQ(result.out, QString());
+            const QString what = QString::fromLatin1(command) == u"versao"
+                                     ? QStringLiteral("a versão")
+                                     : QStringLiteral("a data");
+            EXPECT_EQ(result.err, QStringLiteral("Não foi possível ler %1 do arquivo %2: %3\n")
+                                      .arg(what, path, reason));
+        }
+    }
+    const auto plain =
+        runAtualizador({QStringLiteral("versao"), env.path(QStringLiteral("arquivo"))});
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(plain.out, u"0\n");
 }
 
 TEST(ProbingCommands, ComparaTellsForEachModuleWhetherItIsOffered) {
@@ -113,6 +147,33 @@ TEST(ProbingCommands, ComparaReadsNothingOutsideTheFolderAndKeepsItsColumns) {
     result = runAtualizador(arguments);
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(result.out, QStringLiteral("novo.exe\t1\\tN\\nfolha.exe\t\tS\n"));
+}
+
+// Without the executables folder every module would be marked as missing.
+TEST(ProbingCommands, ComparaRefusesAnExecutablesFolderItCannotRead) {
+    testing_support::TestEnvironment env;
+    const QString catalogue = env.path(QStringLiteral("VERSAO.XML"));
+    QFile file(catalogue);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<DATAPACKET Version="2.0"><ROWDATA><ROW ARQUIVO="novo.exe" VERSAO="1"/>)"
+               R"(</ROWDATA></DATAPACKET>)");
+    file.close();
+
+    const std::pair<QString, QString> cases[] = {
+        {env.path(QStringLiteral("exe")), QStringLiteral("arquivo ou pasta não encontrado")},
+        {catalogue, QStringLiteral("não é uma pasta")},
+    };
+    for (const auto& [folder, reason] : cases) {
+        SCOPED_TRACE(folder.toStdString());
+        const auto result =
+            runAtualizador({QStringLiteral("compara"), catalogue, folder,
+                            QStringLiteral("--pasta-programa"), env.programFolder()});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, QString());
+        EXPECT_EQ(result.err,
+                  QStringLiteral("Não foi possível ler a pasta dos executáveis %1: %2\n")
+                      .arg(folder, reason));
+    }
 }
 
 } // namespace

@@ -350,6 +350,41 @@ TEST_F(RepositorioCommand, StoresForAnOrdinaryUser) {
     EXPECT_EQ(lock.ownerId(), QFileInfo(home).ownerId());
 }
 
+// Without VELT.INI the repository's place is unknown: its defaults are
+// relative paths, and guardar would create a database in the working folder.
+TEST(RepositorioWithoutVeltIni, IsRefusedNamingTheFolder) {
+    LocalInstallation installation;
+    QFile::remove(installation.env.programFolder() + QStringLiteral("VELT.INI"));
+    const QStringList operations[] = {
+        {QStringLiteral("listar")},
+        {QStringLiteral("guardar"), installation.exeFolder(),
+         installation.env.path(QStringLiteral("versao.xml"))},
+    };
+    for (const QStringList& operation : operations) {
+        SCOPED_TRACE(operation.first().toStdString());
+        const auto result = runAtualizador(
+            QStringList{QStringLiteral("repositorio")} + operation +
+            QStringList{QStringLiteral("--pasta-programa"), installation.env.programFolder()});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, QStringLiteral("Não foi possível localizar o repositório: não há "
+                                             "VELT.INI na pasta %1.\n")
+                                  .arg(installation.env.programFolder()));
+    }
+    EXPECT_FALSE(QFileInfo::exists(installation.repositoryPath()));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("\\TABDEF\\TABEXE.FDB")));
+}
+
+// Without the folder nothing would be stored, without a word.
+TEST_F(RepositorioCommand, GuardarRefusesAMissingExecutablesFolder) {
+    const QString missing = installation.env.path(QStringLiteral("sem_exe"));
+    const auto stored = run({QStringLiteral("guardar"), missing, catalogueFile()});
+    EXPECT_EQ(stored.exitCode, 1);
+    EXPECT_EQ(stored.err, QStringLiteral("Não foi possível ler a pasta dos executáveis %1: arquivo "
+                                         "ou pasta não encontrado\n")
+                              .arg(missing));
+    EXPECT_FALSE(QFileInfo::exists(installation.repositoryPath()));
+}
+
 TEST_F(RepositorioCommand, ReportsAMissingRepositoryAndWrongUse) {
     const auto listed = run({QStringLiteral("listar")});
     EXPECT_EQ(listed.exitCode, 1);

@@ -111,6 +111,66 @@ TEST_F(TransferCommands, BaixarFetchesQuietlyOffATerminalOrPrintsTheCauseAlone) 
     EXPECT_FALSE(QFile::exists(target()));
 }
 
+// Each mistake is said in Portuguese, naming the address, the file or the
+// proxy.
+TEST_F(TransferCommands, BaixarSaysWhatIsWrongWithItsArguments) {
+    const QString url = http->url(QStringLiteral("/arquivo?tamanho=1000"));
+    QDir().mkpath(folder.filePath(QStringLiteral("pasta")));
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QString err;
+    };
+    const Case cases[] = {
+        // libcurl would take it for the name of a server.
+        {{QStringLiteral("sem-esquema"), target()},
+         1,
+         QStringLiteral(
+             "O endereço do arquivo sem-esquema não é um endereço de download válido\n")},
+        {{url, folder.filePath(QStringLiteral("pasta"))},
+         1,
+         QStringLiteral("O download não será iniciado enquanto o Programa estiver sendo Utilizado\n"
+                        "Não foi possível apagar o arquivo %1: é uma pasta\n")
+             .arg(folder.filePath(QStringLiteral("pasta")))},
+        {{url, target(), QStringLiteral("--proxy"), QStringLiteral("127.0.0.1:abc")},
+         1,
+         QStringLiteral("A porta do servidor proxy (abc) não é válida: informe um número de 1 a "
+                        "65535\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const auto result = runAtualizador(QStringList{QStringLiteral("baixar")} + c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.out, QString());
+        EXPECT_EQ(result.err.toStdString(), c.err.toStdString());
+    }
+    const auto empty = runAtualizador({QStringLiteral("baixar"), url, QString()});
+    EXPECT_EQ(empty.exitCode, 2);
+    EXPECT_TRUE(empty.err.startsWith(u"atualizador baixar: argumento vazio\n"));
+}
+
+// On a terminal the transfer shows its progress line, on standard error.
+TEST_F(TransferCommands, BothTransfersShowTheirProgressOnATerminal) {
+    testing_support::TestEnvironment environment;
+    environment.writeAnsiFile(environment.programFolder() + QStringLiteral("atualizador.ini"),
+                              ftpSettings(*ftp));
+    const std::pair<QStringList, const char*> cases[] = {
+        {{QStringLiteral("baixar"), http->url(QStringLiteral("/arquivo?tamanho=50000")), target()},
+         "Download Concluído"},
+        {{QStringLiteral("baixar-ftp"), ftp->secondaryHost(), QStringLiteral("versao.zip"),
+          folder.path(), QStringLiteral("--pasta-programa"), environment.programFolder()},
+         "Transferência Completada."},
+    };
+    for (const auto& [arguments, finished] : cases) {
+        SCOPED_TRACE(arguments.first().toStdString());
+        const auto shown = testing_support::runAtualizadorOnTerminal(arguments);
+        EXPECT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+        EXPECT_EQ(shown.out, QString());
+        EXPECT_TRUE(shown.err.contains(QStringLiteral("\r") + QString::fromUtf8(finished)))
+            << shown.err.toStdString();
+    }
+}
+
 TEST_F(TransferCommands, BaixarTakesTheProxyPasswordFromTheEnvironment) {
     const ProxyTestServer proxy;
     const QStringList arguments = {QStringLiteral("baixar"),

@@ -19,4 +19,11 @@ runAtualizador(const QStringList& arguments,
                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
                int timeoutMs = 60000);
 
+// As runAtualizador, with standard error on a terminal of its own (a
+// pseudo-terminal): err holds what that terminal was shown.
+CliResult runAtualizadorOnTerminal(
+    const QStringList& arguments,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+    int timeoutMs = 60000);
+
 } // namespace testing_support

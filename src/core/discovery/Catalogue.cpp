@@ -2,6 +2,7 @@
 
 #include "core/discovery/CataloguePacketReader.h"
 #include "core/support/Error.h"
+#include "core/support/FileAccess.h"
 
 #include <QCollator>
 #include <QFile>
@@ -52,10 +53,9 @@ Catalogue Catalogue::load(const QString& path) {
         throw Error(QStringLiteral("O catálogo de versões %1 passa de %2 MB e não será lido.")
                         .arg(path)
                         .arg(kMaxFileSize / (1024 * 1024)));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Não foi possível abrir o catálogo de versões %1: %2")
-                        .arg(path, file.errorString()));
+    QFile file;
+    file.open(openRegularFile(path, QStringLiteral("abrir o catálogo de versões")),
+              QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     Catalogue catalogue;
     catalogue.m_records = readCataloguePacket(file.readAll(), path);
     return catalogue;

@@ -236,6 +236,9 @@ public:
         , m_prefix(prefix) {}
 
     std::vector<CatalogueRecord> parse() {
+        // What a broken download leaves most often.
+        if (QStringView(m_text).trimmed().isEmpty())
+            throw Error(m_prefix + QStringLiteral("o arquivo está vazio."));
         if (!nextStartElement() || m_xml.name() != u"DATAPACKET") {
             failIfMalformed();
             throw Error(m_prefix + QStringLiteral("o elemento DATAPACKET não foi encontrado."));

@@ -1,9 +1,9 @@
 #include "core/install/ArchiveExtraction.h"
 
-#include "core/install/FileAccess.h"
 #include "core/install/MemberPaths.h"
 #include "core/install/ReplacementSet.h"
 #include "core/install/SelfExtractingArchive.h"
+#include "core/support/FileAccess.h"
 #include "platform/Utf8Names.h"
 
 #include <QDir>
@@ -12,6 +12,7 @@
 #include <QSet>
 #include <archive.h>
 #include <archive_entry.h>
+#include <cerrno>
 #include <climits>
 
 namespace core {
@@ -53,12 +54,17 @@ public:
         archive_read_set_skip_callback(reader, &ArchiveFile::skip);
     }
 
+    // The system's error of a failed read, 0 when none failed.
+    int readError() const { return m_readError; }
+    bool isEmpty() const { return m_file.size() <= m_start; }
+
 private:
     static la_ssize_t read(archive* reader, void* self, const void** block) {
         auto* file = static_cast<ArchiveFile*>(self);
         const qint64 count = file->m_file.read(file->m_buffer.data(), file->m_buffer.size());
         if (count < 0) {
-            archive_set_error(reader, EIO, "%s", qUtf8Printable(file->m_file.errorString()));
+            file->m_readError = errno != 0 ? errno : EIO;
+            archive_set_error(reader, file->m_readError, "read");
             return ARCHIVE_FATAL;
         }
         *block = file->m_buffer.constData();
@@ -85,13 +91,35 @@ private:
     QFile m_file;
     QByteArray m_buffer;
     qint64 m_start = 0;
+    int m_readError = 0;
 };
+
+// The library's reason for an archive it cannot read, in Portuguese: its own
+// texts are English.
+QString formatFailureReason(const char* libraryText) {
+    const QString text = QString::fromUtf8(libraryText);
+    const auto says = [&text](const char* words) {
+        return text.contains(QLatin1String(words), Qt::CaseInsensitive);
+    };
+    if (says("Unrecognized archive format") || says("Not 7-Zip") || says("find out 7-Zip header"))
+        return QStringLiteral("não está no formato 7z");
+    if (says("encrypted") || says("crypto"))
+        return QStringLiteral("o conteúdo é protegido por senha, o que não é aceito");
+    if (says("unsupported") || says("not supported") || says("codec"))
+        return QStringLiteral("usa um método de compressão que não é aceito");
+    if (says("memory") || says("allocate"))
+        return QStringLiteral("memória insuficiente");
+    if (says("truncated"))
+        return QStringLiteral("o arquivo está incompleto");
+    return QStringLiteral("arquivo danificado ou incompleto");
+}
 
 // One pass over the members, with only the 7z format enabled.
 class ArchiveReader {
 public:
     ArchiveReader(ArchiveFile& file, const QString& path)
         : m_reader(archive_read_new())
+        , m_file(file)
         , m_path(path) {
         archive_read_support_format_7zip(m_reader);
         file.attach(m_reader);
@@ -136,17 +164,21 @@ public:
         return true;
     }
 
-    // The text of the library, or ours where it gives none (a cut archive).
     [[noreturn]] void fail() const {
+        if (m_file.readError() != 0)
+            throw ArchiveFormatError(
+                fileSystemFailure(QStringLiteral("ler o arquivo"), m_path, m_file.readError()));
         const char* text = archive_error_string(m_reader);
+        const QString reason = m_file.isEmpty() ? QStringLiteral("o arquivo está vazio")
+                                                : formatFailureReason(text ? text : "");
         throw ArchiveFormatError(
             QStringLiteral("O arquivo %1 não pôde ser lido como arquivo compactado 7z: %2")
-                .arg(m_path, text ? QString::fromUtf8(text)
-                                  : QStringLiteral("arquivo danificado ou incompleto")));
+                .arg(m_path, reason));
     }
 
 private:
     archive* m_reader;
+    const ArchiveFile& m_file;
     QString m_path;
 };
 

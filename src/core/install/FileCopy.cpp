@@ -1,8 +1,8 @@
 #include "core/install/FileCopy.h"
 
-#include "core/install/FileAccess.h"
 #include "core/install/ReplacementFile.h"
 #include "core/support/Error.h"
+#include "core/support/FileAccess.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "core/install/ReplacementFile.h"
 
-#include "core/install/FileAccess.h"
 #include "core/support/Error.h"
+#include "core/support/FileAccess.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "core/install/ReplacementSet.h"
 
-#include "core/install/FileAccess.h"
 #include "core/support/Error.h"
+#include "core/support/FileAccess.h"
 
 #include <QFile>
 #include <QFileInfo>

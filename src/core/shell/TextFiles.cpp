@@ -1,6 +1,7 @@
 #include "core/shell/TextFiles.h"
 
 #include "core/support/Error.h"
+#include "core/support/FileAccess.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/SmallFile.h"
 
@@ -33,7 +34,7 @@ QByteArray readBytes(const QString& path) {
     case Status::Failed:
         break;
     }
-    throw unreadable(path, read.systemError);
+    throw unreadable(path, systemErrorReason(read.systemError));
 }
 
 // Text that an ANSI reading would turn into nonsense, or into nothing.

@@ -20,11 +20,17 @@ int proxyPort(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return 80;
-    const int port = toInteger(trimmed);
+    const QString invalid = QStringLiteral("A porta do servidor proxy (%1) não é válida: informe "
+                                           "um número de 1 a 65535")
+                                .arg(trimmed);
+    int port = 0;
+    try {
+        port = toInteger(trimmed);
+    } catch (const ConversionError&) {
+        throw ConversionError(invalid);
+    }
     if (port < 1 || port > 65535)
-        throw Error(QStringLiteral("A porta do servidor proxy (%1) não é válida: informe um "
-                                   "número de 1 a 65535")
-                        .arg(trimmed));
+        throw Error(invalid);
     return port;
 }
 

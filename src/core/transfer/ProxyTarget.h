@@ -17,8 +17,8 @@ struct ProxyTarget {
 };
 
 // The proxy port text read as a port: 80 when blank. A text that is not a
-// whole number raises a ConversionError; a number outside 1 to 65535 a
-// core::Error.
+// whole number raises a ConversionError, a number outside 1 to 65535 a
+// core::Error; both texts name the port.
 int proxyPort(const QString& text);
 
 // Where the proxy settings send a transfer: nowhere (a direct connection)

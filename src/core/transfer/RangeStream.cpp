@@ -1,11 +1,11 @@
 #include "core/transfer/RangeStream.h"
 
 #include "core/support/Error.h"
+#include "core/support/FileAccess.h"
 #include "core/transfer/ProxyTarget.h"
 
 #include <QRegularExpression>
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace core {
@@ -161,9 +161,8 @@ bool RangeStream::take(const char* data, qint64 bytes) {
         return reject(State::Failed,
                       QStringLiteral("O servidor enviou mais dados do que anunciou"));
     if (const int error = writeAt(m_fd, data, bytes, askedFrom()); error != 0)
-        return reject(State::Failed,
-                      QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                          .arg(m_source.target, QString::fromLocal8Bit(std::strerror(error))));
+        return reject(State::Failed, QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                                         .arg(m_source.target, systemErrorReason(error)));
     m_written += bytes;
     return true;
 }

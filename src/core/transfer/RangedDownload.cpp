@@ -1,12 +1,12 @@
 #include "core/transfer/RangedDownload.h"
 
 #include "core/support/Error.h"
+#include "core/support/FileAccess.h"
 #include "core/transfer/PartFile.h"
 #include "core/transfer/RangeStream.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
@@ -46,10 +46,6 @@ std::vector<Share> rangedShares(const RemoteFile& file, int ranges) {
     return shares;
 }
 
-QString systemError(int code) {
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
 // Takes the disk space at once, so that a full disk fails before the body is
 // fetched and the parts need not extend the file.
 void reserve(int fd, qint64 length, const QString& target) {
@@ -59,13 +55,14 @@ void reserve(int fd, qint64 length, const QString& target) {
     if (code != 0 && code != EOPNOTSUPP)
         throw Error(QStringLiteral("Não foi possível reservar %1 bytes para o arquivo %2: %3")
                         .arg(length)
-                        .arg(target, systemError(code)));
+                        .arg(target, systemErrorReason(code)));
 }
 
 void check(CURLMcode code) {
     if (code != CURLM_OK)
-        throw Error(QStringLiteral("Falha na transferência (") +
-                    QString::fromLatin1(curl_multi_strerror(code)) + QLatin1Char(')'));
+        throw Error(QStringLiteral("Falha na transferência (erro %1 da biblioteca de "
+                                   "transferência)")
+                        .arg(static_cast<int>(code)));
 }
 
 // The streams of one attempt at the file, driven together on one multi
@@ -189,7 +186,7 @@ RangedOutcome RangedDownload::fetch(const QString& url, const QString& target) {
     // A stream asked for again from its start may end shorter than before.
     if (source.file.length < 0 && ::ftruncate(fd, *received) != 0)
         throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                        .arg(target, systemError(errno)));
+                        .arg(target, systemErrorReason(errno)));
     part.commit();
     return outcome;
 }

@@ -1,13 +1,16 @@
 #include "core/transfer/TdmDownload.h"
 
 #include "core/support/Error.h"
+#include "core/support/FileAccess.h"
 #include "core/transfer/CurlTransfer.h"
 #include "core/transfer/PartFile.h"
 #include "core/transfer/ProxyTarget.h"
 
 #include <QFileInfo>
 #include <QUrl>
+#include <cerrno>
 #include <memory>
+#include <unistd.h>
 
 namespace core {
 namespace {
@@ -45,6 +48,16 @@ void requireWholeFile(const CurlTransfer& transfer) {
                         .arg(announced));
 }
 
+// libcurl would take a text without scheme for a server's name.
+void requireDownloadAddress(const QString& url) {
+    const QUrl address(url);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || address.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        throw Error(QStringLiteral("O endereço do arquivo %1 não é um endereço de download válido")
+                        .arg(httpSubject(url).file));
+}
+
 } // namespace
 
 bool TdmDownload::DownloadHTTP(const QString& url, const QString& arq) {
@@ -57,6 +70,7 @@ bool TdmDownload::DownloadHTTP(const QString& url, const QString& arq) {
         transfer.useProxy(*target, proxy, false);
     transfer.describe(httpSubject(url));
     VerificaArquivoEmUso(arq);
+    requireDownloadAddress(url);
 
     const HeaderList headers = requestHeaders();
     transfer.set(CURLOPT_URL, url.toUtf8().constData());
@@ -78,11 +92,16 @@ bool TdmDownload::DownloadHTTP(const QString& url, const QString& arq) {
     return true;
 }
 
+// The system's text, followed by the file and the reason it stays.
 void TdmDownload::VerificaArquivoEmUso(const QString& arq) {
     const QFileInfo target(arq);
-    if ((target.exists() || target.isSymLink()) && !QFile::remove(arq))
-        throw Error(QStringLiteral(
-            "O download não será iniciado enquanto o Programa estiver sendo Utilizado"));
+    if (!target.exists() && !target.isSymLink())
+        return;
+    if (::unlink(QFile::encodeName(arq).constData()) != 0)
+        throw Error(
+            QStringLiteral(
+                "O download não será iniciado enquanto o Programa estiver sendo Utilizado") +
+            QLatin1Char('\r') + fileSystemFailure(QStringLiteral("apagar o arquivo"), arq, errno));
 }
 
 QString httpFailureText(const QString& cause) {

@@ -107,6 +107,9 @@ QString timeout(const CurlFailure& failure, const TransferSubject& subject,
 
 QString folderReason(const QString& target) {
     const QFileInfo folder(QFileInfo(target).absolutePath());
+    if (folder.exists() && !folder.isDir())
+        return QStringLiteral("%1 não é uma pasta")
+            .arg(QDir::toNativeSeparators(folder.filePath()));
     if (!folder.isDir())
         return QStringLiteral("a pasta %1 não existe")
             .arg(QDir::toNativeSeparators(folder.filePath()));

@@ -205,20 +205,36 @@ TEST_F(ArchiveExtraction, RefusesWhatIsNotASevenZipArchive) {
         EXPECT_FALSE(core::Descompacta(target(), file)) << file.toStdString();
     EXPECT_TRUE(targetEntries().isEmpty());
 
-    // The reasons, as the command-line tool shows them.
-    try {
-        core::extractArchive(cut, target());
-        FAIL();
-    } catch (const core::ArchiveFormatError& error) {
-        EXPECT_TRUE(error.message().endsWith(u"arquivo danificado ou incompleto"))
-            << error.message().toStdString();
+    // The reasons, as the command-line tool shows them, in Portuguese
+    // whatever the library said.
+    const QString empty = path(QStringLiteral("vazio.7z"));
+    writeFileBytes(empty, {});
+    const std::pair<QString, const char*> reasons[] = {
+        {cut, "arquivo danificado ou incompleto"},
+        {zip, "não está no formato 7z"},
+        {empty, "o arquivo está vazio"},
+        {packSource(QStringLiteral("senha.7z"),
+                    {QStringLiteral("-t7z"), QStringLiteral("-psenha")}),
+         "o conteúdo é protegido por senha, o que não é aceito"},
+        {packSource(QStringLiteral("indice_com_senha.7z"),
+                    {QStringLiteral("-t7z"), QStringLiteral("-psenha"), QStringLiteral("-mhe=on")}),
+         "o conteúdo é protegido por senha, o que não é aceito"},
+        {packSource(QStringLiteral("deflate64.7z"),
+                    {QStringLiteral("-t7z"), QStringLiteral("-m0=Deflate64")}),
+         "usa um método de compressão que não é aceito"},
+    };
+    for (const auto& [file, reason] : reasons) {
+        try {
+            core::extractArchive(file, target());
+            ADD_FAILURE() << file.toStdString();
+        } catch (const core::ArchiveFormatError& error) {
+            EXPECT_EQ(
+                error.message(),
+                QStringLiteral("O arquivo %1 não pôde ser lido como arquivo compactado 7z: %2")
+                    .arg(file, QString::fromUtf8(reason)));
+        }
     }
-    try {
-        core::extractArchive(zip, target());
-        FAIL();
-    } catch (const core::ArchiveFormatError& error) {
-        EXPECT_TRUE(error.message().endsWith(u"Unrecognized archive format"));
-    }
+    EXPECT_TRUE(targetEntries().isEmpty());
 }
 
 TEST_F(ArchiveExtraction, RaisesFileSystemErrorsWithTheSystemsPrefix) {
@@ -453,15 +469,16 @@ TEST_F(FailedExtraction, MemberWhosePlaceIsTaken) {
 TEST_F(FailedExtraction, ArchiveThatIsNotARegularFile) {
     const QString pipe = path(QStringLiteral("fila.7z"));
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    for (const QString& archive : {pipe, source()}) {
+    for (const auto& [archive, reason] :
+         {std::pair{pipe, "não é um arquivo comum"}, std::pair{source(), "é uma pasta"}}) {
         try {
             core::Descompacta(target(), archive);
             ADD_FAILURE() << archive.toStdString();
         } catch (const core::Error& error) {
             EXPECT_EQ(error.message(),
                       QStringLiteral("Ocorreram problemas!!!\rErro: Não foi possível abrir o "
-                                     "arquivo %1: não é um arquivo comum")
-                          .arg(archive));
+                                     "arquivo %1: %2")
+                          .arg(archive, QString::fromUtf8(reason)));
         }
     }
     expectUnchanged();

@@ -124,6 +124,9 @@ TEST_F(HttpDownload, FailureLeavesNeitherTheEarlierFileNorAPartialOne) {
          QStringLiteral("Não foi possível conectar ao servidor 127.0.0.1:1")},
         {QStringLiteral("file:///etc/hostname"),
          QStringLiteral("O endereço do arquivo hostname não é um endereço de download válido")},
+        // libcurl would take it for a server's name.
+        {QStringLiteral("sem-esquema"),
+         QStringLiteral("O endereço do arquivo sem-esquema não é um endereço de download válido")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url.toStdString());
@@ -187,14 +190,21 @@ TEST_F(HttpDownload, RemovesAbandonedPartFilesOfTheSameTargetOnly) {
 
 TEST_F(HttpDownload, MissingFolderIsNamedInPortuguese) {
     const QString missing = folder.filePath(QStringLiteral("nao-existe"));
-    core::TdmDownload download;
-    EXPECT_EQ(
-        failureOf(download, server->url(QStringLiteral("/arquivo")),
-                  missing + QStringLiteral("/versao.zip"))
-            .toStdString(),
-        QStringLiteral("Não foi possível criar o arquivo %1/versao.zip: a pasta %1 não existe")
-            .arg(missing)
-            .toStdString());
+    const QString file = folder.filePath(QStringLiteral("arquivo"));
+    writeContent(file, "x");
+    const std::pair<QString, QString> cases[] = {
+        {missing, QStringLiteral("a pasta %1 não existe").arg(missing)},
+        {file, QStringLiteral("%1 não é uma pasta").arg(file)},
+    };
+    for (const auto& [place, reason] : cases) {
+        core::TdmDownload download;
+        EXPECT_EQ(failureOf(download, server->url(QStringLiteral("/arquivo")),
+                            place + QStringLiteral("/versao.zip"))
+                      .toStdString(),
+                  QStringLiteral("Não foi possível criar o arquivo %1/versao.zip: %2")
+                      .arg(place, reason)
+                      .toStdString());
+    }
 }
 
 TEST_F(HttpDownload, TargetThatCannotBeDeletedRefusesTheTransfer) {
@@ -203,7 +213,9 @@ TEST_F(HttpDownload, TargetThatCannotBeDeletedRefusesTheTransfer) {
     core::TdmDownload download;
     EXPECT_EQ(
         failureOf(download, server->url(QStringLiteral("/arquivo")), target()),
-        QStringLiteral("O download não será iniciado enquanto o Programa estiver sendo Utilizado"));
+        QStringLiteral("O download não será iniciado enquanto o Programa estiver sendo Utilizado\r"
+                       "Não foi possível apagar o arquivo %1: é uma pasta")
+            .arg(target()));
     EXPECT_EQ(contentOf(target() + QStringLiteral("/em-uso")), QByteArray("aberto"));
 }
 
@@ -221,7 +233,8 @@ TEST_F(HttpDownload, BadProxyPortFailsBeforeTheTargetIsTouched) {
         QString failure;
     };
     const Case cases[] = {
-        {"31x8", QStringLiteral("'31x8' não é um valor inteiro válido")},
+        {"31x8", QStringLiteral("A porta do servidor proxy (31x8) não é válida: informe um "
+                                "número de 1 a 65535")},
         {"0", QStringLiteral("A porta do servidor proxy (0) não é válida: informe um número de 1 "
                              "a 65535")},
         {"70000", QStringLiteral("A porta do servidor proxy (70000) não é válida: informe um "
