@@ -3,6 +3,7 @@
 #include "app/ApplicationErrorHandler.h"
 #include "app/TFVELTDownload.h"
 
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QProxyStyle>
 #include <QSessionManager>
@@ -20,6 +21,10 @@ public:
     }
 };
 
+const QString kWindowFontFamily = QStringLiteral("Tahoma");
+const QStringList kStandInFontFiles = {QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"),
+                                       QStringLiteral("/usr/share/wine/fonts/tahomabd.ttf")};
+
 // exit, not quit: quit closes every window first, which would run the close
 // step (saving the settings, the tray balloon) on the way out.
 void endMessageLoop() {
@@ -32,6 +37,7 @@ UpdaterApplication::UpdaterApplication(int& argc, char** argv)
     : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("download"));
     setStyle(new HintStyle);
+    useWindowFont();
     if (m_toolkitTexts.load(QStringLiteral("qtbase_pt_BR"),
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&m_toolkitTexts);
@@ -45,6 +51,16 @@ bool UpdaterApplication::notify(QObject* receiver, QEvent* event) {
         ApplicationErrorHandler::report(error);
         return false;
     }
+}
+
+void UpdaterApplication::useWindowFont() {
+    if (!QFontDatabase::hasFamily(kWindowFontFamily)) {
+        for (const QString& file : kStandInFontFiles)
+            QFontDatabase::addApplicationFont(file);
+    }
+    QFont font(kWindowFontFamily);
+    font.setPixelSize(11);
+    setFont(font);
 }
 
 void endProgramWith(TFVELTDownload& window, const TerminationSignals& termination) {
