@@ -50,6 +50,18 @@ QLabel* label(const QString& caption, QWidget* parent, int x, int y, int width) 
     return place(new QLabel(caption), parent, x, y, width, kLineHeight);
 }
 
+// An empty bar on the white of an edit box reads as one: the bar runs in a
+// sunken track of the window's colour instead.
+QProgressBar* progressBar(const char* name) {
+    auto* bar = named<QProgressBar>(name);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window).darker(115));
+    bar->setPalette(palette);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    return bar;
+}
+
 const QStringList kStates = {
     QStringLiteral("TODOS"), QStringLiteral("AC"), QStringLiteral("AL"), QStringLiteral("AP"),
     QStringLiteral("AM"),    QStringLiteral("BA"), QStringLiteral("CE"), QStringLiteral("DF"),
@@ -147,10 +159,8 @@ void TFVELTDownloadUi::setupSettings(QWidget* settings) {
     label(QStringLiteral("Arquivos atualizados em:"), Proxy, 212, 28, 126);
     pasta = place(new PathLabel(QStringLiteral("...")), Proxy, 340, 28, 381, kLineHeight);
     pasta->setObjectName(QStringLiteral("pasta"));
-    ProgressBar = place(named<QProgressBar>("ProgressBar"), Proxy, 212, 50, 509, 14);
+    ProgressBar = place(progressBar("ProgressBar"), Proxy, 212, 50, 509, 14);
     ProgressBar->setTextVisible(false);
-    ProgressBar->setRange(0, 100);
-    ProgressBar->setValue(0);
     chDescomInstaladores = place(
         named<QCheckBox>(
             "chDescomInstaladores",
@@ -196,9 +206,7 @@ void TFVELTDownloadUi::setupModules(QWidget* page) {
     lblBaixando = place(named<QLabel>("lblBaixando", QStringLiteral("Baixando 1 de 9")), lblVrs, 8,
                         62, 293, kLineHeight);
     lblBaixando->hide();
-    Pro = place(named<QProgressBar>("Pro"), lblVrs, 8, 38, 293, 20);
-    Pro->setRange(0, 100);
-    Pro->setValue(0);
+    Pro = place(progressBar("Pro"), lblVrs, 8, 38, 293, 20);
     gServidor =
         group(QStringLiteral(" Selecione o Servidor para Download "), lblVrs, 309, 16, 196, 60);
     gServidor->setObjectName(QStringLiteral("gServidor"));
