@@ -1,3 +1,4 @@
+#include "app/MainWindowFrontEnd.h"
 #include "app/MessageBoxes.h"
 #include "app/PathLabel.h"
 #include "app/TFVELTDownload.h"
@@ -15,6 +16,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -239,6 +241,27 @@ private Q_SLOTS:
             QVERIFY2(header->sectionSizeHint(column) <= header->sectionSize(column),
                      qPrintable(list->headerItem()->text(column)));
         QVERIFY(header->sectionPosition(5) + header->sectionSize(5) <= list->viewport()->width());
+    }
+
+    // Nothing to count leaves a bar empty; a range of 0 would show it busy.
+    void barsWithNothingToCountAreEmpty() {
+        Installation installation;
+        installation.open();
+        app::TFVELTDownloadUi ui;
+        QWidget host;
+        ui.setupUi(&host);
+        const core::UpdaterConfig config = core::UpdaterConfig::defaults();
+        app::MainWindowFrontEnd frontEnd(*installation.window, ui, config);
+
+        frontEnd.setOverallProgress(0, 0);
+        frontEnd.extractionProgress().memberStarted(QStringLiteral("vazio.txt"), 0);
+        for (const QProgressBar* bar : {ui.Pro, ui.ProgressBar}) {
+            QVERIFY2(bar->maximum() > bar->minimum(), qPrintable(bar->objectName()));
+            QCOMPARE(bar->value(), 0);
+        }
+        frontEnd.setOverallProgress(4, 3);
+        QCOMPARE(ui.Pro->maximum(), 4);
+        QCOMPARE(ui.Pro->value(), 3);
     }
 
     // A folder longer than its label loses its middle; the whole folder is
