@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace app {
 namespace {
@@ -23,6 +24,13 @@ QString failureText(const std::exception& error) {
     if (const auto* own = dynamic_cast<const core::Error*>(&error))
         return own->message();
     return QString::fromLocal8Bit(error.what());
+}
+
+// A bar with nothing to count is empty: the toolkit shows a bar whose range
+// is 0 as busy, a band running to and fro.
+void setBar(QProgressBar* bar, int total, int position) {
+    bar->setRange(0, std::max(total, 1));
+    bar->setValue(std::clamp(position, 0, std::max(total, 0)));
 }
 
 } // namespace
@@ -96,8 +104,7 @@ std::optional<QString> MainWindowFrontEnd::fetchFtp(const core::FtpRequest& requ
 }
 
 void MainWindowFrontEnd::setOverallProgress(int total, int position) {
-    m_ui.Pro->setRange(0, std::max(total, 0));
-    m_ui.Pro->setValue(std::clamp(position, 0, std::max(total, 0)));
+    setBar(m_ui.Pro, total, position);
 }
 
 void MainWindowFrontEnd::setDownloadLabel(const QString& text, bool visible) {
@@ -119,8 +126,7 @@ core::ExtractionCallbacks MainWindowFrontEnd::extractionProgress() {
     core::ExtractionCallbacks callbacks;
     callbacks.memberStarted = [this](const QString&, qint64 size) {
         m_extractionBar.startMember(size);
-        m_ui.ProgressBar->setRange(0, m_extractionBar.total());
-        m_ui.ProgressBar->setValue(m_extractionBar.position());
+        setBar(m_ui.ProgressBar, m_extractionBar.total(), m_extractionBar.position());
         m_ui.ProgressBar->setToolTip(m_extractionBar.hint());
     };
     callbacks.progress = [this](const QString&, qint64 archivePosition, qint64) {

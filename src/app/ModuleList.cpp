@@ -23,14 +23,15 @@ void ModuleList::configure(QTreeWidget* list) {
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setStyleSheet(QStringLiteral("QTreeWidget { background: rgb(239, 239, 230); }"));
+    // The module column takes what the other columns leave.
     QHeaderView* header = list->header();
     header->setStretchLastSection(false);
-    header->setSectionResizeMode(Check, QHeaderView::Fixed);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setSectionResizeMode(Module, QHeaderView::Stretch);
     list->setColumnWidth(Check, 18 + list->indentation() / 2);
-    list->setColumnWidth(Module, 270);
-    list->setColumnWidth(Web, 110);
-    list->setColumnWidth(Local, 110);
-    list->setColumnWidth(Size, 84);
+    list->setColumnWidth(Web, 120);
+    list->setColumnWidth(Local, 120);
+    list->setColumnWidth(Size, 100);
     list->setColumnWidth(Upload, 90);
     list->headerItem()->setTextAlignment(Size, Qt::AlignRight | Qt::AlignVCenter);
     list->headerItem()->setTextAlignment(Upload, Qt::AlignRight | Qt::AlignVCenter);

@@ -2,26 +2,30 @@
 
 #include "app/Images.h"
 #include "app/ModuleList.h"
+#include "app/PathLabel.h"
 #include "app/RadioGroup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStackedLayout>
+#include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
-#include <QVBoxLayout>
+#include <algorithm>
 
 namespace app {
 namespace {
+
+constexpr int kLineHeight = 16;
+constexpr int kEditHeight = 21;
+constexpr int kButtonHeight = 25;
 
 template <typename Widget, typename... Args>
 Widget* named(const char* name, Args&&... args) {
@@ -30,10 +34,32 @@ Widget* named(const char* name, Args&&... args) {
     return widget;
 }
 
-QGroupBox* group(const QString& caption, QLayout* layout) {
-    auto* box = new QGroupBox(caption);
-    box->setLayout(layout);
-    return box;
+// The form's controls sit at fixed places, as the window has a fixed size.
+template <typename Widget>
+Widget* place(Widget* widget, QWidget* parent, int x, int y, int width, int height) {
+    widget->setParent(parent);
+    widget->setGeometry(x, y, width, height);
+    return widget;
+}
+
+QGroupBox* group(const QString& caption, QWidget* parent, int x, int y, int width, int height) {
+    return place(new QGroupBox(caption), parent, x, y, width, height);
+}
+
+QLabel* label(const QString& caption, QWidget* parent, int x, int y, int width) {
+    return place(new QLabel(caption), parent, x, y, width, kLineHeight);
+}
+
+// An empty bar on the white of an edit box reads as one: the bar runs in a
+// sunken track of the window's colour instead.
+QProgressBar* progressBar(const char* name) {
+    auto* bar = named<QProgressBar>(name);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window).darker(115));
+    bar->setPalette(palette);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    return bar;
 }
 
 const QStringList kStates = {
@@ -74,225 +100,162 @@ QStringList halfHourSlots() {
 void TFVELTDownloadUi::setupUi(QWidget* window) {
     window->setObjectName(QStringLiteral("FVELTDownload"));
     window->setFixedSize(775, 611);
+    centre(window);
 
-    Image1 = named<QLabel>("Image1");
+    Image1 = place(named<QLabel>("Image1"), window, 0, 0, 775, 56);
     Image1->setPixmap(Images::banner(775, 56));
+    PageControl1 = place(named<QTabWidget>("PageControl1"), window, 4, 60, 767, 512);
+    Atualizacao = named<QWidget>("Atualizacao");
+    Agenda = named<QWidget>("Agenda");
+    msgSistema = named<QWidget>("msgSistema");
+    PageControl1->addTab(Atualizacao, QStringLiteral("Atualizações"));
+    PageControl1->addTab(Agenda, QStringLiteral("Agendamento"));
+    PageControl1->addTab(msgSistema, QStringLiteral("Histórico de Mensagens"));
+    setupSettings(group(QStringLiteral("Configurações"), Atualizacao, 4, 2, 755, 160));
+    setupModules(Atualizacao);
+    setupSchedule();
+    setupHistory();
 
-    // Tab "Atualizações": settings.
-    cboUF = named<QComboBox>("cboUF");
+    pAguarde = place(
+        named<QLabel>("pAguarde", QStringLiteral("           Aguarde, Verificando Arquivos ...")),
+        PageControl1, 223, 232, 320, 48);
+    pAguarde->setFrameShape(QFrame::Panel);
+    pAguarde->setFrameShadow(QFrame::Raised);
+    pAguarde->setAutoFillBackground(true);
+    pAguarde->hide();
+    btnSair = place(named<QPushButton>("btnSair", QStringLiteral("Fechar")), window, 687, 578, 80,
+                    kButtonHeight);
+}
+
+// Centred on the screen, with the title bar kept on it.
+void TFVELTDownloadUi::centre(QWidget* window) {
+    const QRect screen = window->screen()->availableGeometry();
+    const QRect centred =
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(), screen);
+    window->move(std::max(centred.left(), screen.left()), std::max(centred.top(), screen.top()));
+}
+
+// Group "Configurações": the tabs "   Atualização   " and "   Servidor Proxy   ".
+void TFVELTDownloadUi::setupSettings(QWidget* settings) {
+    RzPageControl1 = place(named<QTabWidget>("RzPageControl1"), settings, 8, 18, 739, 136);
+    Proxy = named<QWidget>("Proxy");
+    TabSheet4 = named<QWidget>("TabSheet4");
+    RzPageControl1->addTab(Proxy, QStringLiteral("   Atualização   "));
+    RzPageControl1->addTab(TabSheet4, QStringLiteral("   Servidor Proxy   "));
+
+    auto* stateGroup = group(QStringLiteral("Filtrar Estado:"), Proxy, 6, 4, 92, 50);
+    cboUF = place(named<QComboBox>("cboUF"), stateGroup, 8, 20, 76, 22);
     cboUF->setEditable(true);
     cboUF->addItems(kStates);
     cboUF->setEditText(QStringLiteral("TODOS"));
-    RadioGroup1 = new RadioGroup(
-        QStringLiteral("Arquivos em:"),
-        {QStringLiteral("Local"), QStringLiteral("Servidor"), QStringLiteral("Outros")});
+    RadioGroup1 = place(new RadioGroup(QStringLiteral("Arquivos em:"),
+                                       {QStringLiteral("Local"), QStringLiteral("Servidor"),
+                                        QStringLiteral("Outros")}),
+                        Proxy, 104, 4, 96, 82);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-    CAMINHO_TABDEF = named<QLabel>("CAMINHO_TABDEF", QStringLiteral("..."));
-    pasta = named<QLabel>("pasta", QStringLiteral("..."));
-    ProgressBar = named<QProgressBar>("ProgressBar");
+    label(QStringLiteral("Definição de tabelas em:"), Proxy, 212, 8, 126);
+    CAMINHO_TABDEF = place(new PathLabel(QStringLiteral("...")), Proxy, 340, 8, 381, kLineHeight);
+    CAMINHO_TABDEF->setObjectName(QStringLiteral("CAMINHO_TABDEF"));
+    label(QStringLiteral("Arquivos atualizados em:"), Proxy, 212, 28, 126);
+    pasta = place(new PathLabel(QStringLiteral("...")), Proxy, 340, 28, 381, kLineHeight);
+    pasta->setObjectName(QStringLiteral("pasta"));
+    ProgressBar = place(progressBar("ProgressBar"), Proxy, 212, 50, 509, 14);
     ProgressBar->setTextVisible(false);
-    ProgressBar->setMaximumHeight(8);
-    ProgressBar->setRange(0, 100);
-    ProgressBar->setValue(0);
-    chDescomInstaladores = named<QCheckBox>(
-        "chDescomInstaladores",
-        QStringLiteral("Descompactar instaladores automaticamente ao termino do download"));
-    Image2 = named<QLabel>("Image2", QStringLiteral("?"));
+    chDescomInstaladores = place(
+        named<QCheckBox>(
+            "chDescomInstaladores",
+            QStringLiteral("Descompactar instaladores automaticamente ao termino do download")),
+        Proxy, 212, 70, 420, 17);
+    Image2 = place(named<QLabel>("Image2", QStringLiteral("?")), Proxy, 705, 70, 16, kLineHeight);
     Image2->hide();
 
-    auto* stateLayout = new QVBoxLayout;
-    stateLayout->addWidget(cboUF);
-    auto* foldersLayout = new QGridLayout;
-    foldersLayout->addWidget(new QLabel(QStringLiteral("Definição de tabelas em:")), 0, 0);
-    foldersLayout->addWidget(CAMINHO_TABDEF, 0, 1);
-    foldersLayout->addWidget(new QLabel(QStringLiteral("Arquivos atualizados em:")), 1, 0);
-    foldersLayout->addWidget(pasta, 1, 1);
-    foldersLayout->addWidget(ProgressBar, 2, 0, 1, 2);
-    foldersLayout->addWidget(chDescomInstaladores, 3, 0, 1, 2);
-    foldersLayout->addWidget(Image2, 3, 2);
-    foldersLayout->setColumnStretch(1, 1);
-    auto* updateLayout = new QHBoxLayout;
-    auto* leftColumn = new QVBoxLayout;
-    leftColumn->addWidget(group(QStringLiteral("Filtrar Estado:"), stateLayout));
-    leftColumn->addStretch();
-    updateLayout->addLayout(leftColumn);
-    updateLayout->addWidget(RadioGroup1);
-    updateLayout->addLayout(foldersLayout, 1);
-    Proxy = named<QWidget>("Proxy");
-    Proxy->setLayout(updateLayout);
-
-    edProxyServer = named<QLineEdit>("edProxyServer");
-    edProxyPort = named<QLineEdit>("edProxyPort");
-    Button1 = named<QPushButton>("Button1", QStringLiteral("?"));
-    Button1->setFixedWidth(28);
-    edProxyusername = named<QLineEdit>("edProxyusername");
-    edPassword = named<QLineEdit>("edPassword");
+    auto* proxyGroup = group(QStringLiteral(" Use Proxy "), TabSheet4, 6, 2, 470, 50);
+    label(QStringLiteral("Servidor"), proxyGroup, 8, 23, 48);
+    edProxyServer = place(named<QLineEdit>("edProxyServer"), proxyGroup, 58, 20, 248, kEditHeight);
+    label(QStringLiteral("Porta"), proxyGroup, 314, 23, 32);
+    edProxyPort = place(named<QLineEdit>("edProxyPort"), proxyGroup, 348, 20, 80, kEditHeight);
+    Button1 = place(named<QPushButton>("Button1", QStringLiteral("?")), proxyGroup, 434, 19, 28,
+                    kEditHeight + 2);
+    auto* credentialsGroup =
+        group(QStringLiteral(" Autenticação (Se necessário) "), TabSheet4, 6, 56, 470, 50);
+    label(QStringLiteral("Usuário"), credentialsGroup, 8, 23, 48);
+    edProxyusername =
+        place(named<QLineEdit>("edProxyusername"), credentialsGroup, 58, 20, 160, kEditHeight);
+    label(QStringLiteral("Senha"), credentialsGroup, 226, 23, 36);
+    edPassword = place(named<QLineEdit>("edPassword"), credentialsGroup, 264, 20, 164, kEditHeight);
     edPassword->setEchoMode(QLineEdit::Password);
-    chAcelerador = named<QCheckBox>("chAcelerador", QStringLiteral("Baixar Usando Acelerador"));
-    chFTP = named<QCheckBox>("chFTP", QStringLiteral("Baixar por FTP"));
-    chPassivo = named<QCheckBox>("chPassivo", QStringLiteral("Passive"));
+    chAcelerador =
+        place(named<QCheckBox>("chAcelerador", QStringLiteral("Baixar Usando Acelerador")),
+              TabSheet4, 492, 12, 220, 17);
+    chFTP = place(named<QCheckBox>("chFTP", QStringLiteral("Baixar por FTP")), TabSheet4, 492, 38,
+                  220, 17);
+    chPassivo = place(named<QCheckBox>("chPassivo", QStringLiteral("Passive")), TabSheet4, 492, 64,
+                      220, 17);
+}
 
-    auto* proxyLayout = new QGridLayout;
-    proxyLayout->addWidget(new QLabel(QStringLiteral("Servidor")), 0, 0);
-    proxyLayout->addWidget(edProxyServer, 0, 1);
-    proxyLayout->addWidget(new QLabel(QStringLiteral("Porta")), 0, 2);
-    proxyLayout->addWidget(edProxyPort, 0, 3);
-    proxyLayout->addWidget(Button1, 0, 4);
-    auto* credentialsLayout = new QGridLayout;
-    credentialsLayout->addWidget(new QLabel(QStringLiteral("Usuário")), 0, 0);
-    credentialsLayout->addWidget(edProxyusername, 0, 1);
-    credentialsLayout->addWidget(new QLabel(QStringLiteral("Senha")), 0, 2);
-    credentialsLayout->addWidget(edPassword, 0, 3);
-    auto* optionsLayout = new QVBoxLayout;
-    optionsLayout->addWidget(chAcelerador);
-    optionsLayout->addWidget(chFTP);
-    optionsLayout->addWidget(chPassivo);
-    auto* proxyTabLayout = new QHBoxLayout;
-    auto* proxyColumn = new QVBoxLayout;
-    proxyColumn->addWidget(group(QStringLiteral(" Use Proxy "), proxyLayout));
-    proxyColumn->addWidget(
-        group(QStringLiteral(" Autenticação (Se necessário) "), credentialsLayout));
-    proxyTabLayout->addLayout(proxyColumn, 1);
-    proxyTabLayout->addLayout(optionsLayout);
-    TabSheet4 = named<QWidget>("TabSheet4");
-    TabSheet4->setLayout(proxyTabLayout);
-
-    RzPageControl1 = named<QTabWidget>("RzPageControl1");
-    RzPageControl1->addTab(Proxy, QStringLiteral("   Atualização   "));
-    RzPageControl1->addTab(TabSheet4, QStringLiteral("   Servidor Proxy   "));
-    RzPageControl1->setFixedHeight(132);
-    auto* settingsLayout = new QVBoxLayout;
-    settingsLayout->setContentsMargins(4, 2, 4, 2);
-    settingsLayout->addWidget(RzPageControl1);
-
-    // Tab "Atualizações": modules and actions.
-    lista = named<QTreeWidget>("lista");
+// The module list and, under it, the group of the status row, the server and
+// the two actions.
+void TFVELTDownloadUi::setupModules(QWidget* page) {
+    auto* modules = group(QStringLiteral("Arquivos para Download"), page, 4, 166, 755, 226);
+    lista = place(named<QTreeWidget>("lista"), modules, 8, 20, 739, 198);
     ModuleList::configure(lista);
-    auto* listLayout = new QVBoxLayout;
-    listLayout->addWidget(lista);
 
-    lblStatus = named<QLabel>("lblStatus");
-    Pro = named<QProgressBar>("Pro");
-    Pro->setTextVisible(false);
-    Pro->setRange(0, 100);
-    Pro->setValue(0);
-    lblBaixando = named<QLabel>("lblBaixando", QStringLiteral("Baixando 1 de 9"));
-    lblBaixando->hide();
-    cboServer = named<QComboBox>("cboServer");
-    auto* serverLayout = new QVBoxLayout;
-    serverLayout->addWidget(cboServer);
-    gServidor = group(QStringLiteral(" Selecione o Servidor para Download "), serverLayout);
-    gServidor->setObjectName(QStringLiteral("gServidor"));
-    BTNVERIFICA = named<QPushButton>("BTNVERIFICA", QStringLiteral("Verificar Atualizações"));
-    BTNDOWNLOAD = named<QPushButton>("BTNDOWNLOAD", QStringLiteral("Efetuar Downloads"));
-    auto* statusLayout = new QGridLayout;
-    statusLayout->addWidget(lblStatus, 0, 0);
-    statusLayout->addWidget(lblBaixando, 0, 1);
-    statusLayout->addWidget(Pro, 1, 0, 1, 2);
-    statusLayout->addWidget(gServidor, 0, 2, 2, 1);
-    statusLayout->addWidget(BTNVERIFICA, 0, 3, 2, 1);
-    statusLayout->addWidget(BTNDOWNLOAD, 0, 4, 2, 1);
-    statusLayout->setColumnStretch(0, 1);
-    lblVrs = group(QStringLiteral("   Versão 3.11"), statusLayout);
+    lblVrs = group(QStringLiteral("   Versão 3.11"), page, 4, 396, 755, 86);
     lblVrs->setObjectName(QStringLiteral("lblVrs"));
+    lblStatus = place(named<QLabel>("lblStatus"), lblVrs, 8, 18, 293, kLineHeight);
+    lblBaixando = place(named<QLabel>("lblBaixando", QStringLiteral("Baixando 1 de 9")), lblVrs, 8,
+                        62, 293, kLineHeight);
+    lblBaixando->hide();
+    Pro = place(progressBar("Pro"), lblVrs, 8, 38, 293, 20);
+    gServidor =
+        group(QStringLiteral(" Selecione o Servidor para Download "), lblVrs, 309, 16, 196, 60);
+    gServidor->setObjectName(QStringLiteral("gServidor"));
+    cboServer = place(named<QComboBox>("cboServer"), gServidor, 8, 28, 180, 22);
+    BTNVERIFICA = place(named<QPushButton>("BTNVERIFICA", QStringLiteral("Verificar Atualizações")),
+                        lblVrs, 513, 26, 118, 40);
+    BTNDOWNLOAD = place(named<QPushButton>("BTNDOWNLOAD", QStringLiteral("Efetuar Downloads")),
+                        lblVrs, 637, 26, 110, 40);
+}
 
-    auto* updatesLayout = new QVBoxLayout;
-    updatesLayout->setSpacing(2);
-    updatesLayout->addWidget(group(QStringLiteral("Configurações"), settingsLayout));
-    updatesLayout->addWidget(group(QStringLiteral("Arquivos para Download"), listLayout), 1);
-    updatesLayout->addWidget(lblVrs);
-    Atualizacao = named<QWidget>("Atualizacao");
-    Atualizacao->setLayout(updatesLayout);
-
-    // Tab "Agendamento".
-    btnInstalar = named<QPushButton>("btnInstalar", QStringLiteral("&Instalar Agendamento"));
-    btnDesinstalar =
-        named<QPushButton>("btnDesinstalar", QStringLiteral("&Desinstalar Agendamento"));
-    cbTipoInstAg = named<QComboBox>("cbTipoInstAg");
+void TFVELTDownloadUi::setupSchedule() {
+    label(QStringLiteral("Tipo de instalação:"), Agenda, 8, 13, 96);
+    cbTipoInstAg = place(named<QComboBox>("cbTipoInstAg"), Agenda, 106, 10, 110, 22);
     cbTipoInstAg->addItems({QStringLiteral("Serviço"), QStringLiteral("Aplicação")});
     cbTipoInstAg->setCurrentIndex(1);
     btnConfigAutenticaUsuarioWindows =
-        named<QPushButton>("btnConfigAutenticaUsuarioWindows", QStringLiteral("..."));
+        place(named<QPushButton>("btnConfigAutenticaUsuarioWindows", QStringLiteral("...")), Agenda,
+              222, 9, 28, 24);
     btnConfigAutenticaUsuarioWindows->setToolTip(
         QStringLiteral("Configura usuário de autenticação na rede"));
     btnConfigAutenticaUsuarioWindows->setToolTipDuration(4000);
-    lvSemana = checkList("lvSemana", kWeekDays);
-    lvHora = checkList("lvHora", halfHourSlots());
+    // Both buttons share one place; "&Instalar Agendamento" is in front.
+    btnDesinstalar =
+        place(named<QPushButton>("btnDesinstalar", QStringLiteral("&Desinstalar Agendamento")),
+              Agenda, 583, 8, 172, kButtonHeight);
+    btnInstalar = place(named<QPushButton>("btnInstalar", QStringLiteral("&Instalar Agendamento")),
+                        Agenda, 583, 8, 172, kButtonHeight);
+
+    auto* days = group(QStringLiteral("Dias da Semana"), Agenda, 4, 40, 200, 440);
+    lvSemana = place(checkList("lvSemana", kWeekDays), days, 8, 20, 184, 412);
+    auto* times = group(QStringLiteral("Horários"), Agenda, 210, 40, 545, 440);
+    lvHora = place(checkList("lvHora", halfHourSlots()), times, 8, 20, 529, 412);
     lvHora->setViewMode(QListView::IconMode);
     lvHora->setFlow(QListView::LeftToRight);
     lvHora->setWrapping(true);
     lvHora->setGridSize(QSize(72, 24));
     lvHora->setMovement(QListView::Static);
+}
 
-    // Both buttons share one place; "&Instalar Agendamento" is in front.
-    auto* buttonsPlace = new QWidget;
-    auto* stack = new QStackedLayout(buttonsPlace);
-    stack->setStackingMode(QStackedLayout::StackAll);
-    stack->addWidget(btnDesinstalar);
-    stack->addWidget(btnInstalar);
-    stack->setCurrentWidget(btnInstalar);
-    auto* scheduleTop = new QHBoxLayout;
-    scheduleTop->addWidget(new QLabel(QStringLiteral("Tipo de instalação:")));
-    scheduleTop->addWidget(cbTipoInstAg);
-    scheduleTop->addWidget(btnConfigAutenticaUsuarioWindows);
-    scheduleTop->addStretch();
-    scheduleTop->addWidget(buttonsPlace);
-    auto* daysLayout = new QVBoxLayout;
-    daysLayout->addWidget(lvSemana);
-    auto* slotsLayout = new QVBoxLayout;
-    slotsLayout->addWidget(lvHora);
-    auto* listsLayout = new QHBoxLayout;
-    listsLayout->addWidget(group(QStringLiteral("Dias da Semana"), daysLayout));
-    listsLayout->addWidget(group(QStringLiteral("Horários"), slotsLayout), 1);
-    auto* scheduleLayout = new QVBoxLayout;
-    scheduleLayout->addLayout(scheduleTop);
-    scheduleLayout->addLayout(listsLayout, 1);
-    Agenda = named<QWidget>("Agenda");
-    Agenda->setLayout(scheduleLayout);
-
-    // Tab "Histórico de Mensagens".
-    btnSalvaMsg = named<QPushButton>("btnSalvaMsg", QStringLiteral("&Salvar"));
-    btnLimpaMsg = named<QPushButton>("btnLimpaMsg", QStringLiteral("&Limpar"));
-    memoMsg = named<QPlainTextEdit>("memoMsg");
+void TFVELTDownloadUi::setupHistory() {
+    btnSalvaMsg = place(named<QPushButton>("btnSalvaMsg", QStringLiteral("&Salvar")), msgSistema, 4,
+                        8, 80, kButtonHeight);
+    btnLimpaMsg = place(named<QPushButton>("btnLimpaMsg", QStringLiteral("&Limpar")), msgSistema,
+                        90, 8, 80, kButtonHeight);
+    memoMsg = place(named<QPlainTextEdit>("memoMsg"), msgSistema, 4, 40, 751, 440);
     memoMsg->setReadOnly(true);
     memoMsg->setLineWrapMode(QPlainTextEdit::NoWrap);
     memoMsg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memoMsg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* historyButtons = new QHBoxLayout;
-    historyButtons->addWidget(btnSalvaMsg);
-    historyButtons->addWidget(btnLimpaMsg);
-    historyButtons->addStretch();
-    auto* historyLayout = new QVBoxLayout;
-    historyLayout->addLayout(historyButtons);
-    historyLayout->addWidget(memoMsg, 1);
-    msgSistema = named<QWidget>("msgSistema");
-    msgSistema->setLayout(historyLayout);
-
-    PageControl1 = named<QTabWidget>("PageControl1");
-    PageControl1->addTab(Atualizacao, QStringLiteral("Atualizações"));
-    PageControl1->addTab(Agenda, QStringLiteral("Agendamento"));
-    PageControl1->addTab(msgSistema, QStringLiteral("Histórico de Mensagens"));
-
-    pAguarde = named<QLabel>(
-        "pAguarde", QStringLiteral("           Aguarde, Verificando Arquivos ..."), PageControl1);
-    pAguarde->setFrameShape(QFrame::Panel);
-    pAguarde->setAutoFillBackground(true);
-    pAguarde->setGeometry(230, 220, 320, 48);
-    pAguarde->hide();
-
-    btnSair = named<QPushButton>("btnSair", QStringLiteral("Fechar"));
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(btnSair);
-
-    auto* main = new QVBoxLayout(window);
-    main->setContentsMargins(0, 0, 0, 6);
-    main->addWidget(Image1);
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(6, 0, 6, 0);
-    body->addWidget(PageControl1, 1);
-    body->addLayout(bottom);
-    main->addLayout(body, 1);
 }
 
 } // namespace app

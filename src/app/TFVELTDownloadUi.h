@@ -74,6 +74,13 @@ struct TFVELTDownloadUi {
     QPushButton* btnSair;
 
     void setupUi(QWidget* window);
+
+private:
+    static void centre(QWidget* window);
+    void setupSettings(QWidget* settings);
+    void setupModules(QWidget* page);
+    void setupSchedule();
+    void setupHistory();
 };
 
 } // namespace app

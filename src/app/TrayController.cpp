@@ -6,6 +6,13 @@
 #include <QSystemTrayIcon>
 
 namespace app {
+namespace {
+
+// How often and how long a balloon waits for the icon's place in the tray.
+constexpr int kPlaceCheckInterval = 100;
+constexpr int kPlaceChecks = 30;
+
+} // namespace
 
 TrayController::TrayController(QObject* parent)
     : QObject(parent)
@@ -30,6 +37,9 @@ TrayController::TrayController(QObject* parent)
     m_animation.setInterval(150);
     connect(&m_animation, &QTimer::timeout, this,
             [this] { showFrame((m_frame + 1) % Images::kTrayFrames); });
+    m_placeWait.setSingleShot(true);
+    m_placeWait.setInterval(kPlaceCheckInterval);
+    connect(&m_placeWait, &QTimer::timeout, this, &TrayController::showWaitingBalloon);
 }
 
 TrayController::~TrayController() {
@@ -53,8 +63,28 @@ void TrayController::setAnimated(bool animated) {
 void TrayController::showBalloon(const QString& text) {
     if (!m_visible)
         return;
-    m_icon->showMessage(QLatin1String(kBalloonTitle), text, QSystemTrayIcon::Information);
+    m_waitingBalloon = text;
+    m_placeChecks = 0;
     Q_EMIT balloonShown(text);
+    showWaitingBalloon();
+}
+
+// The tray gives the icon its place a moment after the icon is shown; until
+// then the icon lies at the screen's origin.
+bool TrayController::iconPlaced() const {
+    const QRect place = m_icon->geometry();
+    return !place.isEmpty() && place.topLeft() != QPoint(0, 0);
+}
+
+void TrayController::showWaitingBalloon() {
+    if (!m_visible)
+        return;
+    if (!iconPlaced() && m_placeChecks++ < kPlaceChecks) {
+        m_placeWait.start();
+        return;
+    }
+    m_icon->showMessage(QLatin1String(kBalloonTitle), m_waitingBalloon,
+                        QSystemTrayIcon::Information);
 }
 
 void TrayController::showFrame(int frame) {

@@ -26,7 +26,9 @@ public:
     // Busy: turn through the icon's frames; idle: the first frame.
     void setAnimated(bool animated);
     bool isAnimated() const { return m_animation.isActive(); }
-    // Shows text in the balloon, with the information icon, while the icon is visible.
+    // Shows text in the balloon, with the information icon, while the icon is
+    // visible. A balloon asked for before the icon has its place in the tray
+    // waits for it, up to a few seconds, so that it points at the icon.
     void showBalloon(const QString& text);
 
     QMenu* menu() const { return m_menu; }
@@ -38,10 +40,15 @@ Q_SIGNALS:
 
 private:
     void showFrame(int frame);
+    bool iconPlaced() const;
+    void showWaitingBalloon();
 
     QSystemTrayIcon* m_icon;
     QMenu* m_menu;
     QTimer m_animation;
+    QTimer m_placeWait;
+    QString m_waitingBalloon;
+    int m_placeChecks = 0;
     int m_frame = 0;
     bool m_visible = false;
 };

@@ -4,6 +4,7 @@
 #include "app/TFVELTDownload.h"
 #include "core/support/ProgramLocale.h"
 
+#include <QFontDatabase>
 #include <QProxyStyle>
 #include <QSessionManager>
 
@@ -20,6 +21,10 @@ public:
     }
 };
 
+const QString kWindowFontFamily = QStringLiteral("Tahoma");
+const QStringList kStandInFontFiles = {QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"),
+                                       QStringLiteral("/usr/share/wine/fonts/tahomabd.ttf")};
+
 // exit, not quit: quit closes every window first, which would run the close
 // step (saving the settings, the tray balloon) on the way out.
 void endMessageLoop() {
@@ -33,6 +38,7 @@ UpdaterApplication::UpdaterApplication(int& argc, char** argv)
     setApplicationName(QStringLiteral("download"));
     setStyle(new HintStyle);
     core::useProgramLocale();
+    useWindowFont();
     if (core::loadToolkitTexts(m_toolkitTexts))
         installTranslator(&m_toolkitTexts);
     connect(&m_termination, &TerminationSignals::requested, this, endMessageLoop);
@@ -45,6 +51,16 @@ bool UpdaterApplication::notify(QObject* receiver, QEvent* event) {
         ApplicationErrorHandler::report(error);
         return false;
     }
+}
+
+void UpdaterApplication::useWindowFont() {
+    if (!QFontDatabase::hasFamily(kWindowFontFamily)) {
+        for (const QString& file : kStandInFontFiles)
+            QFontDatabase::addApplicationFont(file);
+    }
+    QFont font(kWindowFontFamily);
+    font.setPixelSize(11);
+    setFont(font);
 }
 
 void endProgramWith(TFVELTDownload& window, const TerminationSignals& termination) {

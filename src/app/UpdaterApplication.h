@@ -9,16 +9,21 @@ namespace app {
 
 class TFVELTDownload;
 
-// The application object: the toolkit's own texts in Portuguese, hints shown
-// after 800 ms, and every exception that escapes an event goes to the
-// application-wide error handler instead of ending the program. A request to
-// terminate ends the message loop.
+// The application object: the toolkit's own texts in Portuguese, the windows'
+// font, hints shown after 800 ms, and every exception that escapes an event
+// goes to the application-wide error handler instead of ending the program. A
+// request to terminate ends the message loop.
 class UpdaterApplication : public QApplication {
     Q_OBJECT
 public:
     UpdaterApplication(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // The windows are laid out for Tahoma at 11 pixels (8 points at 96 dots
+    // per inch). Where the system has no Tahoma, the metric-compatible one of
+    // Debian's fonts-wine stands in for it.
+    static void useWindowFont();
 
     const TerminationSignals& termination() const { return m_termination; }
 
