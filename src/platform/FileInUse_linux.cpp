@@ -1,3 +1,4 @@
+#include "platform/Descriptor_linux.h"
 #include "platform/FileInUse.h"
 
 #include <QFile>
@@ -12,24 +13,6 @@ namespace {
 
 constexpr int kLockAttempts = 50;
 constexpr useconds_t kLockPauseUs = 10000;
-
-// Closes the descriptor, and with it the lock, when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;

@@ -1,3 +1,4 @@
+#include "platform/Descriptor_linux.h"
 #include "platform/LockedFile.h"
 
 #include <QFile>
@@ -14,22 +15,19 @@ public:
     PosixLockedFile(int fd, QByteArray path)
         : m_fd(fd)
         , m_path(std::move(path)) {}
-    ~PosixLockedFile() override { ::close(m_fd); }
-    PosixLockedFile(const PosixLockedFile&) = delete;
-    PosixLockedFile& operator=(const PosixLockedFile&) = delete;
 
     bool append(const QByteArray& bytes) override {
-        if (::lseek(m_fd, 0, SEEK_END) < 0)
+        if (::lseek(m_fd.get(), 0, SEEK_END) < 0)
             return false;
         qsizetype written = 0;
         while (written < bytes.size()) {
-            const ssize_t count = ::write(m_fd, bytes.constData() + written,
+            const ssize_t count = ::write(m_fd.get(), bytes.constData() + written,
                                           static_cast<size_t>(bytes.size() - written));
             if (count < 0)
                 return false;
             written += count;
         }
-        return ::fdatasync(m_fd) == 0;
+        return ::fdatasync(m_fd.get()) == 0;
     }
 
     QByteArray readAll() override {
@@ -37,7 +35,7 @@ public:
         char buffer[4096];
         off_t offset = 0;
         ssize_t count = 0;
-        while ((count = ::pread(m_fd, buffer, sizeof buffer, offset)) > 0) {
+        while ((count = ::pread(m_fd.get(), buffer, sizeof buffer, offset)) > 0) {
             contents.append(buffer, count);
             offset += count;
         }
@@ -51,12 +49,12 @@ public:
     bool stillNamed() const {
         struct stat opened {};
         struct stat named {};
-        return ::fstat(m_fd, &opened) == 0 && ::stat(m_path.constData(), &named) == 0 &&
+        return ::fstat(m_fd.get(), &opened) == 0 && ::stat(m_path.constData(), &named) == 0 &&
                opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
     }
 
 private:
-    int m_fd;
+    Descriptor m_fd;
     QByteArray m_path;
 };
 

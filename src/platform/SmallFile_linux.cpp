@@ -1,3 +1,4 @@
+#include "platform/Descriptor_linux.h"
 #include "platform/SmallFile.h"
 
 #include <QFile>
@@ -14,22 +15,6 @@ SmallFileRead failed(int error) {
         return {SmallFileRead::Status::Missing, {}, 0};
     return {SmallFileRead::Status::Failed, {}, error};
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "platform/RegistryStore.h"
 #include "support/ChannelFolder.h"
 #include "support/DemoDownloadServer.h"
+#include "support/DemoManifests.h"
 #include "support/FileContents.h"
 #include "support/PrivateUserFolders.h"
 #include "support/TestEnvironment.h"
@@ -25,29 +26,16 @@ using app::BoxRequest;
 using app::MessageBoxes;
 using testing_support::fileBytes;
 using testing_support::writeFileBytes;
+using namespace testing_support::demo_modules;
 
 namespace {
-
-const QByteArray kManifest = R"({"publicacao": "2025-06-02 08:15", "modulos": [
-    {"arquivo": "7z.dll", "descricao": "Biblioteca", "versao": "16.2.0.0", "tamanho": 3000,
-     "instalado": "atual"},
-    {"arquivo": "7za.dll", "descricao": "Biblioteca autônoma", "versao": "16.2.0.0",
-     "tamanho": 3000, "instalado": "atual"},
-    {"arquivo": "contabil.exe", "descricao": "Contabilidade Pública", "versao": "8.4.12.3",
-     "tamanho": 5000, "instalado": "antigo"},
-    {"arquivo": "patrimonio.exe", "descricao": "Controle Patrimonial", "versao": "8.2.5.4",
-     "tamanho": 5000},
-    {"arquivo": "tesouraria.exe", "descricao": "Tesouraria", "versao": "8.3.20.1",
-     "tamanho": 5000, "instalado": "atual"}]})";
-
-const QByteArray kSlowInstaller = R"(, {"arquivo": "instala_tabdef.exe",
-    "descricao": "Instalador de Tabelas", "data": "2025-05-30 07:50", "instalador": true})";
 
 // A sample installation served by its own demonstration server, and the
 // window opened on it.
 struct Installation {
-    explicit Installation(const QByteArray& manifest = kManifest)
-        : server(manifest)
+    explicit Installation(const QByteArray& modules = {})
+        : server(
+              testing_support::demoManifest(kContabil + kPatrimonio + kTesouraria + modules, true))
         , programFolder(server.createInstallation(root.filePath(QStringLiteral("instalacao"))))
         , registry(platform::createFileRegistry(root.filePath(QStringLiteral("hkcu.ini")),
                                                 root.filePath(QStringLiteral("hklm.ini")))) {
@@ -125,9 +113,7 @@ private Q_SLOTS:
 
     // The window's events keep running while an installer is awaited.
     void theWindowStaysResponsiveWhileAnInstallerRuns() {
-        QByteArray manifest = kManifest;
-        manifest.insert(manifest.lastIndexOf(']'), kSlowInstaller);
-        Installation installation(manifest);
+        Installation installation(kInstalador);
         installation.server.publishArchive(QStringLiteral("instala_tabdef.zip"),
                                            QStringLiteral("instala_tabdef.exe"),
                                            "#!/bin/sh\nsleep 2\n");

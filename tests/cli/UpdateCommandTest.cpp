@@ -7,6 +7,7 @@
 #include "support/ChannelFolder.h"
 #include "support/CliRunner.h"
 #include "support/DemoDownloadServer.h"
+#include "support/DemoManifests.h"
 #include "support/FileContents.h"
 #include "support/PrivateUserFolders.h"
 
@@ -21,27 +22,15 @@ using testing::Not;
 using testing::StartsWith;
 using testing_support::fileBytes;
 using testing_support::runAtualizador;
+using namespace testing_support::demo_modules;
 
 namespace {
-
-const QByteArray kManifest = R"({"publicacao": "2025-06-02 08:15", "modulos": [
-    {"arquivo": "7z.dll", "descricao": "Biblioteca", "versao": "16.2.0.0", "tamanho": 3000,
-     "instalado": "atual"},
-    {"arquivo": "7za.dll", "descricao": "Biblioteca autônoma", "versao": "16.2.0.0",
-     "tamanho": 3000, "instalado": "atual"},
-    {"arquivo": "contabil.exe", "descricao": "Contabilidade Pública", "versao": "8.4.12.3",
-     "tamanho": 5000, "instalado": "antigo"},
-    {"arquivo": "tesouraria.exe", "descricao": "Tesouraria", "versao": "8.3.20.1",
-     "tamanho": 5000, "instalado": "atual"},
-    {"arquivo": "patrimonio.exe", "descricao": "Controle Patrimonial", "versao": "8.2.5.4",
-     "tamanho": 5000},
-    {"arquivo": "instala_tabdef.exe", "descricao": "Instalador de Tabelas",
-     "data": "2025-05-30 07:50", "instalador": true}]})";
 
 class UpdateCommand : public testing::Test {
 protected:
     UpdateCommand()
-        : server(kManifest)
+        : server(testing_support::demoManifest(kContabil + kTesouraria + kPatrimonio + kInstalador,
+                                               true))
         , programFolder(server.createInstallation(root.filePath(QStringLiteral("instalacao")))) {
         // Our own program, with a version, stands in for the updater's file.
         QFile::copy(qEnvironmentVariable("ATUALIZADOR_BIN"), programFolder + "download");

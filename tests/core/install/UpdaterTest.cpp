@@ -17,6 +17,7 @@
 #include "platform/Network.h"
 #include "support/ChannelFolder.h"
 #include "support/DemoDownloadServer.h"
+#include "support/DemoManifests.h"
 #include "support/FileContents.h"
 #include "support/PrivateUserFolders.h"
 #include "support/TestEnvironment.h"
@@ -36,39 +37,11 @@ using testing::Not;
 using testing_support::DemoDownloadServer;
 using testing_support::fileBytes;
 using testing_support::writeFileBytes;
+using namespace testing_support::demo_modules;
 
 namespace {
 
 const QString kSeparator = core::MessageHistory::separator();
-
-// Every published file of a scenario lives in its manifest; "instalado" says
-// what the sample installation holds.
-QByteArray manifest(const QByteArray& modules) {
-    return R"({"publicacao": "2025-06-02 08:15", "modulos": [
-        {"arquivo": "download.exe", "descricao": "Atualizador", "versao": "8.5.0.12",
-         "tamanho": 3000, "instalado": "antigo"},
-        {"arquivo": "7z.dll", "descricao": "Biblioteca 7-Zip", "versao": "16.2.0.0",
-         "tamanho": 3000},
-        {"arquivo": "7za.dll", "descricao": "Biblioteca 7-Zip autônoma", "versao": "16.2.0.0",
-         "tamanho": 3000})" +
-           modules + "]}";
-}
-
-const QByteArray kContabil =
-    R"(, {"arquivo": "contabil.exe", "descricao": "Contabilidade Pública",
-          "versao": "8.4.12.3", "tamanho": 5000, "instalado": "antigo"})";
-const QByteArray kTesouraria =
-    R"(, {"arquivo": "tesouraria.exe", "descricao": "Tesouraria", "versao": "8.3.20.1",
-          "tamanho": 5000, "instalado": "atual"})";
-const QByteArray kPatrimonio =
-    R"(, {"arquivo": "patrimonio.exe", "descricao": "Controle Patrimonial",
-          "versao": "8.2.5.4", "tamanho": 5000})";
-const QByteArray kDicionario =
-    R"(, {"arquivo": "pt_br.dic", "descricao": "Dicionário", "data": "2025-02-03 11:30",
-          "tamanho": 2000, "instalado": "antigo"})";
-const QByteArray kInstalador =
-    R"(, {"arquivo": "instala_tabdef.exe", "descricao": "Instalador de Tabelas",
-          "data": "2025-05-30 07:50", "instalador": true})";
 
 // The answer of the connection check: up, down, or down after a number of
 // questions.
@@ -150,7 +123,8 @@ protected:
     static void TearDownTestSuite() { delete userFolders; }
 
     void start(const QByteArray& modules, const QString& accelerator = {}) {
-        server = std::make_unique<DemoDownloadServer>(manifest(modules), accelerator);
+        server = std::make_unique<DemoDownloadServer>(testing_support::demoManifest(modules, false),
+                                                      accelerator);
         programFolder = server->createInstallation(root.filePath(QStringLiteral("instalacao")));
         environment.setProgramFolder(programFolder);
         // Our own program, with a version, stands in for the updater's file.
