@@ -87,6 +87,7 @@ SQL
 
 echo "Building the download tree of $count modules of $size bytes ..."
 installation "$work/modelo"
+: >"$work/servidor.txt"
 "$root/scripts/demo-server" --manifesto "$work/manifesto.json" --pasta "$work/servidor" \
     --atualizador "$tool" --configura "$work/modelo/VELT_8" >"$work/servidor.txt" &
 server=$!
