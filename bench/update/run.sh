@@ -149,13 +149,14 @@ for round in $(seq 1 "$rounds"); do
     reference=$here/referencia/VELT_8
     archives=("${modules[@]/#/$reference/}")
 
-    whole=$(timed "$here/completa.txt" "$tool" verificar --automatico --pasta-programa "$program")
+    # Each of ours next to its reference: the disk's flush times drift.
+    off=$(timed "$here/sem_guardar.txt" "$tool" verificar --automatico \
+        --pasta-programa "$here/sem_guardar/VELT_8")
     fetch=$(timed "$here/curl.txt" fetch_all "$reference")
     unpack=$(timed "$here/7z.txt" unpack_all "$reference")
     insert=$(timed "$here/insercao.txt" "$work/bare_insert" "$reference/TABDEF/TABEXE.FDB" \
         "${archives[@]/%/.zip}")
-    off=$(timed "$here/sem_guardar.txt" "$tool" verificar --automatico \
-        --pasta-programa "$here/sem_guardar/VELT_8")
+    whole=$(timed "$here/completa.txt" "$tool" verificar --automatico --pasta-programa "$program")
 
     check_versions "$program"
     check_versions "$here/sem_guardar/VELT_8"
