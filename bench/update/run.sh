@@ -10,7 +10,10 @@
 #       archives into a fresh repository (bench/repository/bare_insert.cpp);
 #   (b) the run with storing switched off (CONFIG row
 #       ATUALIZA_PELO_COMPARTILHAMENTO = S) against curl + 7z x alone.
-# Goal for (b): at most 1.1. Needs isql-fb (scripts/install-deps --testes).
+# Goal for (b): at most 1.1. Storing is bound by the repository's synchronous
+# page writes, the same for both, whose latency swings with the disk's other
+# users: (a) varies from round to round (each round's figures are printed).
+# Needs isql-fb (scripts/install-deps --testes).
 #   bench/update/run.sh [ATUALIZADOR]   (default: build/src/cli/atualizador)
 #   ROUNDS=3 bench/update/run.sh
 set -euo pipefail
@@ -102,7 +105,6 @@ base=$(awk '$1 == "http" { print $3 }' "$work/servidor.txt")contabilidade/velt8z
 timed() {
     local output=$1 start status=0
     shift
-    sync
     start=$(date +%s%N)
     "$@" >"$output" 2>&1 || status=$?
     local elapsed=$(($(date +%s%N) - start))
@@ -149,13 +151,18 @@ for round in $(seq 1 "$rounds"); do
     reference=$here/referencia/VELT_8
     archives=("${modules[@]/#/$reference/}")
 
-    # Each of ours next to its reference: the disk's flush times drift.
+    # Each of ours next to its reference, as the disk's flush times drift.
+    # Each starts with nothing left to write back; the reference's three
+    # steps, like the run, follow each other without that pause.
+    sync
     off=$(timed "$here/sem_guardar.txt" "$tool" verificar --automatico \
         --pasta-programa "$here/sem_guardar/VELT_8")
+    sync
     fetch=$(timed "$here/curl.txt" fetch_all "$reference")
     unpack=$(timed "$here/7z.txt" unpack_all "$reference")
     insert=$(timed "$here/insercao.txt" "$work/bare_insert" "$reference/TABDEF/TABEXE.FDB" \
         "${archives[@]/%/.zip}")
+    sync
     whole=$(timed "$here/completa.txt" "$tool" verificar --automatico --pasta-programa "$program")
 
     check_versions "$program"
@@ -174,6 +181,10 @@ for round in $(seq 1 "$rounds"); do
     inserting+=("$insert")
     ratio_a+=("$(awk -v a="$whole" -v b=$((fetch + unpack + insert)) 'BEGIN { print a / b }')")
     ratio_b+=("$(awk -v a="$off" -v b=$((fetch + unpack)) 'BEGIN { print a / b }')")
+    awk -v w="$whole" -v o="$off" -v f="$fetch" -v u="$unpack" -v i="$insert" 'BEGIN {
+        printf "  whole run %.2f s, storing off %.2f s; curl %.2f s, 7z x %.2f s, insert %.2f s\n",
+            w / 1e9, o / 1e9, f / 1e9, u / 1e9, i / 1e9
+    }'
     rm -rf "$here"
 done
 echo "Every module installed in its published version, the same bytes as 7z x unpacked;"
