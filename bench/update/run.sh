@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# Speed of a whole unattended update: "atualizador verificar --automatico"
+# bringing 50 out-of-date programs of 5 MB (incompressible) up to date from the
+# demonstration server on 127.0.0.1 (check, one HTTP fetch per module archive,
+# unpacking into the executables folder, storing every catalogue file in the
+# repository), against the same 50 fetches by one curl each and unpackings by
+# "7z x", one after the other, in the same run. Two ratios, each the median of
+# the rounds' ratios:
+#   (a) the whole run against curl + 7z x + a bare insert of the same 50
+#       archives into a fresh repository (bench/repository/bare_insert.cpp);
+#   (b) the run with storing switched off (CONFIG row
+#       ATUALIZA_PELO_COMPARTILHAMENTO = S) against curl + 7z x alone.
+# Goal for (b): at most 1.1. Storing is bound by the repository's synchronous
+# page writes, the same for both, whose latency swings with the disk's other
+# users: (a) varies from round to round (each round's figures are printed).
+# Needs isql-fb (scripts/install-deps --testes).
+#   bench/update/run.sh [ATUALIZADOR]   (default: build/src/cli/atualizador)
+#   ROUNDS=3 bench/update/run.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+tool=$(realpath "${1:-$root/build/src/cli/atualizador}")
+count=50
+size=5000000
+rounds=${ROUNDS:-3}
+command -v isql-fb >/dev/null || {
+    echo "isql-fb is missing: run scripts/install-deps --testes" >&2
+    exit 1
+}
+work=$(mktemp -d)
+server=
+cleanup() {
+    if [[ -n $server ]]; then
+        kill "$server" 2>/dev/null || true
+        wait "$server" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The tool's per-user folders (engine settings, registry file, channels) and
+# the engine's lock files stay in the work folder, away from the user's own.
+export HOME=$work/casa XDG_CACHE_HOME=$work/casa/cache XDG_CONFIG_HOME=$work/casa/config
+export VELT_REGISTRO=$work/casa/registro VELT_CANAIS=$work/casa/canais
+export FIREBIRD_LOCK=$work/casa/travas
+mkdir -p "$HOME" "$FIREBIRD_LOCK"
+# The engine settings the tool gives itself (Classic mode), for isql-fb and
+# the bare insert loop.
+export FIREBIRD=$XDG_CACHE_HOME/atualizador/firebird
+
+g++ -O2 -std=c++17 -o "$work/bare_insert" "$root/bench/repository/bare_insert.cpp" -lfbclient
+
+# The two archive libraries installed current, the programs out of date.
+modules=()
+for i in $(seq -w 1 "$count"); do modules+=("modulo$i"); done
+{
+    printf '{"publicacao": "2025-06-02 08:15", "modulos": [\n'
+    printf '{"arquivo": "7z.dll", "descricao": "Biblioteca 7-Zip", "versao": "16.2.0.0", '
+    printf '"tamanho": 40000, "instalado": "atual"},\n'
+    printf '{"arquivo": "7za.dll", "descricao": "Biblioteca 7-Zip (autônoma)", '
+    printf '"versao": "16.2.0.0", "tamanho": 30000, "instalado": "atual"}'
+    for i in "${!modules[@]}"; do
+        printf ',\n{"arquivo": "%s.exe", "descricao": "Módulo %d", "versao": "8.5.%d.1", ' \
+            "${modules[i]}" $((i + 1)) $((i + 1))
+        printf '"tamanho": %d, "instalado": "antigo"}' "$size"
+    done
+    printf '\n]}\n'
+} >"$work/manifesto.json"
+printf '<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><ROWDATA></ROWDATA></DATAPACKET>' \
+    >"$work/VAZIO.XML"
+mkdir -p "$work/vazia"
+
+# A fresh out-of-date installation under $1 (program folder $1/VELT_8/).
+installation() {
+    "$root/scripts/demo-installation" "$1" --manifesto "$work/manifesto.json" >/dev/null
+}
+# The same, pointed at the server, with an empty repository; $2 = off: with
+# storing switched off.
+updatable_installation() {
+    installation "$1"
+    cp "$work/modelo/VELT_8/atualizador.ini" "$1/VELT_8/"
+    "$tool" repositorio guardar "$work/vazia" "$work/VAZIO.XML" --pasta-programa "$1/VELT_8" \
+        >/dev/null
+    if [[ ${2:-} == off ]]; then
+        isql-fb -q -bail -user QRNVELT8 "$1/VELT_8/TABDEF/TABEXE.FDB" <<'SQL' >/dev/null
+INSERT INTO CONFIG (NOMEPARAM, VALOR) VALUES ('ATUALIZA_PELO_COMPARTILHAMENTO', 'S');
+COMMIT;
+SQL
+    fi
+}
+
+echo "Building the download tree of $count modules of $size bytes ..."
+installation "$work/modelo"
+: >"$work/servidor.txt"
+"$root/scripts/demo-server" --manifesto "$work/manifesto.json" --pasta "$work/servidor" \
+    --atualizador "$tool" --configura "$work/modelo/VELT_8" >"$work/servidor.txt" &
+server=$!
+until grep -q '^pronto' "$work/servidor.txt"; do
+    kill -0 "$server" # stops here if the server could not start
+    sleep 0.2
+done
+base=$(awk '$1 == "http" { print $3 }' "$work/servidor.txt")contabilidade/velt8zip
+
+# Wall time of a command in nanoseconds, its output kept in a file; a failed
+# command ends the benchmark with that output.
+timed() {
+    local output=$1 start status=0
+    shift
+    start=$(date +%s%N)
+    "$@" >"$output" 2>&1 || status=$?
+    local elapsed=$(($(date +%s%N) - start))
+    if ((status != 0)); then
+        echo "failed with exit status $status: $*" >&2
+        tail -20 "$output" >&2
+        return 1
+    fi
+    echo "$elapsed"
+}
+fetch_all() {
+    for module in "${modules[@]}"; do
+        curl -s -S -f -o "$1/$module.zip" "$base/$module.zip"
+    done
+}
+unpack_all() {
+    for module in "${modules[@]}"; do
+        7z x -y -o"$1" "$1/$module.zip"
+    done
+}
+# Every module of the program folder $1 has its published version.
+check_versions() {
+    local i version
+    for i in "${!modules[@]}"; do
+        version=$("$tool" versao "$1/${modules[i]}.exe")
+        if [[ $version != "8.5.$((i + 1)).1" ]]; then
+            echo "$1/${modules[i]}.exe: version $version, published 8.5.$((i + 1)).1" >&2
+            return 1
+        fi
+    done
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+ours=() ours_off=() fetching=() unpacking=() inserting=() ratio_a=() ratio_b=()
+for round in $(seq 1 "$rounds"); do
+    echo "Round $round of $rounds (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+    here=$work/rodada$round
+    updatable_installation "$here/completa"
+    updatable_installation "$here/sem_guardar" off
+    installation "$here/referencia"
+    "$tool" repositorio guardar "$work/vazia" "$work/VAZIO.XML" \
+        --pasta-programa "$here/referencia/VELT_8" >/dev/null
+    program=$here/completa/VELT_8
+    reference=$here/referencia/VELT_8
+    archives=("${modules[@]/#/$reference/}")
+
+    # Each of ours next to its reference, as the disk's flush times drift.
+    # Each starts with nothing left to write back; the reference's three
+    # steps, like the run, follow each other without that pause.
+    sync
+    off=$(timed "$here/sem_guardar.txt" "$tool" verificar --automatico \
+        --pasta-programa "$here/sem_guardar/VELT_8")
+    sync
+    fetch=$(timed "$here/curl.txt" fetch_all "$reference")
+    unpack=$(timed "$here/7z.txt" unpack_all "$reference")
+    insert=$(timed "$here/insercao.txt" "$work/bare_insert" "$reference/TABDEF/TABEXE.FDB" \
+        "${archives[@]/%/.zip}")
+    sync
+    whole=$(timed "$here/completa.txt" "$tool" verificar --automatico --pasta-programa "$program")
+
+    check_versions "$program"
+    check_versions "$here/sem_guardar/VELT_8"
+    for module in "${modules[@]}"; do
+        cmp "$program/$module.exe" "$reference/$module.exe"
+    done
+    stored=$("$tool" repositorio listar --pasta-programa "$program" | wc -l)
+    stored_off=$("$tool" repositorio listar --pasta-programa "$here/sem_guardar/VELT_8" | wc -l)
+    if ((stored != count + 2 || stored_off != 0)); then
+        echo "files stored: $stored (expected $((count + 2))), with storing off $stored_off" >&2
+        exit 1
+    fi
+
+    ours+=("$whole") ours_off+=("$off") fetching+=("$fetch") unpacking+=("$unpack")
+    inserting+=("$insert")
+    ratio_a+=("$(awk -v a="$whole" -v b=$((fetch + unpack + insert)) 'BEGIN { print a / b }')")
+    ratio_b+=("$(awk -v a="$off" -v b=$((fetch + unpack)) 'BEGIN { print a / b }')")
+    awk -v w="$whole" -v o="$off" -v f="$fetch" -v u="$unpack" -v i="$insert" 'BEGIN {
+        printf "  whole run %.2f s, storing off %.2f s; curl %.2f s, 7z x %.2f s, insert %.2f s\n",
+            w / 1e9, o / 1e9, f / 1e9, u / 1e9, i / 1e9
+    }'
+    rm -rf "$here"
+done
+echo "Every module installed in its published version, the same bytes as 7z x unpacked;"
+echo "$((count + 2)) files stored by the whole run, none with storing switched off."
+
+m() { printf '%s\n' "$@" | median; }
+awk -v curl="$(m "${fetching[@]}")" -v unpack="$(m "${unpacking[@]}")" \
+    -v insert="$(m "${inserting[@]}")" -v whole="$(m "${ours[@]}")" -v off="$(m "${ours_off[@]}")" \
+    -v a="$(m "${ratio_a[@]}")" -v b="$(m "${ratio_b[@]}")" -v n="$count" -v mb=$((count * size / 1000000)) \
+    -v rounds="$rounds" 'BEGIN {
+    printf "%d modules, %d MB over HTTP on 127.0.0.1; medians of %d rounds\n", n, mb, rounds
+    printf "curl, one per archive:                      %6.2f s\n", curl / 1e9
+    printf "7z x, one per archive:                      %6.2f s\n", unpack / 1e9
+    printf "bare insert of the archives:                %6.2f s\n", insert / 1e9
+    printf "atualizador verificar --automatico:         %6.2f s\n", whole / 1e9
+    printf "  the same with storing switched off:       %6.2f s\n", off / 1e9
+    printf "(a) whole run / (curl + 7z x + bare insert): %5.2f\n", a
+    printf "(b) storing off / (curl + 7z x):             %5.2f (goal: at most 1.1)\n", b
+}'
