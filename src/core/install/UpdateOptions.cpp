@@ -14,7 +14,15 @@ UpdateOptions UpdateOptions::fromSettings(const platform::Environment& environme
                                           const UpdaterConfig& config) {
     const QString programFolder = environment.programFolder();
     const DownloadSettings settings = DownloadSettings::load(programFolder, paths);
-    const ProxyFile proxy = ProxyFile::load(programFolder + QLatin1String(ProxyFile::kFileName));
+    // As at the window's start: a proxi.txt this user cannot read (another
+    // user's, in a shared program folder) is reported and left out.
+    QStringList problems = settings.problems;
+    ProxyFile proxy;
+    try {
+        proxy = ProxyFile::load(programFolder + QLatin1String(ProxyFile::kFileName));
+    } catch (const Error& error) {
+        problems.append(error.message());
+    }
     const auto folders = foldersForChoice(settings.tipo, settings, programFolder, paths);
     if (!folders)
         throw Error(QStringLiteral("A escolha de pastas TIPO=%1 de %2 não é válida.")
@@ -35,7 +43,7 @@ UpdateOptions UpdateOptions::fromSettings(const platform::Environment& environme
     options.proxy = proxy.proxy;
     options.executablesFolder = folders->executables;
     options.tableDefinitionsFolder = folders->tableDefinitions;
-    options.settingsProblems = settings.problems;
+    options.settingsProblems = problems;
     return options;
 }
 
