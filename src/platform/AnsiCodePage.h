@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace platform {
@@ -8,6 +9,6 @@ namespace platform {
 // The system's single-byte ("ANSI") code page. The installations that share our
 // text files run Brazilian Windows, so it is Windows-1252 on every platform.
 QByteArray toAnsi(const QString& text);
-QString fromAnsi(const QByteArray& bytes);
+QString fromAnsi(QByteArrayView bytes);
 
 } // namespace platform

@@ -16,5 +16,9 @@ namespace core {
 // plain file name; the text names fileName when given.
 std::vector<CatalogueRecord> readCataloguePacket(const QByteArray& packet,
                                                  const QString& fileName = QString());
+// The same with the general XML reader alone, without the one-pass scanner
+// that reads the usual packets: the reference the scanner is held to.
+std::vector<CatalogueRecord> readCataloguePacketAsXml(const QByteArray& packet,
+                                                      const QString& fileName = QString());
 
 } // namespace core
