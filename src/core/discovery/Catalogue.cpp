@@ -16,6 +16,9 @@ namespace {
 std::vector<const CatalogueRecord*> orderedByDescription(std::vector<const CatalogueRecord*> list) {
     QCollator collator(QLocale(QLocale::Portuguese, QLocale::Brazil));
     collator.setCaseSensitivity(Qt::CaseSensitive);
+    // Collating two texts stops at their first difference, which in a
+    // catalogue comes early: measured, it costs less than making every
+    // record's full sort key once.
     std::stable_sort(list.begin(), list.end(), [&collator](const auto* a, const auto* b) {
         return collator.compare(a->descricao, b->descricao) < 0;
     });
@@ -36,10 +39,16 @@ bool isUpdaterOwnFile(const QString& arquivo) {
            arquivo == QLatin1String("7za.dll");
 }
 
+Catalogue::Catalogue(std::vector<CatalogueRecord> records)
+    : m_records(std::move(records)) {
+    m_byName.reserve(qsizetype(m_records.size()));
+    // From the last record to the first, so that the first of a name stays.
+    for (qsizetype i = qsizetype(m_records.size()) - 1; i >= 0; --i)
+        m_byName.insert(m_records[size_t(i)].arquivo, i);
+}
+
 Catalogue Catalogue::fromPacket(const QByteArray& packet) {
-    Catalogue catalogue;
-    catalogue.m_records = readCataloguePacket(packet);
-    return catalogue;
+    return Catalogue(readCataloguePacket(packet));
 }
 
 Catalogue Catalogue::load(const QString& path) {
@@ -56,9 +65,7 @@ Catalogue Catalogue::load(const QString& path) {
     QFile file;
     file.open(openRegularFile(path, QStringLiteral("abrir o catálogo de versões")),
               QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-    Catalogue catalogue;
-    catalogue.m_records = readCataloguePacket(file.readAll(), path);
-    return catalogue;
+    return Catalogue(readCataloguePacket(file.readAll(), path));
 }
 
 std::vector<const CatalogueRecord*> Catalogue::checkList(const QString& uf) const {
@@ -80,9 +87,8 @@ std::vector<const CatalogueRecord*> Catalogue::startupList(const QString& uf) co
 }
 
 const CatalogueRecord* Catalogue::find(const QString& name) const {
-    const auto found = std::find_if(m_records.begin(), m_records.end(),
-                                    [&name](const auto& record) { return record.arquivo == name; });
-    return found == m_records.end() ? nullptr : &*found;
+    const auto found = m_byName.constFind(name);
+    return found == m_byName.cend() ? nullptr : &m_records[size_t(*found)];
 }
 
 } // namespace core

@@ -3,6 +3,7 @@
 #include "core/discovery/CatalogueRecord.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <vector>
 
@@ -34,7 +35,10 @@ public:
     const CatalogueRecord* find(const QString& name) const;
 
 private:
+    explicit Catalogue(std::vector<CatalogueRecord> records);
+
     std::vector<CatalogueRecord> m_records;
+    QHash<QString, qsizetype> m_byName; // index in m_records of each ARQUIVO's first record
 };
 
 // The state clause: with "TODOS" or an empty selector every record passes;

@@ -92,9 +92,9 @@ std::optional<QDateTime> parseDateTime(QStringView text) {
     if (!date)
         return std::nullopt;
     if (t < 0)
-        return QDateTime(*date, QTime(0, 0));
+        return QDateTime(*date, QTime(0, 0), Qt::UTC);
     const auto time = parseTime(text.sliced(t + 1));
-    return time ? std::optional(QDateTime(*date, *time)) : std::nullopt;
+    return time ? std::optional(QDateTime(*date, *time, Qt::UTC)) : std::nullopt;
 }
 
 // A plain decimal ("-12.50") as every catalogue writes its numbers, without
@@ -141,9 +141,17 @@ std::optional<double> parseNumber(QStringView text) {
 
 } // namespace
 
-std::optional<CatalogueField> catalogueField(QAnyStringView name) {
+std::optional<CatalogueField> catalogueField(QLatin1StringView name) {
     for (const auto& [fieldName, field] : kFields) {
-        if (name.size() == fieldName.size() && QAnyStringView::equal(name, fieldName))
+        if (name == fieldName)
+            return field;
+    }
+    return std::nullopt;
+}
+
+std::optional<CatalogueField> catalogueField(QStringView name) {
+    for (const auto& [fieldName, field] : kFields) {
+        if (name == fieldName)
             return field;
     }
     return std::nullopt;

@@ -2,7 +2,6 @@
 
 #include "core/discovery/CatalogueRecord.h"
 
-#include <QAnyStringView>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -25,7 +24,8 @@ enum class CatalogueField {
 
 // The field an attribute name fills; nullopt for an attribute the program
 // does not use.
-std::optional<CatalogueField> catalogueField(QAnyStringView name);
+std::optional<CatalogueField> catalogueField(QLatin1StringView name);
+std::optional<CatalogueField> catalogueField(QStringView name);
 
 // Stores the attribute's value in record: texts cut to their field's width,
 // numbers, dates and times parsed. Throws Error, starting with prefix and

@@ -5,6 +5,7 @@
 #include "platform/AnsiCodePage.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace core {
@@ -82,10 +83,6 @@ public:
         , m_prefix(prefix) {}
 
     std::optional<std::vector<CatalogueRecord>> scan() {
-        // A row takes far more than this; the bound keeps a packet of empty
-        // tags from reserving memory it will never fill.
-        constexpr qsizetype kLeastRowLength = 64;
-        m_records.reserve(std::min(m_text.count("<ROW "), m_text.size() / kLeastRowLength));
         if (!skipDeclaration() || !skipMisc() || !readDocumentElement() || !skipMisc() ||
             m_pos != m_text.size() || !m_sawRows)
             return std::nullopt;
@@ -190,15 +187,12 @@ private:
         return true;
     }
 
-    // Control characters other than blanks are never XML; neither are
-    // U+FFFE and U+FFFF, the only ones valid UTF-8 can bring besides them.
+    // Control characters other than blanks are never XML, nor are U+FFFE
+    // and U+FFFF.
     bool holdsOnlyXmlCharacters(QByteArrayView bytes) const {
         for (qsizetype i = 0; i < bytes.size(); ++i) {
             const auto c = static_cast<unsigned char>(bytes[i]);
-            if (c < 0x20 && !isBlank(char(c)))
-                return false;
-            if (m_encoding == PacketBytes::Utf8 && c == 0xEF && i + 2 < bytes.size() &&
-                bytes[i + 1] == '\xBF' && (bytes[i + 2] == '\xBE' || bytes[i + 2] == '\xBF'))
+            if ((c < 0x20 && !isBlank(char(c))) || isNonCharacter(bytes.sliced(i)))
                 return false;
         }
         return true;
@@ -237,7 +231,8 @@ private:
     // The attributes up to the end of the tag, keeping a row's fields.
     bool readAttributes(bool isRow, bool& selfClosing) {
         m_attributes.clear();
-        std::array<QByteArrayView, kMaxPlainAttributes> seen;
+        unsigned fieldsSeen = 0;
+        std::array<QByteArrayView, kMaxPlainAttributes> othersSeen;
         int count = 0;
         for (;;) {
             const qsizetype beforeBlanks = m_pos;
@@ -254,37 +249,60 @@ private:
             }
             const bool blank = m_pos > beforeBlanks;
             const QByteArrayView name = readName();
-            if (!blank || name.isEmpty() || name == "xmlns" || count == kMaxPlainAttributes ||
-                std::find(seen.begin(), seen.begin() + count, name) != seen.begin() + count)
+            if (!blank || name.isEmpty() || name == "xmlns" || count == kMaxPlainAttributes)
                 return false;
-            seen[count++] = name;
+            // A name given twice makes the tag malformed.
+            const auto field = catalogueField(QLatin1StringView(name));
+            if (field) {
+                const unsigned bit = 1u << unsigned(*field);
+                if (fieldsSeen & bit)
+                    return false;
+                fieldsSeen |= bit;
+            } else {
+                const auto othersEnd = othersSeen.begin() + (count - std::popcount(fieldsSeen));
+                if (std::find(othersSeen.begin(), othersEnd, name) != othersEnd)
+                    return false;
+                *othersEnd = name;
+            }
+            ++count;
             const auto raw = readQuoted();
             bool hasReferences = false;
             if (!raw || !checkValue(*raw, hasReferences))
                 return false;
-            if (!isRow)
-                continue;
-            if (const auto field = catalogueField(QLatin1StringView(name)))
+            if (isRow && field)
                 m_attributes.push_back({*field, *raw, hasReferences});
         }
     }
 
     // Literal blanks inside a value are normalized by XML, and a reference
-    // the scanner does not know is the general reader's to judge.
+    // the scanner does not know is the general reader's to judge. Control
+    // characters are never XML; neither are U+FFFE and U+FFFF, the only
+    // other ones valid UTF-8 can bring.
     bool checkValue(QByteArrayView raw, bool& hasReferences) const {
         for (qsizetype i = 0; i < raw.size(); ++i) {
-            const char c = raw[i];
-            if (c == '<' || (static_cast<unsigned char>(c) < 0x20))
-                return false;
-            if (c != '&')
+            const auto c = static_cast<unsigned char>(raw[i]);
+            if (c >= 0x20 && c != '<' && c != '&' && c != 0xEF)
                 continue;
+            if (c == 0xEF) {
+                if (isNonCharacter(raw.sliced(i)))
+                    return false;
+                continue;
+            }
+            if (c != '&')
+                return false;
             const qsizetype end = raw.indexOf(';', i);
             if (end < 0 || referenceValue(raw.sliced(i + 1, end - i - 1)) == 0)
                 return false;
             hasReferences = true;
             i = end;
         }
-        return holdsOnlyXmlCharacters(raw);
+        return true;
+    }
+
+    // U+FFFE or U+FFFF at the start of UTF-8 bytes.
+    bool isNonCharacter(QByteArrayView bytes) const {
+        return m_encoding == PacketBytes::Utf8 && bytes.size() >= 3 && bytes[0] == '\xEF' &&
+               bytes[1] == '\xBF' && (bytes[2] == '\xBE' || bytes[2] == '\xBF');
     }
 
     bool readEndTag() {

@@ -24,11 +24,14 @@ struct CatalogueRecord {
     std::optional<double> tamanho; // kilobytes
     QString estado;                // state code, "XX" for every state
     QString usuario;
-    QDateTime dataHoraUpload; // null when no publication time was recorded
+    // The server's wall-clock time, null when no publication time was
+    // recorded. It is kept as UTC so that no time-zone rule moves it.
+    QDateTime dataHoraUpload;
 
     bool isVersionNumbered() const { return versao > 0; }
     bool hasUploadTime() const {
-        return dataHoraUpload.isValid() && dataHoraUpload != QDateTime(kZeroDate, QTime(0, 0));
+        return dataHoraUpload.isValid() &&
+               dataHoraUpload != QDateTime(kZeroDate, QTime(0, 0), Qt::UTC);
     }
 };
 

@@ -3,9 +3,21 @@
 namespace core {
 namespace {
 
+// The control characters all lie below U+00A0, where only the printable
+// ASCII characters go out as they are.
+bool needsEscape(QChar c) {
+    return c.unicode() < 0xA0 && (c.unicode() < 0x20 || c.unicode() >= 0x7F || c == u'\\');
+}
+
 void appendEscaped(QString& line, const QString& field) {
     static const char kHexDigits[] = "0123456789ABCDEF";
-    for (const QChar c : field) {
+    qsizetype plainStart = 0;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const QChar c = field[i];
+        if (!needsEscape(c))
+            continue;
+        line += QStringView(field).sliced(plainStart, i - plainStart);
+        plainStart = i + 1;
         switch (c.unicode()) {
         case u'\\':
             line += QLatin1String("\\\\");
@@ -20,22 +32,22 @@ void appendEscaped(QString& line, const QString& field) {
             line += QLatin1String("\\r");
             break;
         default:
-            // The control characters all lie below U+00A0.
-            if (c.category() == QChar::Other_Control) {
-                line += QLatin1String("\\x");
-                line += QLatin1Char(kHexDigits[c.unicode() >> 4]);
-                line += QLatin1Char(kHexDigits[c.unicode() & 0xF]);
-            } else {
-                line += c;
-            }
+            line += QLatin1String("\\x");
+            line += QLatin1Char(kHexDigits[c.unicode() >> 4]);
+            line += QLatin1Char(kHexDigits[c.unicode() & 0xF]);
         }
     }
+    line += QStringView(field).sliced(plainStart);
 }
 
 } // namespace
 
 QString tabSeparatedLine(const QStringList& fields) {
     QString line;
+    qsizetype length = fields.size();
+    for (const QString& field : fields)
+        length += field.size();
+    line.reserve(length);
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
             line += QLatin1Char('\t');

@@ -48,7 +48,7 @@ TEST(CatalogueTest, ReadsEveryFieldOfARow) {
     EXPECT_EQ(record.tamanho, 1234.5);
     EXPECT_EQ(record.estado, QStringLiteral("SP"));
     EXPECT_EQ(record.usuario, QStringLiteral("ana"));
-    EXPECT_EQ(record.dataHoraUpload, QDateTime(QDate(2024, 3, 6), QTime(9, 5)));
+    EXPECT_EQ(record.dataHoraUpload, QDateTime(QDate(2024, 3, 6), QTime(9, 5), Qt::UTC));
 
     EXPECT_EQ(core::webDateTimeText(record), QStringLiteral("05/03/2024 14:30"));
     EXPECT_EQ(core::uploadDateText(record), QStringLiteral("06/03/2024"));
