@@ -40,7 +40,8 @@ int runCompara(Invocation& invocation) {
     const QStringList positionals = arguments.positionals(2);
     // Without the folder every module would be marked as missing.
     core::requireFolder(QStringLiteral("ler a pasta dos executáveis"), positionals.at(1));
-    const QString executablesFolder = platform::withTrailingSeparator(positionals.at(1));
+    const core::ExecutablesFolder executablesFolder(
+        platform::withTrailingSeparator(positionals.at(1)));
     const QStringList helpFiles =
         core::UpdaterConfig::load(environment.get().programFolder()).helpFiles;
 

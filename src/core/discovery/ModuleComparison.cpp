@@ -2,26 +2,16 @@
 
 #include "core/discovery/CatalogueTexts.h"
 #include "core/discovery/DateRules.h"
+#include "core/discovery/ExecutablesFolder.h"
 #include "core/discovery/VersionProbing.h"
-#include "core/support/Error.h"
-#include "core/support/FileNames.h"
 
-#include <QFileInfo>
 #include <QLocale>
 
 namespace core {
 
 std::optional<QString> installedModulePath(const QString& executablesFolder,
                                            const QString& fileName) {
-    if (!fileName.trimmed().isEmpty() && !isPlainFileName(fileName))
-        throw Error(QStringLiteral("O nome do módulo \"%1\" não é um nome de arquivo sem pasta.")
-                        .arg(fileName));
-    const QString whole = QString(executablesFolder + fileName).trimmed();
-    const qsizetype slash = whole.lastIndexOf(QLatin1Char('/')) + 1;
-    const QString path = pathIgnoringCase(whole.left(slash), whole.mid(slash));
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    return path;
+    return ExecutablesFolder(executablesFolder).modulePath(fileName);
 }
 
 double versionNumber(const QString& versionText) {
@@ -32,7 +22,11 @@ double versionNumber(const QString& versionText) {
 
 ModuleComparison compareModule(const CatalogueRecord& record, const QString& executablesFolder,
                                const QString& fileName) {
-    const auto path = installedModulePath(executablesFolder, fileName);
+    return compareModuleFile(record, installedModulePath(executablesFolder, fileName));
+}
+
+ModuleComparison compareModuleFile(const CatalogueRecord& record,
+                                   const std::optional<QString>& path) {
     if (!path)
         return {false, QString(), true};
     if (record.isVersionNumbered()) {

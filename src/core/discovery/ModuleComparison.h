@@ -32,6 +32,10 @@ std::optional<QString> installedModulePath(const QString& executablesFolder,
 // file's date cannot be read or the name would lead out of the folder.
 ModuleComparison compareModule(const CatalogueRecord& record, const QString& executablesFolder,
                                const QString& fileName);
+// The same for the module's installed file at path, nullopt when it is not
+// installed.
+ModuleComparison compareModuleFile(const CatalogueRecord& record,
+                                   const std::optional<QString>& path);
 
 // The digits of a version text read as one number: "1.0.12.5" gives 10125.
 double versionNumber(const QString& versionText);

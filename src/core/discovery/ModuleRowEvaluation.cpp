@@ -23,11 +23,12 @@ bool markMissingModule(ModuleRow& row, const Catalogue& catalogue, const QLocale
 
 } // namespace
 
-bool evaluateModuleRow(ModuleRow& row, const Catalogue& catalogue, const QString& executablesFolder,
-                       const QStringList& helpFiles,
+bool evaluateModuleRow(ModuleRow& row, const Catalogue& catalogue,
+                       const ExecutablesFolder& executablesFolder, const QStringList& helpFiles,
                        const std::function<void(const QString& status)>& showStatus,
                        const QLocale& locale) {
-    if (!installedModulePath(executablesFolder, row.arquivo))
+    const std::optional<QString> path = executablesFolder.modulePath(row.arquivo);
+    if (!path)
         return markMissingModule(row, catalogue, locale);
 
     const QString name = row.arquivo.trimmed();
@@ -40,7 +41,7 @@ bool evaluateModuleRow(ModuleRow& row, const Catalogue& catalogue, const QString
     try {
         const QString web =
             record->isVersionNumbered() ? record->versaoStr : webDateTimeText(*record);
-        const ModuleComparison comparison = compareModule(*record, executablesFolder, row.arquivo);
+        const ModuleComparison comparison = compareModuleFile(*record, path);
         fillWebCells(row, *record, web, locale);
         row.localVersion = comparison.localText;
         row.checked = comparison.needsUpdate;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/discovery/Catalogue.h"
+#include "core/discovery/ExecutablesFolder.h"
 #include "core/discovery/ModuleRow.h"
 
 #include <QLocale>
@@ -11,7 +12,7 @@
 namespace core {
 
 // Evaluates one row of the update check's module list against the executables
-// folder (ending with a separator): fills its four cells and its tick, and
+// folder: fills its four cells and its tick, and
 // returns whether it is marked.
 // - Installed: the record is found by the row's name, trimmed and in lower
 //   case; not found leaves the row unmarked with empty cells. Otherwise the
@@ -21,8 +22,8 @@ namespace core {
 // - Not installed: marked, with the web cells of its own record.
 // Throws Error "Um erro ocorreu ao tentar Verificar Atualizações" + the cause
 // when an installed module cannot be evaluated.
-bool evaluateModuleRow(ModuleRow& row, const Catalogue& catalogue, const QString& executablesFolder,
-                       const QStringList& helpFiles,
+bool evaluateModuleRow(ModuleRow& row, const Catalogue& catalogue,
+                       const ExecutablesFolder& executablesFolder, const QStringList& helpFiles,
                        const std::function<void(const QString& status)>& showStatus = {},
                        const QLocale& locale = QLocale());
 

@@ -122,12 +122,14 @@ int Updater::evaluateModuleList() {
         frontEnd.setStatus(status);
         frontEnd.idle();
     };
+    // Nothing is installed while the list is evaluated.
+    const ExecutablesFolder executablesFolder(m_options.executablesFolder);
     int count = 0;
     for (int i = 0; i < total; ++i) {
         frontEnd.idle();
         frontEnd.setOverallProgress(total, i);
-        if (evaluateModuleRow(m_rows[i], *m_cdsXML, m_options.executablesFolder,
-                              m_services.config.helpFiles, showStatus))
+        if (evaluateModuleRow(m_rows[i], *m_cdsXML, executablesFolder, m_services.config.helpFiles,
+                              showStatus))
             ++count;
         frontEnd.rowChanged(i);
     }

@@ -54,7 +54,7 @@ protected:
     core::ModuleRow evaluate(const core::Catalogue& catalogue, const QString& name) {
         core::ModuleRow row{false, name, QStringLiteral("Descrição"), {}, {}, {}, {}};
         const bool marked = core::evaluateModuleRow(
-            row, catalogue, folder(), kHelpFiles,
+            row, catalogue, core::ExecutablesFolder(folder()), kHelpFiles,
             [this](const QString& status) { m_status.append(status); }, QLocale::c());
         EXPECT_EQ(marked, row.checked);
         return row;

@@ -1,0 +1,48 @@
+#include "core/discovery/ExecutablesFolder.h"
+
+#include "core/support/Error.h"
+#include "core/support/FileNames.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace core {
+
+ExecutablesFolder::ExecutablesFolder(QString path)
+    : m_path(std::move(path)) {}
+
+std::optional<QString> ExecutablesFolder::modulePath(const QString& fileName) const {
+    if (!fileName.trimmed().isEmpty() && !isPlainFileName(fileName))
+        throw Error(QStringLiteral("O nome do módulo \"%1\" não é um nome de arquivo sem pasta.")
+                        .arg(fileName));
+    const QString whole = QString(m_path + fileName).trimmed();
+    const qsizetype slash = whole.lastIndexOf(QLatin1Char('/')) + 1;
+    const QString folder = whole.left(slash);
+    const QString path = folder + nameIgnoringCase(folder, whole.mid(slash));
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    return path;
+}
+
+// As pathIgnoringCase, with the listing kept. Trimming the whole path only
+// changes the folder when the folder itself has surrounding blanks; such a
+// folder is looked in directly.
+QString ExecutablesFolder::nameIgnoringCase(const QString& folder, const QString& name) const {
+    if (folder.isEmpty() || QFileInfo::exists(folder + name))
+        return name;
+    if (folder != m_path)
+        return pathIgnoringCase(folder, name).mid(folder.size());
+    if (!m_names) {
+        m_names.emplace();
+        const QStringList entries =
+            QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& entry : entries) {
+            const QString folded = entry.toCaseFolded();
+            if (!m_names->contains(folded))
+                m_names->insert(folded, entry);
+        }
+    }
+    return m_names->value(name.toCaseFolded(), name);
+}
+
+} // namespace core
