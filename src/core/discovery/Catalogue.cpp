@@ -65,7 +65,7 @@ Catalogue Catalogue::load(const QString& path) {
     QFile file;
     file.open(openRegularFile(path, QStringLiteral("abrir o catálogo de versões")),
               QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-    return Catalogue(readCataloguePacket(file.readAll(), path));
+    return Catalogue(readCatalogueFile(file, path));
 }
 
 std::vector<const CatalogueRecord*> Catalogue::checkList(const QString& uf) const {

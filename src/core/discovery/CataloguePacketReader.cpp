@@ -6,6 +6,7 @@
 #include "core/support/Error.h"
 #include "platform/AnsiCodePage.h"
 
+#include <QIODevice>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -28,40 +29,94 @@ QString errorPrefix(const QString& fileName) {
     return QStringLiteral("O catálogo de versões %1 não pôde ser lido: ").arg(fileName);
 }
 
+// How a packet's bytes are read, as its first bytes tell: by its byte order
+// mark or its declared encoding. Bytes that are not valid UTF-8 were written
+// in Windows-1252, whatever the packet declares: an editor or a tool may keep
+// a declaration of UTF-8 over Windows-1252 text, while Windows-1252 text
+// that is not plain ASCII is hardly ever valid UTF-8 by chance.
+struct PacketHead {
+    enum { Utf8OrAnsi, Ansi, Utf16 } encoding;
+    qsizetype bomSize = 0; // a UTF-8 byte order mark before the text
+};
+
+// The declaration is looked for this far.
+constexpr qsizetype kHeadLength = 200;
+
+PacketHead packetHead(QByteArrayView head, const QString& prefix) {
+    if (head.startsWith(kUtf8Bom))
+        return {PacketHead::Utf8OrAnsi, 3};
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+        return {PacketHead::Utf16};
+    static const QRegularExpression declaration(
+        QStringLiteral(R"(^\s*<\?xml[^>]*encoding\s*=\s*["']([^"']+)["'])"));
+    const auto match =
+        declaration.match(QString::fromLatin1(head.first(std::min(head.size(), kHeadLength))));
+    if (!match.hasMatch())
+        return {PacketHead::Utf8OrAnsi};
+    const QString encoding = match.captured(1).toLower();
+    if (encoding == QLatin1String("utf-8") || encoding == QLatin1String("utf8"))
+        return {PacketHead::Utf8OrAnsi};
+    if (encoding == QLatin1String("windows-1252") || encoding == QLatin1String("cp1252") ||
+        encoding == QLatin1String("iso-8859-1") || encoding == QLatin1String("latin1") ||
+        encoding == QLatin1String("us-ascii"))
+        return {PacketHead::Ansi};
+    throw Error(prefix + QStringLiteral("a codificação \"%1\" não é suportada.").arg(encoding));
+}
+
+// Whether the rest of the device is valid UTF-8, read piece by piece; a
+// piece ends before a character that may go on in the next one.
+bool isValidUtf8(QIODevice& device, const QString& prefix) {
+    constexpr qint64 kPieceSize = 1 << 20;
+    QByteArray piece;
+    while (!device.atEnd()) {
+        const QByteArray read = device.read(kPieceSize);
+        if (read.isEmpty() && device.atEnd())
+            break;
+        if (read.isEmpty())
+            throw Error(prefix + device.errorString());
+        piece += read;
+        qsizetype cut = piece.size();
+        for (int back = 0; back < 4 && cut > 0; ++back) {
+            const bool continuation = (static_cast<unsigned char>(piece[cut - 1]) & 0xC0) == 0x80;
+            --cut;
+            if (!continuation)
+                break;
+        }
+        if (!QByteArrayView(piece).first(cut).isValidUtf8())
+            return false;
+        piece.remove(0, cut);
+    }
+    return QByteArrayView(piece).isValidUtf8();
+}
+
+// The whole device, from its start.
+QByteArray readWhole(QIODevice& device, const QString& prefix) {
+    if (!device.seek(0))
+        throw Error(prefix + device.errorString());
+    QByteArray whole = device.readAll();
+    if (!device.atEnd())
+        throw Error(prefix + device.errorString());
+    return whole;
+}
+
 // The packet's bytes, without a UTF-8 byte order mark, and how to read them.
 struct PacketBytesRead {
     QByteArrayView bytes;
     enum { Utf8, Ansi, Utf16 } encoding;
 };
 
-// Bytes that are not valid UTF-8 were written in Windows-1252, whatever the
-// packet declares: an editor or a tool may keep a declaration of UTF-8 over
-// Windows-1252 text, while Windows-1252 text that is not plain ASCII is
-// hardly ever valid UTF-8 by chance.
-PacketBytesRead utf8OrAnsi(QByteArrayView bytes) {
-    return {bytes, bytes.isValidUtf8() ? PacketBytesRead::Utf8 : PacketBytesRead::Ansi};
-}
-
-// By the packet's byte order mark, its declared encoding or the UTF-8 test.
 PacketBytesRead packetEncoding(const QByteArray& packet, const QString& prefix) {
-    if (packet.startsWith(kUtf8Bom))
-        return utf8OrAnsi(QByteArrayView(packet).sliced(3));
-    if (packet.startsWith("\xFF\xFE") || packet.startsWith("\xFE\xFF"))
-        return {packet, PacketBytesRead::Utf16};
-    static const QRegularExpression declaration(
-        QStringLiteral(R"(^\s*<\?xml[^>]*encoding\s*=\s*["']([^"']+)["'])"));
-    const auto match = declaration.match(QString::fromLatin1(packet.left(200)));
-    if (match.hasMatch()) {
-        const QString encoding = match.captured(1).toLower();
-        if (encoding == QLatin1String("utf-8") || encoding == QLatin1String("utf8"))
-            return utf8OrAnsi(packet);
-        if (encoding == QLatin1String("windows-1252") || encoding == QLatin1String("cp1252") ||
-            encoding == QLatin1String("iso-8859-1") || encoding == QLatin1String("latin1") ||
-            encoding == QLatin1String("us-ascii"))
-            return {packet, PacketBytesRead::Ansi};
-        throw Error(prefix + QStringLiteral("a codificação \"%1\" não é suportada.").arg(encoding));
+    const PacketHead head = packetHead(packet, prefix);
+    const QByteArrayView text = QByteArrayView(packet).sliced(head.bomSize);
+    switch (head.encoding) {
+    case PacketHead::Utf8OrAnsi:
+        return {text, text.isValidUtf8() ? PacketBytesRead::Utf8 : PacketBytesRead::Ansi};
+    case PacketHead::Ansi:
+        return {text, PacketBytesRead::Ansi};
+    case PacketHead::Utf16:
+        break;
     }
-    return utf8OrAnsi(packet);
+    return {packet, PacketBytesRead::Utf16};
 }
 
 QString decodePacket(const PacketBytesRead& packet) {
@@ -219,10 +274,28 @@ std::vector<CatalogueRecord> readCataloguePacket(const QByteArray& packet,
     if (read.encoding != PacketBytesRead::Utf16) {
         const PacketBytes encoding =
             read.encoding == PacketBytesRead::Utf8 ? PacketBytes::Utf8 : PacketBytes::Ansi;
-        if (auto records = scanCataloguePacket(read.bytes, encoding, prefix))
+        CataloguePacketWindow window(read.bytes);
+        if (auto records = scanCataloguePacket(window, encoding, prefix))
             return std::move(*records);
     }
     return XmlPacketReader(decodePacket(read), prefix).parse();
+}
+
+std::vector<CatalogueRecord> readCatalogueFile(QIODevice& file, const QString& fileName) {
+    const QString prefix = errorPrefix(fileName);
+    const PacketHead head = packetHead(file.peek(kHeadLength), prefix);
+    if (head.encoding != PacketHead::Utf16) {
+        if (!file.seek(head.bomSize))
+            throw Error(prefix + file.errorString());
+        const bool utf8 = head.encoding == PacketHead::Utf8OrAnsi && isValidUtf8(file, prefix);
+        if (!file.seek(head.bomSize))
+            throw Error(prefix + file.errorString());
+        CataloguePacketWindow window(file, prefix);
+        if (auto records =
+                scanCataloguePacket(window, utf8 ? PacketBytes::Utf8 : PacketBytes::Ansi, prefix))
+            return std::move(*records);
+    }
+    return readCataloguePacketAsXml(readWhole(file, prefix), fileName);
 }
 
 std::vector<CatalogueRecord> readCataloguePacketAsXml(const QByteArray& packet,

@@ -3,7 +3,10 @@
 #include "core/discovery/CatalogueRecord.h"
 
 #include <QByteArray>
+#include <QString>
 #include <vector>
+
+class QIODevice;
 
 namespace core {
 
@@ -16,6 +19,9 @@ namespace core {
 // plain file name; the text names fileName when given.
 std::vector<CatalogueRecord> readCataloguePacket(const QByteArray& packet,
                                                  const QString& fileName = QString());
+// The same for a catalogue file, positioned at its start, read piece by piece
+// so that a large catalogue is not held whole besides its records.
+std::vector<CatalogueRecord> readCatalogueFile(QIODevice& file, const QString& fileName);
 // The same with the general XML reader alone, without the one-pass scanner
 // that reads the usual packets: the reference the scanner is held to.
 std::vector<CatalogueRecord> readCataloguePacketAsXml(const QByteArray& packet,

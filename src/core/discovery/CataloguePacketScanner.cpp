@@ -16,6 +16,9 @@ namespace {
 constexpr qsizetype kMaxPlainToken = kMaxTokenLength / 2;
 // Comparing each attribute with the ones before it stays cheap up to here.
 constexpr int kMaxPlainAttributes = 32;
+// Every token the scanner reads starts with this much of the packet in view:
+// one that goes further is too long for it anyway.
+constexpr qsizetype kAhead = 2 * kMaxPlainToken + 16;
 // Values this short and plain ASCII are widened on the stack.
 constexpr qsizetype kShortValue = 64;
 
@@ -77,12 +80,13 @@ struct Attribute {
 
 class PacketScanner {
 public:
-    PacketScanner(QByteArrayView packet, PacketBytes encoding, const QString& prefix)
-        : m_text(packet)
+    PacketScanner(CataloguePacketWindow& packet, PacketBytes encoding, const QString& prefix)
+        : m_window(packet)
         , m_encoding(encoding)
         , m_prefix(prefix) {}
 
     std::optional<std::vector<CatalogueRecord>> scan() {
+        moveOn();
         if (!skipDeclaration() || !skipMisc() || !readDocumentElement() || !skipMisc() ||
             m_pos != m_text.size() || !m_sawRows)
             return std::nullopt;
@@ -90,6 +94,12 @@ public:
     }
 
 private:
+    // Brings the next kAhead bytes into view, at the start of each token.
+    void moveOn() {
+        m_pos = m_window.keep(m_pos, kAhead);
+        m_text = m_window.bytes();
+    }
+
     char at(qsizetype pos) const { return pos < m_text.size() ? m_text[pos] : '\0'; }
     bool lookingAt(const char* text) const {
         return m_text.sliced(m_pos).startsWith(QByteArrayView(text));
@@ -168,8 +178,10 @@ private:
     // Blanks and comments between elements.
     bool skipMisc() {
         for (;;) {
+            moveOn();
             if (!skipBlanks())
                 return false;
+            moveOn();
             if (!lookingAt("<!--"))
                 return true;
             if (!skipComment())
@@ -224,7 +236,7 @@ private:
         if (isRow)
             addRecord();
         if (!selfClosing)
-            m_open[m_depth++] = name;
+            m_open[m_depth++] = name.toByteArray();
         return true;
     }
 
@@ -355,11 +367,12 @@ private:
                                                : platform::fromAnsi(bytes);
     }
 
-    QByteArrayView m_text;
+    CataloguePacketWindow& m_window;
+    QByteArrayView m_text; // the window's bytes
     PacketBytes m_encoding;
     const QString& m_prefix;
     qsizetype m_pos = 0;
-    std::array<QByteArrayView, kMaxDepth> m_open; // names of the open elements
+    std::array<QByteArray, kMaxDepth> m_open; // names of the open elements
     int m_depth = 0;
     bool m_sawRows = false;
     std::vector<Attribute> m_attributes;
@@ -371,7 +384,7 @@ private:
 } // namespace
 
 std::optional<std::vector<CatalogueRecord>>
-scanCataloguePacket(QByteArrayView packet, PacketBytes encoding, const QString& prefix) {
+scanCataloguePacket(CataloguePacketWindow& packet, PacketBytes encoding, const QString& prefix) {
     return PacketScanner(packet, encoding, prefix).scan();
 }
 

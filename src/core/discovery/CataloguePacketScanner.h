@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/discovery/CataloguePacketWindow.h"
 #include "core/discovery/CatalogueRecord.h"
 
-#include <QByteArrayView>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -21,6 +21,6 @@ namespace core {
 // the general reader would at the same row.
 enum class PacketBytes { Utf8, Ansi };
 std::optional<std::vector<CatalogueRecord>>
-scanCataloguePacket(QByteArrayView packet, PacketBytes encoding, const QString& prefix);
+scanCataloguePacket(CataloguePacketWindow& packet, PacketBytes encoding, const QString& prefix);
 
 } // namespace core

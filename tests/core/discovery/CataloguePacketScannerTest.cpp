@@ -4,6 +4,7 @@
 #include "core/support/Error.h"
 
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -76,7 +77,8 @@ TEST(CataloguePacketScannerTest, ReadsThePublishedPacketsItself) {
         {packet("<ROW ARQUIVO=\"a.exe\"/>", {}), core::PacketBytes::Utf8},
     };
     for (const auto& [bytes, encoding] : cases) {
-        const auto scanned = core::scanCataloguePacket(bytes, encoding, {});
+        core::CataloguePacketWindow window(bytes);
+        const auto scanned = core::scanCataloguePacket(window, encoding, {});
         ASSERT_TRUE(scanned.has_value()) << bytes.toStdString();
         EXPECT_FALSE(scanned->empty());
         expectSameAsXmlReader(bytes);
@@ -188,6 +190,37 @@ TEST(CataloguePacketScannerTest, AgreesWithTheXmlReaderOnDamagedPackets) {
         expectSameAsXmlReader(damaged);
         if (HasFatalFailure())
             return;
+    }
+}
+
+// A catalogue file is read a piece at a time: characters and damage that
+// fall across the pieces' ends read as they do from the whole packet.
+TEST(CataloguePacketScannerTest, ReadsAFileAcrossItsPiecesAsTheWholePacket) {
+    QByteArray rows;
+    const qsizetype boundary = qsizetype(1) << 20;
+    for (int i = 0; rows.size() < boundary + boundary / 4; ++i)
+        rows += "<ROW ARQUIVO=\"m" + QByteArray::number(i) + ".exe\" DESCRICAO=\"Or\xC3\xA7" +
+                QByteArray(i % 97, 'a') + " &amp; \xE2\x82\xAC\" VERSAO=\"" +
+                QByteArray::number(i) + "\" ESTADO=\"XX\"/>" + (i % 5 ? "\n" : "<!-- x -->\n");
+    const QByteArray whole = packet(rows);
+    const QByteArray damages[] = {"", "<", "\"", "\xE7", "&", "<!--", "\xC3"};
+    const QString name = QStringLiteral("VERSAO.XML");
+    for (const qsizetype offset : {-3, -2, -1, 0, 1, 2}) {
+        for (const QByteArray& damage : damages) {
+            QByteArray damaged = whole;
+            damaged.insert(boundary + offset, damage);
+            QTemporaryFile file;
+            ASSERT_TRUE(file.open());
+            file.write(damaged);
+            file.seek(0);
+            const Outcome read = outcomeOf([&] { return core::readCatalogueFile(file, name); });
+            const Outcome reference =
+                outcomeOf([&] { return core::readCataloguePacketAsXml(damaged, name); });
+            ASSERT_EQ(read.error.toStdString(), reference.error.toStdString());
+            ASSERT_EQ(read.records.size(), reference.records.size());
+            for (size_t i = 0; i < read.records.size(); ++i)
+                ASSERT_TRUE(sameRecord(read.records[i], reference.records[i]));
+        }
     }
 }
 
