@@ -18,18 +18,20 @@ std::optional<QString> ExecutablesFolder::modulePath(const QString& fileName) co
     const QString whole = QString(m_path + fileName).trimmed();
     const qsizetype slash = whole.lastIndexOf(QLatin1Char('/')) + 1;
     const QString folder = whole.left(slash);
+    const QFileInfo exact(whole);
+    if (folder.isEmpty() || exact.exists())
+        return exact.isFile() ? std::optional(whole) : std::nullopt;
     const QString path = folder + nameIgnoringCase(folder, whole.mid(slash));
     if (!QFileInfo(path).isFile())
         return std::nullopt;
     return path;
 }
 
-// As pathIgnoringCase, with the listing kept. Trimming the whole path only
+// The name of the folder's file that matches name, letter case aside, for a
+// name not found exactly; name itself when none matches. Trimming the whole path only
 // changes the folder when the folder itself has surrounding blanks; such a
 // folder is looked in directly.
 QString ExecutablesFolder::nameIgnoringCase(const QString& folder, const QString& name) const {
-    if (folder.isEmpty() || QFileInfo::exists(folder + name))
-        return name;
     if (folder != m_path)
         return pathIgnoringCase(folder, name).mid(folder.size());
     if (!m_names) {

@@ -15,9 +15,21 @@ std::optional<QString> installedModulePath(const QString& executablesFolder,
 }
 
 double versionNumber(const QString& versionText) {
-    QString digits = versionText;
-    digits.remove(QLatin1Char('.'));
-    return QLocale::c().toDouble(digits);
+    // Version texts are digits and points: read them directly, and leave
+    // anything else to the general number reader.
+    const auto readGenerally = [&versionText] {
+        return QLocale::c().toDouble(QString(versionText).remove(QLatin1Char('.')));
+    };
+    double value = 0;
+    int digits = 0;
+    for (const QChar c : versionText) {
+        if (c == u'.')
+            continue;
+        if (c < u'0' || c > u'9' || ++digits > 15)
+            return readGenerally();
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return digits > 0 ? value : readGenerally();
 }
 
 ModuleComparison compareModule(const CatalogueRecord& record, const QString& executablesFolder,

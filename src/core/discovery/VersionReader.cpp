@@ -2,9 +2,12 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QFileInfo>
 #include <QtEndian>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace core {
@@ -57,35 +60,58 @@ private:
 
 // Reads a file in place; its first bytes, where every header lies, are read
 // once and served from memory.
+// The check reads thousands of programs: plain system calls, the head of
+// the file in one read, keep it cheap.
 class FileImage : public ImageBytes {
 public:
-    explicit FileImage(const QString& path)
-        : m_file(path) {}
+    ~FileImage() override {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
 
-    bool open() {
-        if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    // Only regular files: a pipe or a device could block or never end. The
+    // file is opened without waiting and checked for what it is.
+    bool open(const QString& path) {
+        m_descriptor = ::open(QFile::encodeName(path).constData(),
+                              O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat status {};
+        if (m_descriptor < 0 || ::fstat(m_descriptor, &status) != 0 || !S_ISREG(status.st_mode))
             return false;
-        m_size = static_cast<quint64>(m_file.size());
-        m_head = m_file.read(kHeadSize);
-        return m_head.size() == static_cast<qsizetype>(qMin<quint64>(m_size, kHeadSize));
+        m_size = static_cast<quint64>(status.st_size);
+        m_headSize = static_cast<quint64>(qMin<quint64>(m_size, kHeadSize));
+        return readFully(0, m_head, m_headSize);
     }
     quint64 size() const override { return m_size; }
 
 protected:
     bool readAt(quint64 offset, char* out, quint64 length) override {
-        if (offset + length <= static_cast<quint64>(m_head.size())) {
-            std::memcpy(out, m_head.constData() + offset, length);
+        if (offset + length <= m_headSize) {
+            std::memcpy(out, m_head + offset, length);
             return true;
         }
-        const auto wanted = static_cast<qint64>(length);
-        return m_file.seek(static_cast<qint64>(offset)) && m_file.read(out, wanted) == wanted;
+        return readFully(offset, out, length);
     }
 
 private:
-    static constexpr qint64 kHeadSize = 4096;
-    QFile m_file;
+    bool readFully(quint64 offset, char* out, quint64 length) const {
+        while (length > 0) {
+            const ssize_t count = ::pread(m_descriptor, out, length, static_cast<off_t>(offset));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                return false;
+            out += count;
+            offset += static_cast<quint64>(count);
+            length -= static_cast<quint64>(count);
+        }
+        return true;
+    }
+
+    static constexpr quint64 kHeadSize = 4096;
+    int m_descriptor = -1;
     quint64 m_size = 0;
-    QByteArray m_head;
+    char m_head[kHeadSize];
+    quint64 m_headSize = 0;
 };
 
 quint16 le16(const QByteArray& bytes, qsizetype at) {
@@ -351,19 +377,21 @@ std::optional<FileVersion> readVersion(ImageBytes& bytes) {
 } // namespace
 
 QString FileVersion::text() const {
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(mostSignificant >> 16)
-        .arg(mostSignificant & 0xFFFF)
-        .arg(leastSignificant >> 16)
-        .arg(leastSignificant & 0xFFFF);
+    const quint32 parts[] = {mostSignificant >> 16, mostSignificant & 0xFFFF,
+                             leastSignificant >> 16, leastSignificant & 0xFFFF};
+    QString text;
+    text.reserve(23);
+    for (const quint32 part : parts) {
+        if (!text.isEmpty())
+            text += u'.';
+        text += QString::number(part);
+    }
+    return text;
 }
 
 std::optional<FileVersion> readFileVersion(const QString& path) {
-    // Only regular files: reading a pipe or a device could block or never end.
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    FileImage image(path);
-    if (!image.open())
+    FileImage image;
+    if (!image.open(path))
         return std::nullopt;
     return readVersion(image);
 }
