@@ -18,9 +18,12 @@ std::optional<QString> ExecutablesFolder::modulePath(const QString& fileName) co
     const QString whole = QString(m_path + fileName).trimmed();
     const qsizetype slash = whole.lastIndexOf(QLatin1Char('/')) + 1;
     const QString folder = whole.left(slash);
+    // One look at the exact name answers for nearly every module.
     const QFileInfo exact(whole);
+    if (exact.isFile())
+        return whole;
     if (folder.isEmpty() || exact.exists())
-        return exact.isFile() ? std::optional(whole) : std::nullopt;
+        return std::nullopt;
     const QString path = folder + nameIgnoringCase(folder, whole.mid(slash));
     if (!QFileInfo(path).isFile())
         return std::nullopt;
