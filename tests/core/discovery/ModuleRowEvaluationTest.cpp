@@ -164,6 +164,28 @@ TEST_F(ModuleRowEvaluation, InstalledFileIsFoundWhateverTheCaseOfItsName) {
     EXPECT_EQ(m_status, QStringList{QStringLiteral("Verificando Arquivo: CONTABIL.EXE")});
 }
 
+// One listing of the folder serves every look-up of a check.
+TEST(ExecutablesFolderTest, FindsEachModuleWhateverTheCaseOfItsName) {
+    QTemporaryDir root;
+    const QString folder = root.path() + QLatin1Char('/');
+    for (const char* name : {"CONTABIL.EXE", "folha.exe", "Ajuda.CHM"}) {
+        QFile file(folder + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("pasta.exe")));
+    const core::ExecutablesFolder executables(folder);
+    const std::pair<const char*, std::optional<QString>> cases[] = {
+        {"contabil.exe", folder + QStringLiteral("CONTABIL.EXE")},
+        {"folha.exe ", folder + QStringLiteral("folha.exe")},
+        {"ajuda.chm", folder + QStringLiteral("Ajuda.CHM")},
+        {"FOLHA.EXE", folder + QStringLiteral("folha.exe")},
+        {"pasta.exe", std::nullopt},
+        {"outro.exe", std::nullopt},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(executables.modulePath(QLatin1String(name)), expected) << name;
+}
+
 // A name of the module list becomes a path: one that leads out of the
 // executables folder is refused before any file outside is looked at.
 TEST(ModuleOutsideTheFolder, IsRefused) {
