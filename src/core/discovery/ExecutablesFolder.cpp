@@ -37,6 +37,7 @@ std::optional<QString> ExecutablesFolder::modulePath(const QString& fileName) co
 QString ExecutablesFolder::nameIgnoringCase(const QString& folder, const QString& name) const {
     if (folder != m_path)
         return pathIgnoringCase(folder, name).mid(folder.size());
+    const std::lock_guard lock(m_namesMutex);
     if (!m_names) {
         m_names.emplace();
         const QStringList entries =

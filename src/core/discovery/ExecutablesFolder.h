@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <mutex>
 #include <optional>
 
 namespace core {
@@ -11,7 +12,7 @@ namespace core {
 // name is not there is looked for among the folder's names, which are listed
 // once, at the first such look-up, and kept: a check of thousands of modules
 // costs one listing, not one per module. Keep an object no longer than the
-// folder stays as it was listed.
+// folder stays as it was listed. Look-ups may come from several threads.
 class ExecutablesFolder {
 public:
     // path ends with a separator.
@@ -29,7 +30,9 @@ private:
     QString nameIgnoringCase(const QString& folder, const QString& name) const;
 
     QString m_path;
-    // Each case-folded name of the folder and the first file of that name.
+    // Each case-folded name of the folder and the first file of that name;
+    // the check looks modules up from several threads.
+    mutable std::mutex m_namesMutex;
     mutable std::optional<QHash<QString, QString>> m_names;
 };
 

@@ -1,7 +1,7 @@
 // The update check: fetch the catalogue, compare every module with the
 // installed files, mark those that need the published file, and report.
 
-#include "core/discovery/ModuleRowEvaluation.h"
+#include "core/discovery/ModuleListEvaluation.h"
 #include "core/install/ArchiveExtraction.h"
 #include "core/install/Updater.h"
 #include "core/install/UpdaterFrontEnd.h"
@@ -124,12 +124,20 @@ int Updater::evaluateModuleList() {
     };
     // Nothing is installed while the list is evaluated.
     const ExecutablesFolder executablesFolder(m_options.executablesFolder);
+    ModuleListEvaluation evaluation(m_rows, *m_cdsXML, executablesFolder,
+                                    m_services.config.helpFiles);
     int count = 0;
     for (int i = 0; i < total; ++i) {
         frontEnd.idle();
         frontEnd.setOverallProgress(total, i);
-        if (evaluateModuleRow(m_rows[i], *m_cdsXML, executablesFolder, m_services.config.helpFiles,
-                              showStatus))
+        const ModuleListEvaluation::Outcome& outcome =
+            evaluation.take(i, [&frontEnd] { frontEnd.idle(); });
+        if (outcome.status)
+            showStatus(*outcome.status);
+        if (outcome.error)
+            std::rethrow_exception(outcome.error);
+        m_rows[i] = outcome.row;
+        if (outcome.marked)
             ++count;
         frontEnd.rowChanged(i);
     }

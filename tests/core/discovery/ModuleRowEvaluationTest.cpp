@@ -2,6 +2,7 @@
 
 #include "core/discovery/Catalogue.h"
 #include "core/discovery/ModuleComparison.h"
+#include "core/discovery/ModuleListEvaluation.h"
 #include "core/support/Error.h"
 
 #include <QDir>
@@ -162,6 +163,42 @@ TEST_F(ModuleRowEvaluation, InstalledFileIsFoundWhateverTheCaseOfItsName) {
     EXPECT_FALSE(row.checked);
     EXPECT_EQ(row.localVersion, u"8.1.2.3");
     EXPECT_EQ(m_status, QStringList{QStringLiteral("Verificando Arquivo: CONTABIL.EXE")});
+}
+
+// The rows evaluated on several threads come out as one after the other:
+// same cells, ticks and status texts, in order.
+TEST_F(ModuleRowEvaluation, ListEvaluatedOnSeveralThreadsMatchesOneAfterTheOther) {
+    QList<Published> published;
+    QList<core::ModuleRow> rows;
+    for (int i = 0; i < 300; ++i) {
+        const QString name = QStringLiteral("modulo%1.exe").arg(i);
+        published.append({name, i % 2 ? QStringLiteral("8123") : QStringLiteral("8124"),
+                          QStringLiteral("8.1.2.3")});
+        if (i % 3 == 0)
+            install(i % 6 ? name : name.toUpper(), QStringLiteral("modulo32.exe"));
+        else if (i % 3 == 1)
+            install(name, QDateTime(QDate(2024, 3, 5), QTime(14, i % 20)));
+        rows.append({false, name, QStringLiteral("Módulo"), {}, {}, {}, {}});
+    }
+    const core::Catalogue list = catalogue(published);
+    const core::ExecutablesFolder executables(folder());
+    core::ModuleListEvaluation evaluation(rows, list, executables, kHelpFiles);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        core::ModuleRow expected = rows[i];
+        std::optional<QString> status;
+        const bool marked =
+            core::evaluateModuleRow(expected, list, executables, kHelpFiles,
+                                    [&status](const QString& text) { status = text; });
+        const auto& outcome = evaluation.take(i, {});
+        ASSERT_FALSE(outcome.error);
+        EXPECT_EQ(outcome.marked, marked) << i;
+        EXPECT_EQ(outcome.status, status) << i;
+        EXPECT_EQ(outcome.row.localVersion, expected.localVersion) << i;
+        EXPECT_EQ(outcome.row.webVersion, expected.webVersion) << i;
+        EXPECT_EQ(outcome.row.webSize, expected.webSize) << i;
+        EXPECT_EQ(outcome.row.uploadDate, expected.uploadDate) << i;
+        EXPECT_EQ(outcome.row.checked, expected.checked) << i;
+    }
 }
 
 // One listing of the folder serves every look-up of a check.

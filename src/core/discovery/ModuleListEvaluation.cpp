@@ -1,0 +1,85 @@
+#include "core/discovery/ModuleListEvaluation.h"
+
+#include "core/discovery/ModuleRowEvaluation.h"
+
+#include <chrono>
+
+namespace core {
+namespace {
+
+// Lists this short are evaluated by the first thread alone.
+constexpr qsizetype kRowsPerThread = 64;
+// Reading files gains little beyond a few threads, even on many cores.
+constexpr unsigned kMaxThreads = 4;
+
+unsigned threadCount(qsizetype rows) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto wanted = static_cast<unsigned>(std::max<qsizetype>(1, rows / kRowsPerThread));
+    return std::min({cores, kMaxThreads, wanted});
+}
+
+} // namespace
+
+ModuleListEvaluation::ModuleListEvaluation(const QList<ModuleRow>& rows, const Catalogue& catalogue,
+                                           const ExecutablesFolder& executablesFolder,
+                                           const QStringList& helpFiles)
+    : m_rows(rows)
+    , m_catalogue(catalogue)
+    , m_folder(executablesFolder)
+    , m_helpFiles(helpFiles)
+    , m_outcomes(static_cast<size_t>(rows.size()))
+    , m_ready(static_cast<size_t>(rows.size())) {
+    const unsigned threads = threadCount(rows.size());
+    for (unsigned t = 0; t < threads; ++t)
+        m_threads.emplace_back([this] { evaluateRows(); });
+}
+
+ModuleListEvaluation::~ModuleListEvaluation() {
+    m_stop = true;
+    for (std::thread& thread : m_threads)
+        thread.join();
+}
+
+const ModuleListEvaluation::Outcome&
+ModuleListEvaluation::take(qsizetype i, const std::function<void()>& whileWaiting) {
+    using namespace std::chrono_literals;
+    std::unique_lock lock(m_mutex);
+    while (!m_ready[size_t(i)].load(std::memory_order_acquire)) {
+        if (m_rowDone.wait_for(lock, 20ms) == std::cv_status::timeout && whileWaiting) {
+            lock.unlock();
+            whileWaiting();
+            lock.lock();
+        }
+    }
+    return m_outcomes[size_t(i)];
+}
+
+// Each thread takes the next row not yet taken, so that the rows are done
+// about in order and the caller seldom waits.
+void ModuleListEvaluation::evaluateRows() {
+    for (;;) {
+        const qsizetype i = m_next.fetch_add(1);
+        if (i >= m_rows.size() || m_stop)
+            return;
+        evaluate(i);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ready[size_t(i)].store(true, std::memory_order_release);
+        }
+        m_rowDone.notify_all();
+    }
+}
+
+void ModuleListEvaluation::evaluate(qsizetype i) {
+    Outcome& outcome = m_outcomes[size_t(i)];
+    outcome.row = m_rows[i];
+    try {
+        outcome.marked =
+            evaluateModuleRow(outcome.row, m_catalogue, m_folder, m_helpFiles,
+                              [&outcome](const QString& status) { outcome.status = status; });
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+}
+
+} // namespace core
