@@ -27,6 +27,14 @@ QLatin1StringView fieldName(CatalogueField field) {
     return kFields[static_cast<int>(field)].first;
 }
 
+template <typename Name> std::optional<CatalogueField> fieldNamed(Name name) {
+    for (const auto& [fieldName, field] : kFields) {
+        if (name == fieldName)
+            return field;
+    }
+    return std::nullopt;
+}
+
 int textWidth(CatalogueField field) {
     switch (field) {
     case CatalogueField::Arquivo:
@@ -142,19 +150,11 @@ std::optional<double> parseNumber(QStringView text) {
 } // namespace
 
 std::optional<CatalogueField> catalogueField(QLatin1StringView name) {
-    for (const auto& [fieldName, field] : kFields) {
-        if (name == fieldName)
-            return field;
-    }
-    return std::nullopt;
+    return fieldNamed(name);
 }
 
 std::optional<CatalogueField> catalogueField(QStringView name) {
-    for (const auto& [fieldName, field] : kFields) {
-        if (name == fieldName)
-            return field;
-    }
-    return std::nullopt;
+    return fieldNamed(name);
 }
 
 void assignCatalogueField(CatalogueRecord& record, CatalogueField field, QStringView value,
