@@ -3,6 +3,7 @@
 #include "core/install/MemberPaths.h"
 #include "core/install/ReplacementSet.h"
 #include "core/install/SelfExtractingArchive.h"
+#include "core/install/WriteBehind.h"
 #include "core/support/FileAccess.h"
 #include "platform/Utf8Names.h"
 
@@ -14,6 +15,7 @@
 #include <archive_entry.h>
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 namespace core {
 namespace {
@@ -248,7 +250,9 @@ qint64 checkMembers(ArchiveFile& file, const QString& path) {
 }
 
 // Writes the members beside their places below the target folder, and puts
-// them all in place at the end.
+// them all in place at the end. The checks and the unpacking run on the
+// calling thread, the file system's work behind them on the writing thread:
+// until that is idle, only its jobs touch m_files and m_file.
 class MemberWriter {
 public:
     MemberWriter(const QString& folder, const ExtractionCallbacks& callbacks)
@@ -257,6 +261,27 @@ public:
         m_files.makeFolder(m_root);
         m_realRoot = QFileInfo(m_root).canonicalFilePath();
     }
+
+    void writeAll(ArchiveReader& reader) {
+        try {
+            while (archive_entry* entry = reader.next())
+                write(reader, entry);
+        } catch (...) {
+            // The writing lags behind: a failure there belongs to an earlier
+            // member, so it is the one to tell.
+            m_writing.wait();
+            throw;
+        }
+        m_writing.wait();
+        m_files.commit();
+    }
+
+private:
+    // The writing takes the data in pieces small enough to be still in the
+    // processor's cache, and wakes for a few of them at a time.
+    static constexpr qsizetype kPieceSize = 128 << 10;
+    static constexpr qint64 kBatchSize = 4 * kPieceSize;
+    static constexpr qint64 kMaxQueued = 32 * kPieceSize;
 
     void write(ArchiveReader& reader, archive_entry* entry) {
         const QString relative = checkedMemberPath(entry);
@@ -272,49 +297,79 @@ public:
         }
     }
 
-    void commit() { m_files.commit(); }
-
-private:
     void writeFile(ArchiveReader& reader, archive_entry* entry, const QString& path,
                    const QString& relative) {
-        ReplacementFile& file = m_files.newFile(path);
-        file.setNewFilePermissions(newFilePermissions(entry));
+        const QFileDevice::Permissions permissions = newFilePermissions(entry);
+        m_writing.post([this, path, permissions] {
+            m_file = &m_files.newFile(path);
+            m_file->setNewFilePermissions(permissions);
+        });
         const char* data = nullptr;
         qint64 size = 0;
         qint64 offset = 0;
         qint64 written = 0;
         while (reader.nextBlock(relative, &data, &size, &offset)) {
-            if (offset != written)
-                file.seek(offset);
-            file.write(data, size);
+            addToPiece(data, size, offset);
             written = offset + size;
             if (m_callbacks.progress)
                 m_callbacks.progress(relative, m_done + written, written);
         }
-        file.finish(entryTime(entry));
+        postPiece();
+        m_writing.post([this, time = entryTime(entry)] { m_file->finish(time); });
         m_done += written;
     }
 
-    // Creates folder, refusing to do it through a link that leads outside.
-    void makeFolderInside(const QString& folder, const QString& member) {
-        if (!m_checkedFolders.contains(folder)) {
-            QString existing = folder;
-            while (!QFileInfo::exists(existing))
-                existing = QFileInfo(existing).path();
-            const QString real = QFileInfo(existing).canonicalFilePath();
-            if (real != m_realRoot && !real.startsWith(m_realRoot + QLatin1Char('/')))
-                throw Error(outsideError(member));
-            m_checkedFolders.insert(folder);
+    // Copies a block of the member's data into the piece that goes to the
+    // writing next: the library's block lasts only until the next is read.
+    void addToPiece(const char* data, qint64 size, qint64 offset) {
+        const qint64 pieceEnd = m_pieceStart + qint64(m_piece.size());
+        if (offset != pieceEnd || qint64(m_piece.size()) + size > kPieceSize)
+            postPiece();
+        if (m_piece.empty()) {
+            m_piece = m_writing.buffer();
+            m_piece.reserve(kPieceSize);
+            m_pieceStart = offset;
         }
-        m_files.makeFolder(folder);
+        m_piece.insert(m_piece.end(), data, data + size);
+    }
+
+    void postPiece() {
+        if (m_piece.empty())
+            return;
+        m_writing.post(std::exchange(m_piece, {}),
+                       [this, start = m_pieceStart](const WriteBehind::Buffer& data) {
+                           m_file->seek(start);
+                           m_file->write(data.data(), qint64(data.size()));
+                       });
+    }
+
+    // Has folder created, refusing to do it through a link that leads
+    // outside. Only folders below the target's real one are ever created, so
+    // the check need not wait for the creations queued before.
+    void makeFolderInside(const QString& folder, const QString& member) {
+        if (m_folders.contains(folder))
+            return;
+        QString existing = folder;
+        while (!QFileInfo::exists(existing))
+            existing = QFileInfo(existing).path();
+        const QString real = QFileInfo(existing).canonicalFilePath();
+        if (real != m_realRoot && !real.startsWith(m_realRoot + QLatin1Char('/')))
+            throw Error(outsideError(member));
+        m_folders.insert(folder);
+        m_writing.post([this, folder] { m_files.makeFolder(folder); });
     }
 
     QString m_root;
     QString m_realRoot;
     const ExtractionCallbacks& m_callbacks;
-    ReplacementSet m_files;
-    QSet<QString> m_checkedFolders;
+    QSet<QString> m_folders;
     qint64 m_done = 0;
+    WriteBehind::Buffer m_piece;
+    qint64 m_pieceStart = 0;
+    ReplacementSet m_files;
+    ReplacementFile* m_file = nullptr;
+    // Last, so that its thread stops before the files it works on go.
+    WriteBehind m_writing{kBatchSize, kMaxQueued};
 };
 
 } // namespace
@@ -330,9 +385,7 @@ void extractArchive(const QString& archivePath, const QString& folder,
         callbacks.opened(total);
     MemberWriter writer(folder, callbacks);
     ArchiveReader reader(file, archivePath);
-    while (archive_entry* entry = reader.next())
-        writer.write(reader, entry);
-    writer.commit();
+    writer.writeAll(reader);
 }
 
 bool Descompacta(const QString& diretorio, const QString& arquivoCompactado,

@@ -13,14 +13,14 @@ public:
     using Error::Error;
 };
 
-// What an extraction tells while it runs. Sizes come from the archive's
-// headers; positions count unpacked bytes.
+// What an extraction tells while it runs, on the thread that called it.
+// Sizes come from the archive's headers; positions count unpacked bytes.
 struct ExtractionCallbacks {
     // The headers have been read: the total size of all members.
     std::function<void(qint64 totalSize)> opened;
     // A member starts (the handler InicioExtracaoArquivo): name and size.
     std::function<void(const QString& name, qint64 size)> memberStarted;
-    // Bytes were written (the handler ProgressoExtracao): the position
+    // Bytes were unpacked (the handler ProgressoExtracao): the position
     // reached in the whole archive and within the member.
     std::function<void(const QString& name, qint64 archivePosition, qint64 memberPosition)>
         progress;

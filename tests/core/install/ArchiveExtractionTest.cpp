@@ -439,6 +439,24 @@ TEST_F(FailedExtraction, MemberThatWouldBeWrittenThroughALinkLeadingOutside) {
     expectUnchanged();
 }
 
+// Files are written behind the unpacking: a file that cannot be written is
+// still the failure told when a later member is refused too.
+TEST_F(FailedExtraction, FirstFailureInMemberOrder) {
+    QDir().mkpath(target() + QStringLiteral("/pasta.txt"));
+    QDir().mkpath(path(QStringLiteral("fora")));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("fora")), target() + QStringLiteral("/saida")));
+    writeSevenZip(path(QStringLiteral("a.7z")), {{QStringLiteral("a.txt"), "a novo", {}},
+                                                 {QStringLiteral("pasta.txt"), "texto", {}},
+                                                 {QStringLiteral("saida/x.txt"), "x", {}}});
+    EXPECT_EQ(failure(path(QStringLiteral("a.7z"))),
+              QStringLiteral("Não foi possível substituir o arquivo %1/pasta.txt: é uma pasta")
+                  .arg(target()));
+    EXPECT_TRUE(QDir(path(QStringLiteral("fora"))).isEmpty());
+    QFile::remove(target() + QStringLiteral("/saida"));
+    QDir(target() + QStringLiteral("/pasta.txt")).removeRecursively();
+    expectUnchanged();
+}
+
 // Members whose places clash with a file or folder, after others that were
 // already written: in the last case the last rename fails (a member's folder
 // took the name of an earlier member's file), so files already renamed in
