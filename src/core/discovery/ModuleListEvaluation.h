@@ -57,6 +57,7 @@ private:
     std::vector<std::atomic<bool>> m_ready;
     std::atomic<qsizetype> m_next{0};
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_waiting{0}; // callers asleep in take()
     std::mutex m_mutex;
     std::condition_variable m_rowDone;
     std::vector<std::thread> m_threads;
