@@ -5,6 +5,7 @@
 #include "core/discovery/ModuleRow.h"
 
 #include <QList>
+#include <QLocale>
 #include <QStringList>
 #include <atomic>
 #include <condition_variable>
@@ -53,6 +54,7 @@ private:
     const Catalogue& m_catalogue;
     const ExecutablesFolder& m_folder;
     const QStringList& m_helpFiles;
+    const QLocale m_locale; // the user's, as the rows show their sizes
     std::vector<Outcome> m_outcomes;
     std::vector<std::atomic<bool>> m_ready;
     std::atomic<qsizetype> m_next{0};
