@@ -1,7 +1,7 @@
 #include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "core/discovery/Catalogue.h"
-#include "core/discovery/ModuleRowEvaluation.h"
+#include "core/discovery/ModuleListEvaluation.h"
 #include "core/discovery/VersionProbing.h"
 #include "core/shell/UpdaterConfig.h"
 #include "core/support/FileAccess.h"
@@ -46,11 +46,17 @@ int runCompara(Invocation& invocation) {
         core::UpdaterConfig::load(environment.get().programFolder()).helpFiles;
 
     const core::Catalogue catalogue = core::Catalogue::load(positionals.at(0));
-    for (const core::CatalogueRecord* record : catalogue.checkList(uf)) {
-        core::ModuleRow row{false, record->arquivo, record->descricao, {}, {}, {}, {}};
-        const bool marked = core::evaluateModuleRow(row, catalogue, executablesFolder, helpFiles);
+    QList<core::ModuleRow> rows;
+    for (const core::CatalogueRecord* record : catalogue.checkList(uf))
+        rows.append({false, record->arquivo, record->descricao, {}, {}, {}, {}});
+    core::ModuleListEvaluation evaluation(rows, catalogue, executablesFolder, helpFiles);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const core::ModuleListEvaluation::Outcome& outcome = evaluation.take(i, {});
+        if (outcome.error)
+            std::rethrow_exception(outcome.error);
+        const core::ModuleRow& row = outcome.row;
         const QStringList fields = {row.arquivo, row.webVersion, row.localVersion,
-                                    marked ? QStringLiteral("S") : QStringLiteral("N")};
+                                    outcome.marked ? QStringLiteral("S") : QStringLiteral("N")};
         invocation.out << core::tabSeparatedLine(fields) << '\n';
     }
     return 0;
