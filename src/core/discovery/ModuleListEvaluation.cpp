@@ -1,8 +1,10 @@
 #include "core/discovery/ModuleListEvaluation.h"
 
 #include "core/discovery/ModuleRowEvaluation.h"
+#include "core/support/Error.h"
 
 #include <chrono>
+#include <system_error>
 
 namespace core {
 namespace {
@@ -33,8 +35,15 @@ ModuleListEvaluation::ModuleListEvaluation(const QList<ModuleRow>& rows, const C
     , m_outcomes(static_cast<size_t>(rows.size()))
     , m_ready(static_cast<size_t>(rows.size())) {
     const unsigned threads = threadCount(rows.size());
-    for (unsigned t = 0; t < threads; ++t)
-        m_threads.emplace_back([this] { evaluateRows(); });
+    try {
+        for (unsigned t = 0; t < threads; ++t)
+            m_threads.emplace_back([this] { evaluateRows(); });
+    } catch (const std::system_error&) {
+        // Fewer threads do the same work; none cannot.
+        if (m_threads.empty())
+            throw Error(QStringLiteral("O sistema não permitiu iniciar a verificação dos módulos "
+                                       "(limite de processos ou de memória)."));
+    }
 }
 
 ModuleListEvaluation::~ModuleListEvaluation() {

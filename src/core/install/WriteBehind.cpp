@@ -1,5 +1,7 @@
 #include "core/install/WriteBehind.h"
 
+#include "core/support/Error.h"
+
 namespace core {
 namespace {
 
@@ -13,8 +15,14 @@ qint64 weight(const WriteBehind::Buffer& data) {
 
 WriteBehind::WriteBehind(qint64 batchBytes, qint64 maxQueuedBytes)
     : m_batchBytes(batchBytes)
-    , m_maxQueuedBytes(maxQueuedBytes)
-    , m_thread(&WriteBehind::work, this) {}
+    , m_maxQueuedBytes(maxQueuedBytes) {
+    try {
+        m_thread = std::thread(&WriteBehind::work, this);
+    } catch (const std::system_error&) {
+        throw Error(QStringLiteral("O sistema não permitiu iniciar a gravação dos arquivos "
+                                   "(limite de processos ou de memória)."));
+    }
+}
 
 WriteBehind::~WriteBehind() {
     {
