@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 tool=${1:-$root/build/src/cli/atualizador}
-rounds=${ROUNDS:-3}
+rounds=${ROUNDS:-9}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -26,34 +26,37 @@ du -sh "$work/src"
 (cd "$work/src" && 7z a -t7z -bd "$work/pacote.7z" . >/dev/null)
 ls -l "$work/pacote.7z"
 
-# Best of the rounds for each, the two commands taking turns on warm caches.
-# Each round gives its wall-clock nanoseconds and the processor seconds of all
-# the command's threads: 7z x decodes this archive on one thread, while
-# atualizador writes the files on a second one beside the unpacking.
-best() { sort -n | head -1; }
+# Paired rounds on warm caches, the two commands taking turns: the medians
+# of each one's times and of the rounds' ratios. Each round gives its
+# wall-clock nanoseconds and the processor seconds of all the command's
+# threads: 7z x decodes this archive on one thread, while atualizador writes
+# the files on a second one beside the unpacking.
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 measure() {
     local start
     start=$(date +%s%N)
-    "$@" >/dev/null
-    echo -n "$(($(date +%s%N) - start)) "
-    times >"$work/times"
-    awk 'NR == 2 { split($1, user, /[ms]/); split($2, kernel, /[ms]/)
-        print user[1] * 60 + user[2] + kernel[1] * 60 + kernel[2] }' "$work/times"
+    /usr/bin/time -f "%U %S" -o "$work/tempo" "$@" >/dev/null
+    echo "$(($(date +%s%N) - start)) $(awk '{ print $1 + $2 }' "$work/tempo")"
 }
-reference=()
-ours=()
+walls=() cpus=() ratios=()
 for round in $(seq 1 "$rounds"); do
     rm -rf "$work/a" "$work/b"
-    reference+=("$(measure 7z x -y -bd -o"$work/a" "$work/pacote.7z")")
-    ours+=("$(measure "$tool" descompacta "$work/pacote.7z" "$work/b")")
+    read -r wall7z cpu7z < <(measure 7z x -y -bd -o"$work/a" "$work/pacote.7z")
+    read -r wallours cpuours < <(measure "$tool" descompacta "$work/pacote.7z" "$work/b")
+    walls+=("$wall7z $wallours") cpus+=("$cpu7z $cpuours")
+    ratios+=("$(awk -v a="$wall7z" -v b="$wallours" 'BEGIN { printf "%.2f", b / a }')")
 done
 diff -r "$work/a" "$work/b" >/dev/null && echo "Both unpacked the same files."
-read -r t7z cpu7z < <(printf '%s\n' "${reference[@]}" | best)
-read -r tours cpuours < <(printf '%s\n' "${ours[@]}" | best)
+column() { printf '%s\n' "$@" | cut -d' ' -f"$field"; }
+field=1 t7z=$(column "${walls[@]}" | median) c7z=$(column "${cpus[@]}" | median)
+field=2 tours=$(column "${walls[@]}" | median) cours=$(column "${cpus[@]}" | median)
+ratio=$(printf '%s\n' "${ratios[@]}" | median)
 size=$(du -sm "$work/src" | cut -f1)
-awk -v a="$t7z" -v b="$tours" -v ca="$cpu7z" -v cb="$cpuours" -v mb="$size" 'BEGIN {
-    printf "7z x:                    %6.2f s  (%.0f MB/s)\n", a / 1e9, mb / (a / 1e9)
-    printf "atualizador descompacta: %6.2f s  (%.0f MB/s)\n", b / 1e9, mb / (b / 1e9)
-    printf "processor time in those rounds, all threads: 7z x %.2f s, atualizador %.2f s\n", ca, cb
-    printf "ratio: %.2f (goal: at most 1.05)\n", b / a
+awk -v a="$t7z" -v b="$tours" -v ca="$c7z" -v cb="$cours" -v mb="$size" -v r="$ratio" \
+    -v n="$rounds" -v all="${ratios[*]}" 'BEGIN {
+    printf "medians of %d paired rounds:\n", n
+    printf "7z x:                    %6.2f s  (%.0f MB/s), processor %.2f s\n", a / 1e9, mb / (a / 1e9), ca
+    printf "atualizador descompacta: %6.2f s  (%.0f MB/s), processor %.2f s (all threads)\n", b / 1e9, mb / (b / 1e9), cb
+    printf "rounds: %s\n", all
+    printf "ratio: %.2f (goal: at most 1.05)\n", r
 }'
