@@ -31,7 +31,7 @@ struct CatalogueRecord {
     bool isVersionNumbered() const { return versao > 0; }
     bool hasUploadTime() const {
         return dataHoraUpload.isValid() &&
-               dataHoraUpload != QDateTime(kZeroDate, QTime(0, 0), Qt::UTC);
+               (dataHoraUpload.date() != kZeroDate || dataHoraUpload.time() != QTime(0, 0));
     }
 };
 
