@@ -1,5 +1,6 @@
 #include "core/discovery/CatalogueFields.h"
 
+#include "core/discovery/CataloguePacketLimits.h"
 #include "core/support/Error.h"
 #include "core/support/FileNames.h"
 
@@ -27,7 +28,8 @@ QLatin1StringView fieldName(CatalogueField field) {
     return kFields[static_cast<int>(field)].first;
 }
 
-template <typename Name> std::optional<CatalogueField> fieldNamed(Name name) {
+template <typename Name>
+std::optional<CatalogueField> fieldNamed(Name name) {
     for (const auto& [fieldName, field] : kFields) {
         if (name == fieldName)
             return field;
@@ -214,6 +216,13 @@ void assignCatalogueField(CatalogueRecord& record, CatalogueField field, QString
         break;
     }
     }
+}
+
+void requireRoomForRecord(qsizetype count, const QString& prefix) {
+    if (count >= kMaxRecords)
+        throw Error(prefix +
+                    QStringLiteral("o arquivo passa de %1 registros.")
+                        .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(kMaxRecords)));
 }
 
 } // namespace core

@@ -34,4 +34,8 @@ std::optional<CatalogueField> catalogueField(QStringView name);
 void assignCatalogueField(CatalogueRecord& record, CatalogueField field, QStringView value,
                           qsizetype row, const QString& prefix);
 
+// Throws Error, starting with prefix, when a packet that already gave count
+// records is to give one more than kMaxRecords allows.
+void requireRoomForRecord(qsizetype count, const QString& prefix);
+
 } // namespace core

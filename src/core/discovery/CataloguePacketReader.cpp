@@ -239,6 +239,7 @@ private:
     }
 
     void readRow() {
+        requireRoomForRecord(qsizetype(m_records.size()), m_prefix);
         CatalogueRecord record;
         const qsizetype row = static_cast<qsizetype>(m_records.size()) + 1;
         for (const QXmlStreamAttribute& attribute : m_xml.attributes()) {

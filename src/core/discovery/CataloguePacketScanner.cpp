@@ -330,6 +330,7 @@ private:
     }
 
     void addRecord() {
+        requireRoomForRecord(qsizetype(m_records.size()), m_prefix);
         CatalogueRecord record;
         const qsizetype row = qsizetype(m_records.size()) + 1;
         for (const Attribute& attribute : m_attributes)

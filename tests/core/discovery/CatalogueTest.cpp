@@ -215,6 +215,20 @@ TEST(CatalogueTest, ATagOfMoreThan4096CharactersIsRefused) {
     EXPECT_THROW(Catalogue::fromPacket(packet(rowOfLength(4097) + rowOfLength(10))), core::Error);
 }
 
+// Empty rows of a few bytes would make millions of records of a file within
+// the size limit.
+TEST(CatalogueTest, MoreRecordsThanACatalogueHoldsAreRefused) {
+    const QByteArray rows = QByteArray("<ROW/>").repeated(500000);
+    EXPECT_EQ(Catalogue::fromPacket(packet(rows)).records().size(), 500000u);
+    try {
+        Catalogue::fromPacket(packet(rows + "<ROW/>"));
+        FAIL() << "no error";
+    } catch (const core::Error& error) {
+        EXPECT_TRUE(error.message().endsWith(QStringLiteral("passa de 500.000 registros.")))
+            << error.message().toStdString();
+    }
+}
+
 TEST(CatalogueTest, ThePacketsOwnNestingIsRead) {
     // A nested dataset in the metadata, eight levels in the rows: read, the
     // unknown elements skipped.
