@@ -63,36 +63,36 @@ PacketHead packetHead(QByteArrayView head, const QString& prefix) {
     throw Error(prefix + QStringLiteral("a codificação \"%1\" não é suportada.").arg(encoding));
 }
 
-// Whether the rest of the device is valid UTF-8, read piece by piece; a
-// piece ends before a character that may go on in the next one.
-bool isValidUtf8(QIODevice& device, const QString& prefix) {
-    constexpr qint64 kPieceSize = 1 << 20;
-    QByteArray piece;
-    while (!device.atEnd()) {
-        const QByteArray read = device.read(kPieceSize);
-        if (read.isEmpty() && device.atEnd())
-            break;
-        if (read.isEmpty())
-            throw Error(prefix + device.errorString());
-        piece += read;
-        qsizetype cut = piece.size();
-        for (int back = 0; back < 4 && cut > 0; ++back) {
-            const bool continuation = (static_cast<unsigned char>(piece[cut - 1]) & 0xC0) == 0x80;
-            --cut;
-            if (!continuation)
-                break;
+void seekTo(QIODevice& device, qint64 pos, const QString& prefix) {
+    if (!device.seek(pos))
+        throw Error(prefix + device.errorString());
+}
+
+// Scans a file that may be UTF-8 as UTF-8, checking the bytes as they are
+// read, so that the file is read once when it is; when it turns out not to
+// be (what was scanned, records or error, is then void), scans it again as
+// Windows-1252.
+std::optional<std::vector<CatalogueRecord>> scanUtf8OrAnsiFile(QIODevice& file, qint64 start,
+                                                               const QString& prefix) {
+    {
+        CataloguePacketWindow window(file, prefix, true);
+        try {
+            auto records = scanCataloguePacket(window, PacketBytes::Utf8, prefix);
+            if (window.isUtf8ToTheEnd())
+                return records;
+        } catch (const Error&) {
+            if (window.isUtf8ToTheEnd())
+                throw;
         }
-        if (!QByteArrayView(piece).first(cut).isValidUtf8())
-            return false;
-        piece.remove(0, cut);
     }
-    return QByteArrayView(piece).isValidUtf8();
+    seekTo(file, start, prefix);
+    CataloguePacketWindow window(file, prefix);
+    return scanCataloguePacket(window, PacketBytes::Ansi, prefix);
 }
 
 // The whole device, from its start.
 QByteArray readWhole(QIODevice& device, const QString& prefix) {
-    if (!device.seek(0))
-        throw Error(prefix + device.errorString());
+    seekTo(device, 0, prefix);
     QByteArray whole = device.readAll();
     if (!device.atEnd())
         throw Error(prefix + device.errorString());
@@ -286,14 +286,15 @@ std::vector<CatalogueRecord> readCatalogueFile(QIODevice& file, const QString& f
     const QString prefix = errorPrefix(fileName);
     const PacketHead head = packetHead(file.peek(kHeadLength), prefix);
     if (head.encoding != PacketHead::Utf16) {
-        if (!file.seek(head.bomSize))
-            throw Error(prefix + file.errorString());
-        const bool utf8 = head.encoding == PacketHead::Utf8OrAnsi && isValidUtf8(file, prefix);
-        if (!file.seek(head.bomSize))
-            throw Error(prefix + file.errorString());
-        CataloguePacketWindow window(file, prefix);
-        if (auto records =
-                scanCataloguePacket(window, utf8 ? PacketBytes::Utf8 : PacketBytes::Ansi, prefix))
+        seekTo(file, head.bomSize, prefix);
+        std::optional<std::vector<CatalogueRecord>> records;
+        if (head.encoding == PacketHead::Utf8OrAnsi) {
+            records = scanUtf8OrAnsiFile(file, head.bomSize, prefix);
+        } else {
+            CataloguePacketWindow window(file, prefix);
+            records = scanCataloguePacket(window, PacketBytes::Ansi, prefix);
+        }
+        if (records)
             return std::move(*records);
     }
     return readCataloguePacketAsXml(readWhole(file, prefix), fileName);

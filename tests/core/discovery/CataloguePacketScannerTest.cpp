@@ -205,23 +205,32 @@ TEST(CataloguePacketScannerTest, ReadsAFileAcrossItsPiecesAsTheWholePacket) {
     const QByteArray whole = packet(rows);
     const QByteArray damages[] = {"", "<", "\"", "\xE7", "&", "<!--", "\xC3"};
     const QString name = QStringLiteral("VERSAO.XML");
+    const auto expectSameFromFile = [&name](const QByteArray& packet) {
+        QTemporaryFile file;
+        ASSERT_TRUE(file.open());
+        file.write(packet);
+        file.seek(0);
+        const Outcome read = outcomeOf([&] { return core::readCatalogueFile(file, name); });
+        const Outcome reference =
+            outcomeOf([&] { return core::readCataloguePacketAsXml(packet, name); });
+        ASSERT_EQ(read.error.toStdString(), reference.error.toStdString());
+        ASSERT_EQ(read.records.size(), reference.records.size());
+        for (size_t i = 0; i < read.records.size(); ++i)
+            ASSERT_TRUE(sameRecord(read.records[i], reference.records[i]));
+    };
     for (const qsizetype offset : {-3, -2, -1, 0, 1, 2}) {
         for (const QByteArray& damage : damages) {
             QByteArray damaged = whole;
-            damaged.insert(boundary + offset, damage);
-            QTemporaryFile file;
-            ASSERT_TRUE(file.open());
-            file.write(damaged);
-            file.seek(0);
-            const Outcome read = outcomeOf([&] { return core::readCatalogueFile(file, name); });
-            const Outcome reference =
-                outcomeOf([&] { return core::readCataloguePacketAsXml(damaged, name); });
-            ASSERT_EQ(read.error.toStdString(), reference.error.toStdString());
-            ASSERT_EQ(read.records.size(), reference.records.size());
-            for (size_t i = 0; i < read.records.size(); ++i)
-                ASSERT_TRUE(sameRecord(read.records[i], reference.records[i]));
+            expectSameFromFile(damaged.insert(boundary + offset, damage));
         }
     }
+    // A bad value in the first piece, in UTF-8, and a Windows-1252 byte a
+    // piece later: the whole file is Windows-1252, and so is the value the
+    // error quotes.
+    QByteArray mixed = whole;
+    mixed.insert(mixed.indexOf("<ROW ", boundary + 100), "<!-- \xE7 -->");
+    mixed.insert(mixed.indexOf("<ROW "), "<ROW ARQUIVO=\"a.exe\" VERSAO=\"Or\xC3\xA7\"/>");
+    expectSameFromFile(mixed);
 }
 
 } // namespace
