@@ -24,16 +24,20 @@ std::optional<QString> ExecutablesFolder::modulePath(const QString& fileName) co
         return whole;
     if (folder.isEmpty() || exact.exists())
         return std::nullopt;
-    const QString path = folder + nameIgnoringCase(folder, whole.mid(slash));
+    const QString name = whole.mid(slash);
+    const QString found = nameIgnoringCase(folder, name);
+    if (found == name)
+        return std::nullopt;
+    const QString path = folder + found;
     if (!QFileInfo(path).isFile())
         return std::nullopt;
     return path;
 }
 
 // The name of the folder's file that matches name, letter case aside, for a
-// name not found exactly; name itself when none matches. Trimming the whole path only
-// changes the folder when the folder itself has surrounding blanks; such a
-// folder is looked in directly.
+// name not found exactly; name itself when none matches. Trimming the whole
+// path only changes the folder when the folder itself has surrounding
+// blanks; such a folder is looked in directly.
 QString ExecutablesFolder::nameIgnoringCase(const QString& folder, const QString& name) const {
     if (folder != m_path)
         return pathIgnoringCase(folder, name).mid(folder.size());
