@@ -1,0 +1,81 @@
+#include "core/schedule/TCONFDB.h"
+
+#include "core/shell/IniFile.h"
+#include "core/shell/InstallationPaths.h"
+#include "core/support/TextPositions.h"
+
+namespace core {
+namespace {
+
+const QString kSection = QStringLiteral("COFIG");
+const QString kDaysKey = QStringLiteral("Download_Semana");
+const QString kSlotsKey = QStringLiteral("Download_Hora");
+
+// Pieces at every ";" and at the end of the text; the empty text after a
+// final ";" is no piece.
+QStringList pieces(const QString& value) {
+    QStringList result = value.split(QLatin1Char(';'));
+    if (result.last().isEmpty())
+        result.removeLast();
+    return result;
+}
+
+template <size_t N>
+void flagPieces(std::array<TAgenda::Row, N>& rows, const QStringList& found) {
+    for (const QString& piece : found) {
+        for (TAgenda::Row& row : rows) {
+            if (row.text == piece) {
+                row.flag = QStringLiteral("S");
+                break;
+            }
+        }
+    }
+}
+
+template <size_t N>
+QString scheduledTexts(const std::array<TAgenda::Row, N>& rows) {
+    QString text;
+    for (const TAgenda::Row& row : rows) {
+        if (row.scheduled())
+            text += row.text + QLatin1Char(';');
+    }
+    return text;
+}
+
+} // namespace
+
+TCONFDB::TCONFDB(const InstallationPaths& paths)
+    : m_paths(paths) {
+    carregaConf();
+}
+
+void TCONFDB::carregaConf() {
+    const IniFile ini(m_paths.veltIniPath());
+    loadStoredSchedule(m_agenda, ini.readString(kSection, kDaysKey),
+                       ini.readString(kSection, kSlotsKey));
+}
+
+void loadStoredSchedule(TAgenda& agenda, const QString& days, const QString& slotsValue) {
+    agenda.reset();
+    // Day codes are compared in upper case and without surrounding blanks;
+    // slots exactly as written.
+    if (!days.trimmed().isEmpty())
+        flagPieces(agenda.Semana, pieces(asciiUpper(days).trimmed()));
+    if (!slotsValue.trimmed().isEmpty())
+        flagPieces(agenda.Hora, pieces(slotsValue));
+}
+
+QString storedDays(const TAgenda& agenda) {
+    return scheduledTexts(agenda.Semana);
+}
+
+QString storedSlots(const TAgenda& agenda) {
+    return scheduledTexts(agenda.Hora);
+}
+
+void GravaAgenda(const TAgenda& agenda, const InstallationPaths& paths) {
+    IniFile ini(paths.veltIniPath());
+    ini.writeStrings(kSection, {{kDaysKey, storedDays(agenda)}, {kSlotsKey, storedSlots(agenda)}});
+}
+
+} // namespace core
