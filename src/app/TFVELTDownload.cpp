@@ -7,13 +7,18 @@
 #include "app/MessageBoxes.h"
 #include "app/ModuleList.h"
 #include "app/RadioGroup.h"
+#include "app/ScheduleLists.h"
 #include "app/TrayController.h"
 #include "core/discovery/DownloadServerSelection.h"
 #include "core/discovery/ModuleRow.h"
 #include "core/discovery/VersionProbing.h"
 #include "core/install/Updater.h"
 #include "core/repository/RepositoryModule.h"
+#include "core/schedule/Clock.h"
+#include "core/schedule/MinuteTicker.h"
 #include "core/schedule/ScheduleInstallation.h"
+#include "core/schedule/ScheduleTick.h"
+#include "core/schedule/TCONFDB.h"
 #include "core/shell/DownloadSettings.h"
 #include "core/shell/FolderChoice.h"
 #include "core/shell/InstallationPaths.h"
@@ -63,14 +68,17 @@ core::UpdaterConfig loadUpdaterConfig(const QString& programFolder) {
 } // namespace
 
 TFVELTDownload::TFVELTDownload(const platform::Environment& environment,
-                               platform::RegistryStore& registry, QWidget* parent)
+                               platform::RegistryStore& registry, const core::Clock* clock,
+                               QWidget* parent)
     : QWidget(parent)
     , m_environment(environment)
     , m_registry(registry)
     , m_paths(std::make_unique<core::InstallationPaths>(environment))
     , m_config(loadUpdaterConfig(environment.programFolder()))
     , m_tray(new TrayController(this))
-    , m_timerAg(new QTimer(this)) {
+    , m_systemClock(clock ? nullptr : core::createSystemClock())
+    , m_timerAg(new core::MinuteTicker(clock ? *clock : *m_systemClock, QStringLiteral("TimerAg"),
+                                       this)) {
     m_ui.setupUi(this);
     setUpdaterConfig(m_config);
     m_frontEnd = std::make_unique<MainWindowFrontEnd>(*this, m_ui, m_config);
@@ -86,8 +94,6 @@ TFVELTDownload::TFVELTDownload(const platform::Environment& environment,
     // No server is selected until the show step loads one: a scheduled run
     // before the first showing uses the secondary server.
     m_ui.cboServer->setCurrentIndex(-1);
-    m_timerAg->setObjectName(QStringLiteral("TimerAg"));
-    m_timerAg->setInterval(60000);
     m_shownSettings = settingsFromControls();
     m_shownSettings.unreadKeys = core::DownloadSettings::savedKeys();
     connectControls();
@@ -119,16 +125,23 @@ void TFVELTDownload::connectControls() {
             reportingErrors([this] { Abrir1Click(); }));
     connect(m_tray, &TrayController::finishRequested, this,
             reportingErrors([this] { Finalizar1Click(); }));
+    connect(m_timerAg, &core::MinuteTicker::minuteReached, this,
+            reportingErrors([this](const QDateTime& minute) { TimerAgTimer(minute); }));
+    ScheduleLists::toggleOnEnter(m_ui.lvSemana);
+    ScheduleLists::toggleOnEnter(m_ui.lvHora);
 }
 
 // Creation step. An error ends it: the steps after the failing one are skipped.
 void TFVELTDownload::FormCreate() {
     installTrataExcecao();
     try {
+        if (!m_schedule)
+            m_schedule = std::make_unique<core::TCONFDB>(*m_paths);
         loadProxyFile();
         m_ui.PageControl1->setCurrentWidget(m_ui.Atualizacao);
         detectSchedule();
         btnLimpaMsgClick();
+        ScheduleLists::show(m_schedule->AgendaDownload(), m_ui.lvSemana, m_ui.lvHora);
         HabilitaTela(true);
         recoverInterruptedRun();
 
@@ -186,6 +199,7 @@ void TFVELTDownload::showEvent(QShowEvent* event) {
 // and the module list before any check. The controls change only once all
 // settings and folders are known, so that a failure leaves none half set.
 void TFVELTDownload::FormShow() {
+    m_shown = true;
     m_ui.lblVrs->setTitle(QStringLiteral("Versão: ") + core::VersaoPrograma(m_environment) +
                           QStringLiteral(" [*.zip]"));
     const core::DownloadSettings settings = core::DownloadSettings::load(programFolder(), *m_paths);
@@ -261,29 +275,74 @@ bool TFVELTDownload::FormCloseQuery() {
     return MessageBoxes::confirm(this, kInUseQuestion);
 }
 
-// Close step: in tray mode the window only hides; the settings are saved in
-// every case.
+// Close step: in tray mode the window only hides, and the schedule of the
+// last opening reaches VELT.INI; the ticks of this opening are taken into
+// memory and the settings saved in every case.
 void TFVELTDownload::FormClose(bool& cancel) {
     if (m_trayMode) {
         cancel = true;
         hide();
         QCoreApplication::processEvents();
         SetMensagem_e_Balloon(kMinimizedNotice, false);
+        GravaAgenda();
+        if (m_schedule)
+            m_schedule->carregaConf();
     }
+    if (m_schedule)
+        ScheduleLists::take(m_schedule->AgendaDownload(), m_ui.lvSemana, m_ui.lvHora);
     saveSettings();
 }
 
-// Destruction step: the log file of a non-blank history.
+// Destruction step: the schedule to VELT.INI and the log file of a non-blank
+// history. A VELT.INI that cannot be written is reported, and the log is
+// still written: it holds what happened in this run.
 void TFVELTDownload::FormDestroy() {
     if (m_destroyed)
         return;
     m_destroyed = true;
+    try {
+        GravaAgenda();
+    } catch (const std::exception& error) {
+        ApplicationErrorHandler::report(error);
+    }
     try {
         m_history.writeLog(m_paths->LocalizaIni(QLatin1String(core::InstallationPaths::kVeltIni)),
                            QDateTime::currentDateTime());
     } catch (const std::exception& error) {
         ApplicationErrorHandler::report(error);
     }
+}
+
+void TFVELTDownload::GravaAgenda() {
+    if (m_schedule)
+        core::GravaAgenda(m_schedule->AgendaDownload(), *m_paths);
+}
+
+// The scheduler's minute: an unattended check when the day and the slot are
+// scheduled, a cancellation in the history when the updater is still busy.
+void TFVELTDownload::TimerAgTimer(const QDateTime& minute) {
+    if (!m_schedule)
+        return;
+    switch (core::scheduledAction(m_schedule->AgendaDownload(), minute, m_emUso)) {
+    case core::TickAction::Nothing:
+        return;
+    case core::TickAction::Cancel:
+        SetMensagem(core::MessageHistory::separator(), true);
+        SetMensagem_e_Balloon(core::cancelledScheduleMessage(minute), true);
+        SetMensagem(core::MessageHistory::separator(), true);
+        return;
+    case core::TickAction::Run:
+        ensureLogFolder();
+        runBusy(&core::Updater::VerificaAtualizacao, true);
+        return;
+    }
+}
+
+void TFVELTDownload::ensureLogFolder() const {
+    const QString base = m_paths->LocalizaIni(QLatin1String(core::InstallationPaths::kVeltIni));
+    const QString folder = core::PastaLog(base);
+    if (!QFileInfo(folder).isDir())
+        QDir().mkpath(folder);
 }
 
 void TFVELTDownload::saveSettings() const {
@@ -408,7 +467,11 @@ void TFVELTDownload::BTNDOWNLOADClick() {
 void TFVELTDownload::runBusy(void (core::Updater::*work)(bool), bool Automatico) {
     HabilitaTela(false);
     try {
-        m_updater->setOptions(updateOptions());
+        // A window never shown (tray mode since the logon) has not loaded the
+        // settings into its controls: the scheduled run reads the files.
+        m_updater->setOptions(
+            m_shown ? updateOptions()
+                    : core::UpdateOptions::fromSettings(m_environment, *m_paths, m_config));
         (m_updater.get()->*work)(Automatico);
     } catch (...) {
         HabilitaTela(true);

@@ -9,11 +9,14 @@
 #include <QStringList>
 #include <QWidget>
 
-class QTimer;
+class QDateTime;
 class QTreeWidgetItem;
 
 namespace core {
+class Clock;
 class InstallationPaths;
+class MinuteTicker;
+class TCONFDB;
 class RepositoryModule;
 class Updater;
 struct UpdateOptions;
@@ -36,8 +39,10 @@ class TrayController;
 class TFVELTDownload : public QWidget {
     Q_OBJECT
 public:
+    // The scheduler reads the time from clock, the system's when none is
+    // given (tests set the day and the minute).
     TFVELTDownload(const platform::Environment& environment, platform::RegistryStore& registry,
-                   QWidget* parent = nullptr);
+                   const core::Clock* clock = nullptr, QWidget* parent = nullptr);
     ~TFVELTDownload() override;
 
     // The busy (false) and idle (true) switch of every long operation.
@@ -77,6 +82,9 @@ private:
     void FormClose(bool& cancel);
 
     void connectControls();
+    void TimerAgTimer(const QDateTime& minute);
+    void ensureLogFolder() const;
+    void GravaAgenda();
     void detectSchedule();
     void applyFolderChoice(int index);
     void loadProxyFile();
@@ -112,7 +120,9 @@ private:
     std::unique_ptr<platform::Network> m_network;
     std::unique_ptr<core::Updater> m_updater;
     TrayController* m_tray;
-    QTimer* m_timerAg;
+    std::unique_ptr<core::Clock> m_systemClock;
+    core::MinuteTicker* m_timerAg;
+    std::unique_ptr<core::TCONFDB> m_schedule;
     core::MessageHistory m_history;
     core::DownloadServerAddress m_currentServer;
     // The settings as the controls showed them after they were read, with
@@ -122,6 +132,7 @@ private:
     core::ProxyFile m_shownProxy = core::ProxyFile::unreadable();
     bool m_emUso = false;
     bool m_trayMode = false;
+    bool m_shown = false;
     bool m_waitCursor = false;
     bool m_destroyed = false;
 };

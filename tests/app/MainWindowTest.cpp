@@ -178,9 +178,7 @@ private Q_SLOTS:
                  QStringLiteral("MÓDULOS DO SISTEMA"));
         QVERIFY(installation.control<QLabel>("pAguarde")->isHidden());
         QVERIFY(installation.control<QLabel>("lblBaixando")->isHidden());
-        auto* timer = installation.control<QTimer>("TimerAg");
-        QCOMPARE(timer->interval(), 60000);
-        QVERIFY(!timer->isActive());
+        QVERIFY(!installation.control<QTimer>("TimerAg")->isActive());
         // No schedule installed: only "&Instalar Agendamento" is offered.
         QVERIFY(!installation.control<QPushButton>("btnInstalar")->isHidden());
         QVERIFY(installation.control<QPushButton>("btnDesinstalar")->isHidden());
@@ -351,6 +349,43 @@ private Q_SLOTS:
                  QStringLiteral("Atualizador minimizado na bandeja do sistema."));
         QVERIFY(window.history().lines().isEmpty());
         QVERIFY(QFile::exists(installation.file("downloadftp.ini")));
+    }
+
+    // Ticks take effect at the next close and reach VELT.INI when the program
+    // ends; in tray mode a close writes the record of the previous opening.
+    void theScheduleListsFollowTheRecord() {
+        Installation installation;
+        const QString veltIni = installation.file("VELT.INI");
+        installation.env.writeAnsiFile(veltIni, QStringLiteral("[COFIG]\nDownload_Semana=seg;"
+                                                               "\nDownload_Hora=08:00;8:30;\n"));
+        installation.registry->setValue(RegistryHive::LocalMachine, kRunKey,
+                                        QStringLiteral("Download_VELT8"),
+                                        QStringLiteral("/opt/download"));
+        TFVELTDownload& window = installation.open();
+        auto* days = installation.control<QListWidget>("lvSemana");
+        auto* times = installation.control<QListWidget>("lvHora");
+        QCOMPARE(days->item(1)->checkState(), Qt::Checked);
+        QCOMPARE(times->item(16)->checkState(), Qt::Checked);
+        QCOMPARE(times->item(17)->checkState(), Qt::Unchecked);
+
+        QTest::keyClick(times, Qt::Key_Return); // nothing selected: nothing changes
+        days->setCurrentRow(5);
+        QTest::keyClick(days, Qt::Key_Return);
+        QCOMPARE(days->item(5)->checkState(), Qt::Checked);
+        times->item(16)->setCheckState(Qt::Unchecked);
+        times->item(47)->setCheckState(Qt::Checked);
+
+        window.show();
+        QVERIFY(!window.close()); // tray mode: the earlier record is written
+        QVERIFY(fileText(veltIni).contains("Download_Semana=SEG;\r\nDownload_Hora=08:00;\r\n"));
+        window.show();
+        QVERIFY(!window.close()); // the ticks of the first opening
+        QVERIFY(fileText(veltIni).contains("Download_Semana=SEG;SEX;\r\nDownload_Hora=23:30;\r\n"));
+        days->item(1)->setCheckState(Qt::Unchecked);
+        window.show();
+        window.close();
+        installation.window.reset(); // the end of the program writes the rest
+        QVERIFY(fileText(veltIni).contains("Download_Semana=SEX;\r\n"));
     }
 
     void serviceScheduleClosesWithoutAskingWhileBusy() {

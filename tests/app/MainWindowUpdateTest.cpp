@@ -5,6 +5,10 @@
 #include "app/TFVELTDownload.h"
 #include "core/discovery/VersionProbing.h"
 #include "core/install/RunJournal.h"
+#include "core/schedule/Clock.h"
+#include "core/schedule/MinuteTicker.h"
+#include "core/shell/IniFile.h"
+#include "core/shell/MessageHistory.h"
 #include "platform/Environment.h"
 #include "platform/RegistryStore.h"
 #include "support/ChannelFolder.h"
@@ -64,6 +68,12 @@ struct Installation {
     platform::OverriddenEnvironment environment{base};
     std::unique_ptr<platform::RegistryStore> registry;
     std::unique_ptr<app::TFVELTDownload> window;
+};
+
+class FixedClock : public core::Clock {
+public:
+    QDateTime now() const override { return time; }
+    QDateTime time;
 };
 
 QStringList texts(const QList<BoxRequest>& boxes) {
@@ -126,6 +136,55 @@ private Q_SLOTS:
         installation.control<QPushButton>("BTNVERIFICA")->click();
         QVERIFY2(ticks >= 30, qPrintable(QString::number(ticks)));
         QCOMPARE(texts(MessageBoxes::takeRecorded()).last(), QStringLiteral("Fim da Atualização!"));
+    }
+
+    // Installed as an application, the updater waits hidden in the tray and
+    // updates at the scheduled minute, without a question or a message box.
+    void aScheduledMinuteUpdatesInTrayMode() {
+        Installation installation;
+        core::IniFile(installation.programFolder + QStringLiteral("VELT.INI"))
+            .writeStrings(QStringLiteral("COFIG"),
+                          {{QStringLiteral("Download_Semana"), QStringLiteral("SEG;")},
+                           {QStringLiteral("Download_Hora"), QStringLiteral("08:00;08:30;")}});
+        installation.registry->setValue(
+            platform::RegistryHive::LocalMachine,
+            QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"),
+            QStringLiteral("Download_VELT8"), installation.environment.programFilePath());
+        const QDate monday(2026, 12, 14);
+        FixedClock clock;
+        clock.time = QDateTime(monday, QTime(7, 58, 30));
+        app::TFVELTDownload window(installation.environment, *installation.registry, &clock);
+        QVERIFY(window.startsHidden());
+        auto* ticker = window.findChild<core::MinuteTicker*>();
+        const auto at = [&](const QTime& time) {
+            clock.time = QDateTime(monday, time);
+            ticker->checkClock();
+        };
+
+        const QString before = installation.version("contabil.exe");
+        QVERIFY(before != QStringLiteral("8.4.12.3"));
+        at(QTime(7, 59, 0, 200));
+        QCOMPARE(installation.version("contabil.exe"), before);
+        at(QTime(8, 0, 0, 200));
+        QCOMPARE(installation.version("contabil.exe"), QStringLiteral("8.4.12.3"));
+        QCOMPARE(installation.version("patrimonio.exe"), QStringLiteral("8.2.5.4"));
+        QVERIFY(MessageBoxes::takeRecorded().isEmpty());
+        QVERIFY(!window.EmUso());
+        const QStringList afterRun = window.history().lines();
+        QVERIFY(afterRun.contains(QStringLiteral("Fim da Atualização!")));
+        at(QTime(8, 1, 0, 200));
+        QCOMPARE(window.history().lines(), afterRun);
+
+        // Still busy at the next slot: the slot is cancelled, not queued.
+        window.HabilitaTela(false);
+        at(QTime(8, 30, 0, 200));
+        QCOMPARE(window.history().lines().mid(afterRun.size()),
+                 QStringList({core::MessageHistory::separator(),
+                              QStringLiteral("Atualizador de Sistemas do VELT em uso!"),
+                              QStringLiteral("O agendamento do atualizador na data 14/12/2026 as "
+                                             "08:30 foi cancelado."),
+                              core::MessageHistory::separator()}));
+        window.HabilitaTela(true);
     }
 
     void anInterruptedRunIsUndoneWhenTheWindowStarts() {

@@ -45,9 +45,9 @@ QString writeCatalogue(const testing_support::TestEnvironment& env, const QByteA
 }
 
 // The subcommands, each with a help line and an example.
-const char* const kCommands[] = {"catalogo",    "traduz-erro", "descompacta", "caminho",
-                                 "ini",         "versao",      "data",        "compara",
-                                 "repositorio", "baixar",      "baixar-ftp",  "verificar"};
+const char* const kCommands[] = {
+    "catalogo", "traduz-erro", "descompacta", "caminho",    "ini",       "versao", "data",
+    "compara",  "repositorio", "baixar",      "baixar-ftp", "verificar", "agenda"};
 
 TEST(FoundationCommandsTest, CatalogoPrintsTheModuleListLines) {
     testing_support::TestEnvironment env;
@@ -122,6 +122,22 @@ TEST(FoundationCommandsTest, CatalogoKeepsEachRecordOnOneLineOfItsColumns) {
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(result.out, QStringLiteral("a.exe\tFolha\\tX\\nb.exe\\r\\\\n\\x85\t0\t8\\x7F\t"
                                          "30/12/1899 00:00\t0,00Kb\t30/12/1899\tXX\n"));
+}
+
+TEST(FoundationCommandsTest, AgendaPrintsTheScheduleAsItIsLoaded) {
+    testing_support::TestEnvironment env;
+    const QStringList programFolder = {QStringLiteral("--pasta-programa"), env.programFolder()};
+    env.writeAnsiFile(env.programFolder() + QStringLiteral("VELT.INI"),
+                      QStringLiteral("[COFIG]\nDownload_Semana=sex;seg;XYZ\n"
+                                     "Download_Hora=12:30;8:00;08:00\n"));
+    auto result = runAtualizador(QStringList{QStringLiteral("agenda")} + programFolder);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, QStringLiteral("SEG;SEX;\n08:00;12:30;\n"));
+
+    QFile::remove(env.programFolder() + QStringLiteral("VELT.INI"));
+    result = runAtualizador(QStringList{QStringLiteral("agenda")} + programFolder);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, QStringLiteral("\n\n"));
 }
 
 TEST(FoundationCommandsTest, CaminhoAndIniUseTheGivenProgramFolder) {

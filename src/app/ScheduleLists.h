@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+
+class QListWidget;
+
+namespace core {
+class TAgenda;
+}
+
+namespace app {
+
+// The two check-box lists of the tab "Agendamento" and the schedule record:
+// days by position, slots by caption.
+namespace ScheduleLists {
+
+// Ticks the scheduled days and slots; nothing is unticked.
+void show(const core::TAgenda& agenda, QListWidget* days, QListWidget* slotList);
+
+// The record's flags from the ticks. A slot item whose caption matches no
+// slot changes nothing.
+void take(core::TAgenda& agenda, const QListWidget* days, const QListWidget* slotList);
+
+// Enter inverts the tick of the selected item of the list.
+void toggleOnEnter(QListWidget* list);
+
+} // namespace ScheduleLists
+} // namespace app
