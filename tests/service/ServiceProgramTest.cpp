@@ -1,0 +1,70 @@
+#include "support/FileContents.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using testing_support::fileBytes;
+using testing_support::writeFileBytes;
+
+namespace {
+
+// The service program with a stand-in for systemctl that records its
+// arguments and answers with the exit code in the file "codigo".
+class ServiceProgramTest : public ::testing::Test {
+protected:
+    ServiceProgramTest() {
+        writeFileBytes(path("systemctl"),
+                       "#!/bin/sh\necho \"$*\" >> \"$(dirname \"$0\")/chamadas\"\n"
+                       "echo recusado\nexit $(cat \"$(dirname \"$0\")/codigo\")\n");
+        QFile::setPermissions(path("systemctl"), QFile::ReadOwner | QFile::ExeOwner);
+        answer(0);
+    }
+
+    QString path(const char* name) const { return root.filePath(QLatin1String(name)); }
+    void answer(int code) { writeFileBytes(path("codigo"), QByteArray::number(code)); }
+
+    int run(const QString& command) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VELT_SYSTEMCTL"), path("systemctl"));
+        environment.insert(QStringLiteral("VELT_UNIDADES_SERVICO"), root.path());
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(SERVICE_PROGRAM), {command});
+        process.waitForFinished();
+        errors = QString::fromUtf8(process.readAllStandardError());
+        return process.exitCode();
+    }
+
+    QTemporaryDir root;
+    QString errors;
+};
+
+TEST_F(ServiceProgramTest, InstallWritesAndEnablesTheUnitAndUninstallRemovesIt) {
+    EXPECT_EQ(run(QStringLiteral("/INSTALL")), 0) << errors.toStdString();
+    const QByteArray unit = fileBytes(path("DOWNLOAD_VELT8_SV.service"));
+    EXPECT_TRUE(unit.contains("Description=Utilitário de Download (Serviço) - VELT 8.0\n"));
+    EXPECT_TRUE(unit.contains("ExecStart=\"" SERVICE_PROGRAM "\" \"/EXECUTAR\"\n"));
+    EXPECT_TRUE(unit.contains("WantedBy=multi-user.target\n"));
+    EXPECT_EQ(fileBytes(path("chamadas")), "daemon-reload\nenable DOWNLOAD_VELT8_SV.service\n");
+
+    EXPECT_EQ(run(QStringLiteral("/uninstall")), 0) << errors.toStdString();
+    EXPECT_FALSE(QFile::exists(path("DOWNLOAD_VELT8_SV.service")));
+    EXPECT_TRUE(fileBytes(path("chamadas"))
+                    .endsWith("disable DOWNLOAD_VELT8_SV.service\n"
+                              "daemon-reload\n"));
+    // Removed already: nothing to do.
+    EXPECT_EQ(run(QStringLiteral("/UNINSTALL")), 0);
+}
+
+TEST_F(ServiceProgramTest, ARefusalOfTheServiceManagerEndsWithCodeOne) {
+    answer(1);
+    EXPECT_EQ(run(QStringLiteral("/INSTALL")), 1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("systemctl daemon-reload\": recusado")))
+        << errors.toStdString();
+    EXPECT_EQ(run(QStringLiteral("/desconhecido")), 1);
+    EXPECT_TRUE(errors.startsWith(QStringLiteral("Uso: ")));
+}
+
+} // namespace
