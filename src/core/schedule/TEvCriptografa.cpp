@@ -26,7 +26,8 @@ int hexDigit(QChar c) {
     return -1;
 }
 
-// The value of a piece of the 128 form: one or two hex digits.
+// The value of a piece of the 128 form: two hex digits, or one where the text
+// ends.
 int hexPiece(QStringView piece, const QString& cripto128) {
     bool ok = !piece.isEmpty();
     for (QChar c : piece)
@@ -144,8 +145,7 @@ QString TEvCriptografa::TextToCripto128(const QString& text) const {
 QString TEvCriptografa::Cripto128ToText(const QString& cripto128) const {
     if (cripto128.trimmed().isEmpty() || m_key.trimmed().isEmpty())
         return {};
-    int previous =
-        hexPiece(QStringView(cripto128).first(std::min<qsizetype>(2, cripto128.size())), cripto128);
+    int previous = hexPiece(QStringView(cripto128).left(2), cripto128);
     QString text;
     qsizetype position = 0;
     // Each piece is read before the length is looked at: a text of a single

@@ -128,6 +128,10 @@ TEST(TEvCriptografaTest, Cripto128ChainsFromARandomStart) {
     const TEvCriptografa cipher(QStringLiteral("ab"));
     EXPECT_EQ(cipher.Cripto128ToText(QStringLiteral("10E901")), QStringLiteral("xy"));
     EXPECT_EQ(cipher.Cripto128ToText(QStringLiteral("10e901")), QStringLiteral("xy"));
+    // After the last whole pair a digit left over is ignored; right after the
+    // start it is a piece of its own: 0x0E ^ 0x61 = 0x6F, less 0x10 is 0x5F.
+    EXPECT_EQ(cipher.Cripto128ToText(QStringLiteral("10E9017")), QStringLiteral("xy"));
+    EXPECT_EQ(cipher.Cripto128ToText(QStringLiteral("10E")), QStringLiteral("_"));
 
     const QString text = QStringLiteral("DOMINIO\\usuário, senha: ~!@#");
     QSet<QString> ciphered;
