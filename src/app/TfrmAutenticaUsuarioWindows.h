@@ -6,10 +6,6 @@
 
 class QLineEdit;
 
-namespace core {
-class InstallationPaths;
-}
-
 namespace app {
 
 // The network user the schedule's service logs on with: its name, with the
