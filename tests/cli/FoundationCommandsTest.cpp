@@ -47,7 +47,7 @@ QString writeCatalogue(const testing_support::TestEnvironment& env, const QByteA
 // The subcommands, each with a help line and an example.
 const char* const kCommands[] = {
     "catalogo", "traduz-erro", "descompacta", "caminho",    "ini",       "versao", "data",
-    "compara",  "repositorio", "baixar",      "baixar-ftp", "verificar", "agenda"};
+    "compara",  "repositorio", "baixar",      "baixar-ftp", "verificar", "agenda", "cripto"};
 
 TEST(FoundationCommandsTest, CatalogoPrintsTheModuleListLines) {
     testing_support::TestEnvironment env;
