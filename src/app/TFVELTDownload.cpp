@@ -8,6 +8,7 @@
 #include "app/ModuleList.h"
 #include "app/RadioGroup.h"
 #include "app/ScheduleLists.h"
+#include "app/TfrmAutenticaUsuarioWindows.h"
 #include "app/TrayController.h"
 #include "core/discovery/DownloadServerSelection.h"
 #include "core/discovery/ModuleRow.h"
@@ -125,6 +126,8 @@ void TFVELTDownload::connectControls() {
             reportingErrors([this] { Abrir1Click(); }));
     connect(m_tray, &TrayController::finishRequested, this,
             reportingErrors([this] { Finalizar1Click(); }));
+    connect(m_ui.btnConfigAutenticaUsuarioWindows, &QPushButton::clicked, this,
+            reportingErrors([this] { btnConfigAutenticaUsuarioWindowsClick(); }));
     connect(m_timerAg, &core::MinuteTicker::minuteReached, this,
             reportingErrors([this](const QDateTime& minute) { TimerAgTimer(minute); }));
     ScheduleLists::toggleOnEnter(m_ui.lvSemana);
@@ -516,6 +519,11 @@ void TFVELTDownload::recoverInterruptedRun() {
     }
     m_updater->setOptions(*options);
     m_updater->recoverInterruptedRun();
+}
+
+void TFVELTDownload::btnConfigAutenticaUsuarioWindowsClick() {
+    TfrmAutenticaUsuarioWindows form(*m_paths, m_config.cipherKey, this);
+    form.exec();
 }
 
 void TFVELTDownload::btnSalvaMsgClick() {

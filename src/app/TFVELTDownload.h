@@ -102,6 +102,7 @@ private:
     void runBusy(void (core::Updater::*work)(bool), bool Automatico);
     core::UpdateOptions updateOptions() const;
     void recoverInterruptedRun();
+    void btnConfigAutenticaUsuarioWindowsClick();
     void btnSalvaMsgClick();
     void btnLimpaMsgClick();
     void Abrir1Click();

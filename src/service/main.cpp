@@ -5,9 +5,13 @@
 //               VELT.INI, running the unattended update at the scheduled slots
 #include "core/schedule/Clock.h"
 #include "core/schedule/MinuteTicker.h"
+#include "core/schedule/NetworkCredentials.h"
 #include "core/schedule/ServiceScheduler.h"
 #include "core/shell/InstallationPaths.h"
+#include "core/shell/UpdaterConfig.h"
+#include "core/support/Error.h"
 #include "platform/Environment.h"
+#include "platform/ServiceAccount.h"
 #include "platform/ServiceUnits.h"
 
 #include <QCoreApplication>
@@ -32,16 +36,54 @@ QString updateProgram() {
     return found.isEmpty() ? beside : found;
 }
 
+// The network user stored for the service reaches the executables folder on
+// the shares with its own rights: each run is made as that account when this
+// system knows it. Its password is not needed for that and is never used.
+void runAsNetworkUser(core::ServiceScheduler::UpdateCommand& command,
+                      const platform::Environment& environment,
+                      const core::InstallationPaths& paths, QTextStream& out) {
+    core::NetworkUser user;
+    try {
+        const auto config = core::UpdaterConfig::load(environment.programFolder());
+        user = core::NetworkCredentials(paths, config.cipherKey).stored();
+    } catch (const core::Error& error) {
+        out << error.message() << Qt::endl;
+        return;
+    }
+    if (user.name.trimmed().isEmpty())
+        return;
+    const auto account = platform::localAccount(user.name);
+    if (const QString* reason = std::get_if<QString>(&account)) {
+        out << *reason << QStringLiteral(" As atualizações agendadas usam a conta do serviço.")
+            << Qt::endl;
+        return;
+    }
+    const auto& local = std::get<platform::LocalAccount>(account);
+    command.childSetup = local.switchTo;
+    command.environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : command.environment.keys()) {
+        if (name.startsWith(QLatin1String("XDG_")))
+            command.environment.remove(name);
+    }
+    command.environment.insert(QStringLiteral("HOME"), local.home);
+    command.environment.insert(QStringLiteral("USER"), local.name);
+    command.environment.insert(QStringLiteral("LOGNAME"), local.name);
+    out << QStringLiteral("As atualizações agendadas usam a conta %1.").arg(local.name) << Qt::endl;
+}
+
 int serve(QCoreApplication& application) {
     QTextStream out(stdout);
     const auto environment = platform::createSystemEnvironment();
     const core::InstallationPaths paths(*environment);
     const auto clock = core::createSystemClock();
-    core::ServiceScheduler scheduler(
-        paths, {updateProgram(),
-                {QStringLiteral("verificar"), QStringLiteral("--automatico"),
-                 QStringLiteral("--pasta-programa"), environment->programFolder()},
-                {}});
+    core::ServiceScheduler::UpdateCommand command{
+        updateProgram(),
+        {QStringLiteral("verificar"), QStringLiteral("--automatico"),
+         QStringLiteral("--pasta-programa"), environment->programFolder()},
+        {},
+        {}};
+    runAsNetworkUser(command, *environment, paths, out);
+    core::ServiceScheduler scheduler(paths, command);
     QObject::connect(&scheduler, &core::ServiceScheduler::lineWritten,
                      [&out](const QString& line) { out << line << Qt::endl; });
     core::MinuteTicker ticker(*clock, QStringLiteral("TimerAg"));

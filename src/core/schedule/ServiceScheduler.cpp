@@ -20,6 +20,8 @@ ServiceScheduler::ServiceScheduler(const InstallationPaths& paths, UpdateCommand
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     if (m_command.childSetup)
         m_process->setChildProcessModifier(m_command.childSetup);
+    if (!m_command.environment.isEmpty())
+        m_process->setProcessEnvironment(m_command.environment);
     connect(m_process, &QProcess::readyReadStandardOutput, this, &ServiceScheduler::readLines);
     connect(m_process, &QProcess::finished, this, [this](int, QProcess::ExitStatus status) {
         readLines();

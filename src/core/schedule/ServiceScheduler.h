@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <functional>
 
@@ -26,6 +27,8 @@ public:
         QStringList arguments;
         // Run in the child before the program starts (the account it runs as).
         std::function<void()> childSetup;
+        // Empty for this process's own.
+        QProcessEnvironment environment;
     };
 
     ServiceScheduler(const InstallationPaths& paths, UpdateCommand command,
