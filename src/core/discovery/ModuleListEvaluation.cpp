@@ -55,7 +55,10 @@ ModuleListEvaluation::~ModuleListEvaluation() {
 const ModuleListEvaluation::Outcome&
 ModuleListEvaluation::take(qsizetype i, const std::function<void()>& whileWaiting) {
     using namespace std::chrono_literals;
-    // Most rows are ready when asked for: no lock, no sleep.
+    // A row not ready yet: rather than wait, the caller evaluates rows no
+    // thread has taken; it sleeps only when every row is taken.
+    while (!m_ready[size_t(i)].load() && evaluateNext()) {
+    }
     if (!m_ready[size_t(i)].load()) {
         std::unique_lock lock(m_mutex);
         ++m_waiting;
@@ -74,19 +77,24 @@ ModuleListEvaluation::take(qsizetype i, const std::function<void()>& whileWaitin
 // Each thread takes the next row not yet taken, so that the rows are done
 // about in order and the caller seldom waits.
 void ModuleListEvaluation::evaluateRows() {
-    for (;;) {
-        const qsizetype i = m_next.fetch_add(1);
-        if (i >= m_rows.size() || m_stop)
-            return;
-        evaluate(i);
-        m_ready[size_t(i)].store(true);
-        // A waiter either saw the row ready or is counted by now; taking the
-        // lock makes sure it is asleep before it is woken.
-        if (m_waiting.load() > 0) {
-            { const std::lock_guard lock(m_mutex); }
-            m_rowDone.notify_all();
-        }
+    while (evaluateNext()) {
     }
+}
+
+// False when no row is left to take.
+bool ModuleListEvaluation::evaluateNext() {
+    const qsizetype i = m_next.fetch_add(1);
+    if (i >= m_rows.size() || m_stop)
+        return false;
+    evaluate(i);
+    m_ready[size_t(i)].store(true);
+    // A waiter either saw the row ready or is counted by now; taking the
+    // lock makes sure it is asleep before it is woken.
+    if (m_waiting.load() > 0) {
+        { const std::lock_guard lock(m_mutex); }
+        m_rowDone.notify_all();
+    }
+    return true;
 }
 
 void ModuleListEvaluation::evaluate(qsizetype i) {

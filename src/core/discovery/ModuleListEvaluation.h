@@ -48,6 +48,7 @@ public:
 
 private:
     void evaluateRows();
+    bool evaluateNext();
     void evaluate(qsizetype i);
 
     const QList<ModuleRow> m_rows;
