@@ -18,6 +18,7 @@ class Network;
 
 namespace core {
 
+class PreviousCatalogue;
 class Tdm;
 class UpdaterFrontEnd;
 
@@ -77,7 +78,7 @@ private:
     void rotateCatalogue() const;
     void fetchCatalogue(bool Automatico);
     void unpackCatalogue();
-    void buildModuleList();
+    void buildModuleList(PreviousCatalogue& previous);
     int evaluateModuleList();
     void reportCheckResult(int count, bool Automatico);
     void reportCheckFailure(const QString& message, bool Automatico);

@@ -3,11 +3,13 @@
 
 #include "core/discovery/ModuleListEvaluation.h"
 #include "core/install/ArchiveExtraction.h"
+#include "core/install/PreviousCatalogue.h"
 #include "core/install/Updater.h"
 #include "core/install/UpdaterFrontEnd.h"
 #include "core/shell/DownloadSettings.h"
 #include "core/support/Error.h"
 #include "core/support/FileNames.h"
+#include "core/transfer/CurlLibrary.h"
 #include "platform/Environment.h"
 
 #include <QFile>
@@ -22,6 +24,7 @@ const QString kOldCatalogue = QStringLiteral("versao.xml_old");
 } // namespace
 
 void Updater::VerificaAtualizacao(bool Automatico) {
+    const TransferLibraryPreload preload;
     m_failures = 0;
     const UnattendedScope scope(m_services.frontEnd, Automatico);
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
@@ -37,10 +40,12 @@ void Updater::VerificaAtualizacao(bool Automatico) {
                Automatico);
         DownloadSettings::saveEstado(m_services.environment.programFolder(), m_options.uf);
         VerificaPlugins(Automatico);
+        PreviousCatalogue previous;
+        previous.keep(m_cdsXML, catalogueFile());
         rotateCatalogue();
         fetchCatalogue(Automatico);
         unpackCatalogue();
-        buildModuleList();
+        buildModuleList(previous);
         count = evaluateModuleList();
     } catch (const std::exception& error) {
         reportCheckFailure(errorText(error), Automatico);
@@ -95,10 +100,11 @@ void Updater::unpackCatalogue() {
                                    "versões, contate o suporte!"));
 }
 
-void Updater::buildModuleList() {
+void Updater::buildModuleList(PreviousCatalogue& previous) {
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
     m_rows.clear();
-    m_cdsXML.reset();
+    m_cdsXML =
+        previous.takeIfUnchanged(m_options.tableDefinitionsFolder + kOldCatalogue, catalogueFile());
     const std::vector<const CatalogueRecord*> records = loadedCatalogue().checkList(m_options.uf);
     frontEnd.setOverallProgress(static_cast<int>(records.size()), 0);
     for (const CatalogueRecord* record : records)
