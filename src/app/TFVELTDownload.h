@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TFVELTDownloadUi.h"
+#include "core/schedule/ScheduleInstallation.h"
 #include "core/shell/DownloadSettings.h"
 #include "core/shell/MessageHistory.h"
 #include "core/shell/ProxyFile.h"
@@ -15,6 +16,7 @@ class QTreeWidgetItem;
 namespace core {
 class InstallationPaths;
 class RepositoryModule;
+class ScheduleInstaller;
 class Updater;
 struct UpdateOptions;
 } // namespace core
@@ -28,6 +30,7 @@ class RegistryStore;
 namespace app {
 
 class MainWindowFrontEnd;
+class ServiceBatchProgress;
 class TrayController;
 
 // The updater's main window: its creation, show, activation, close and
@@ -36,8 +39,11 @@ class TrayController;
 class TFVELTDownload : public QWidget {
     Q_OBJECT
 public:
+    // arguments: the program's command line, the program itself first; the
+    // fourth may ask to install the schedule ("/instalar_servico",
+    // "/instalar_aplicacao").
     TFVELTDownload(const platform::Environment& environment, platform::RegistryStore& registry,
-                   QWidget* parent = nullptr);
+                   const QStringList& arguments = {}, QWidget* parent = nullptr);
     ~TFVELTDownload() override;
 
     // The busy (false) and idle (true) switch of every long operation.
@@ -78,6 +84,7 @@ private:
 
     void connectControls();
     void detectSchedule();
+    void installFromCommandLine();
     void applyFolderChoice(int index);
     void loadProxyFile();
     void saveSettings() const;
@@ -99,6 +106,15 @@ private:
     void Abrir1Click();
     void Finalizar1Click();
 
+    void cbTipoInstAgChange(int index);
+    void btnInstalarClick();
+    void btnDesinstalarClick();
+    void saveAndReloadSchedule();
+    core::ScheduleInstallation chosenScheduleType() const;
+    void showScheduleInstalled(bool installed);
+    void startTrayMode();
+    void stopTrayMode();
+
     bool scheduleInstalled() const;
     QString programFolder() const;
 
@@ -111,6 +127,9 @@ private:
     std::unique_ptr<core::RepositoryModule> m_repository;
     std::unique_ptr<platform::Network> m_network;
     std::unique_ptr<core::Updater> m_updater;
+    std::unique_ptr<ServiceBatchProgress> m_serviceBatches;
+    std::unique_ptr<core::ScheduleInstaller> m_scheduleInstaller;
+    QStringList m_arguments;
     TrayController* m_tray;
     QTimer* m_timerAg;
     core::MessageHistory m_history;
