@@ -8,6 +8,7 @@
 #include "app/ModuleList.h"
 #include "app/RadioGroup.h"
 #include "app/ScheduleLists.h"
+#include "app/ServiceBatchProgress.h"
 #include "app/TfrmAutenticaUsuarioWindows.h"
 #include "app/TrayController.h"
 #include "core/discovery/DownloadServerSelection.h"
@@ -18,6 +19,7 @@
 #include "core/schedule/Clock.h"
 #include "core/schedule/MinuteTicker.h"
 #include "core/schedule/ScheduleInstallation.h"
+#include "core/schedule/ScheduleInstaller.h"
 #include "core/schedule/ScheduleTick.h"
 #include "core/schedule/TCONFDB.h"
 #include "core/shell/DownloadSettings.h"
@@ -54,6 +56,10 @@ const QString kDesignCaption =
 const QString kMinimizedNotice = QStringLiteral("Atualizador minimizado na bandeja do sistema.");
 const QString kInUseQuestion =
     QStringLiteral("Atualizador de Sistemas do VELT em uso!\rDeseja realmente finaliza-lo?");
+const QString kServiceLimits = QStringLiteral(
+    "O agendamento do atualizador com serviço é limitado por razões de seguranças impostas pelo "
+    "sistema operacional. Sendo assim, caso o serviço de atualização seja instalado no terminal "
+    "configure o usuário de autenticação na rede.");
 
 // Read once for the whole run. A file that cannot be read is reported and
 // the run goes on with the defaults.
@@ -66,16 +72,35 @@ core::UpdaterConfig loadUpdaterConfig(const QString& programFolder) {
     }
 }
 
+// The service's batch files let window messages run while they work (their
+// progress, the pause after them): the window takes no input meanwhile, so
+// that no second click starts another installation.
+class InputPaused {
+public:
+    explicit InputPaused(QWidget* window)
+        : m_window(window) {
+        m_window->setEnabled(false);
+    }
+    ~InputPaused() { m_window->setEnabled(true); }
+    InputPaused(const InputPaused&) = delete;
+    InputPaused& operator=(const InputPaused&) = delete;
+
+private:
+    QWidget* m_window;
+};
+
 } // namespace
 
 TFVELTDownload::TFVELTDownload(const platform::Environment& environment,
-                               platform::RegistryStore& registry, const core::Clock* clock,
-                               QWidget* parent)
+                               platform::RegistryStore& registry, const QStringList& arguments,
+                               const core::Clock* clock, QWidget* parent)
     : QWidget(parent)
     , m_environment(environment)
     , m_registry(registry)
     , m_paths(std::make_unique<core::InstallationPaths>(environment))
     , m_config(loadUpdaterConfig(environment.programFolder()))
+    , m_serviceBatches(std::make_unique<ServiceBatchProgress>(environment.programFolder()))
+    , m_arguments(arguments)
     , m_tray(new TrayController(this))
     , m_systemClock(clock ? nullptr : core::createSystemClock())
     , m_timerAg(new core::MinuteTicker(clock ? *clock : *m_systemClock, QStringLiteral("TimerAg"),
@@ -88,6 +113,8 @@ TFVELTDownload::TFVELTDownload(const platform::Environment& environment,
     m_updater = std::make_unique<core::Updater>(core::Updater::Services{
         environment, m_config, *m_network, m_repository->dm(), *m_frontEnd});
     m_frontEnd->setUpdater(m_updater.get());
+    m_scheduleInstaller = std::make_unique<core::ScheduleInstaller>(environment, registry,
+                                                                    *m_serviceBatches, *m_frontEnd);
     setWindowTitle(kDesignCaption);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -132,6 +159,12 @@ void TFVELTDownload::connectControls() {
             reportingErrors([this](const QDateTime& minute) { TimerAgTimer(minute); }));
     ScheduleLists::toggleOnEnter(m_ui.lvSemana);
     ScheduleLists::toggleOnEnter(m_ui.lvHora);
+    connect(m_ui.cbTipoInstAg, &QComboBox::activated, this,
+            reportingErrors([this](int index) { cbTipoInstAgChange(index); }));
+    connect(m_ui.btnInstalar, &QPushButton::clicked, this,
+            reportingErrors([this] { btnInstalarClick(); }));
+    connect(m_ui.btnDesinstalar, &QPushButton::clicked, this,
+            reportingErrors([this] { btnDesinstalarClick(); }));
 }
 
 // Creation step. An error ends it: the steps after the failing one are skipped.
@@ -143,6 +176,7 @@ void TFVELTDownload::FormCreate() {
         loadProxyFile();
         m_ui.PageControl1->setCurrentWidget(m_ui.Atualizacao);
         detectSchedule();
+        installFromCommandLine();
         btnLimpaMsgClick();
         ScheduleLists::show(m_schedule->AgendaDownload(), m_ui.lvSemana, m_ui.lvHora);
         HabilitaTela(true);
@@ -182,14 +216,34 @@ void TFVELTDownload::loadProxyFile() {
     m_ui.chFTP->setChecked(m_shownProxy.downloadFtp);
 }
 
+// An installation of an older version, which started the updater for the
+// current user only, becomes the machine-wide application schedule. A failed
+// installation is reported and the start goes on.
 void TFVELTDownload::detectSchedule() {
+    if (!core::serviceKeyExists(m_registry) && core::removePerUserAutostart(m_registry)) {
+        m_ui.cbTipoInstAg->setCurrentIndex(1);
+        reportingErrors([this] { btnInstalarClick(); })();
+    }
     const core::ScheduleInstallation installation = core::detectScheduleInstallation(m_registry);
     const bool installed = installation != core::ScheduleInstallation::None;
-    m_ui.btnInstalar->setVisible(!installed);
-    m_ui.btnDesinstalar->setVisible(installed);
+    showScheduleInstalled(installed);
     if (installed)
         m_ui.cbTipoInstAg->setCurrentIndex(installation == core::ScheduleInstallation::Service ? 0
                                                                                                : 1);
+}
+
+// The installation programs start the updater with a request to install the
+// schedule in the fourth place of its command line.
+void TFVELTDownload::installFromCommandLine() {
+    const QString request = m_arguments.value(3);
+    const auto installAs = [this](int index) {
+        m_ui.cbTipoInstAg->setCurrentIndex(index);
+        reportingErrors([this] { btnInstalarClick(); })();
+    };
+    if (request == QLatin1String("/instalar_servico") && !m_ui.btnInstalar->isHidden())
+        installAs(0);
+    if (request == QLatin1String("/instalar_aplicacao") && !m_ui.btnInstalar->isHidden())
+        installAs(1);
 }
 
 void TFVELTDownload::showEvent(QShowEvent* event) {
@@ -552,6 +606,74 @@ void TFVELTDownload::Finalizar1Click() {
     if (m_emUso && !MessageBoxes::confirm(this, kInUseQuestion))
         return;
     Q_EMIT applicationEndRequested();
+}
+
+// The service cannot reach the network as the user does: its user is
+// configured beside the type.
+void TFVELTDownload::cbTipoInstAgChange(int index) {
+    if (index != 0) {
+        m_ui.btnConfigAutenticaUsuarioWindows->setEnabled(false);
+        return;
+    }
+    MessageBoxes::attention(this, kServiceLimits, BoxIcon::Information);
+    m_ui.btnConfigAutenticaUsuarioWindows->setEnabled(true);
+    m_ui.btnConfigAutenticaUsuarioWindows->setFocus();
+}
+
+void TFVELTDownload::btnInstalarClick() {
+    saveAndReloadSchedule();
+    const core::ScheduleInstallation type = chosenScheduleType();
+    if (const InputPaused paused(this); !m_scheduleInstaller->install(type))
+        return;
+    showScheduleInstalled(true);
+    if (type == core::ScheduleInstallation::Application)
+        startTrayMode();
+    else
+        stopTrayMode();
+}
+
+void TFVELTDownload::btnDesinstalarClick() {
+    if (const InputPaused paused(this); !m_scheduleInstaller->uninstall(chosenScheduleType()))
+        return;
+    showScheduleInstalled(false);
+    stopTrayMode();
+}
+
+// Writes the schedule of lvSemana and lvHora (GravaAgenda) and reads it back (carregaConf).
+void TFVELTDownload::saveAndReloadSchedule() {
+    GravaAgenda();
+    if (m_schedule)
+        m_schedule->carregaConf();
+}
+
+core::ScheduleInstallation TFVELTDownload::chosenScheduleType() const {
+    return m_ui.cbTipoInstAg->currentIndex() == 0 ? core::ScheduleInstallation::Service
+                                                  : core::ScheduleInstallation::Application;
+}
+
+void TFVELTDownload::showScheduleInstalled(bool installed) {
+    m_ui.btnInstalar->setVisible(!installed);
+    m_ui.cbTipoInstAg->setEnabled(!installed);
+    m_ui.btnDesinstalar->setVisible(installed);
+}
+
+// The updater serves the schedule itself from now on: it waits in the tray
+// and closing the window only hides it.
+void TFVELTDownload::startTrayMode() {
+    try {
+        m_timerAg->start();
+        QCoreApplication::processEvents();
+        m_tray->setVisible(true);
+        m_trayMode = true;
+    } catch (const std::exception&) {
+        stopTrayMode();
+    }
+}
+
+void TFVELTDownload::stopTrayMode() {
+    m_timerAg->stop();
+    m_tray->setVisible(false);
+    m_trayMode = false;
 }
 
 bool TFVELTDownload::scheduleInstalled() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TFVELTDownloadUi.h"
+#include "core/schedule/ScheduleInstallation.h"
 #include "core/shell/DownloadSettings.h"
 #include "core/shell/MessageHistory.h"
 #include "core/shell/ProxyFile.h"
@@ -18,6 +19,7 @@ class InstallationPaths;
 class MinuteTicker;
 class TCONFDB;
 class RepositoryModule;
+class ScheduleInstaller;
 class Updater;
 struct UpdateOptions;
 } // namespace core
@@ -31,6 +33,7 @@ class RegistryStore;
 namespace app {
 
 class MainWindowFrontEnd;
+class ServiceBatchProgress;
 class TrayController;
 
 // The updater's main window: its creation, show, activation, close and
@@ -39,10 +42,13 @@ class TrayController;
 class TFVELTDownload : public QWidget {
     Q_OBJECT
 public:
-    // The scheduler reads the time from clock, the system's when none is
-    // given (tests set the day and the minute).
+    // arguments: the program's command line, the program itself first; the
+    // fourth may ask to install the schedule ("/instalar_servico",
+    // "/instalar_aplicacao"). The scheduler reads the time from clock, the
+    // system's when none is given (tests set the day and the minute).
     TFVELTDownload(const platform::Environment& environment, platform::RegistryStore& registry,
-                   const core::Clock* clock = nullptr, QWidget* parent = nullptr);
+                   const QStringList& arguments = {}, const core::Clock* clock = nullptr,
+                   QWidget* parent = nullptr);
     ~TFVELTDownload() override;
 
     // The busy (false) and idle (true) switch of every long operation.
@@ -86,6 +92,7 @@ private:
     void ensureLogFolder() const;
     void GravaAgenda();
     void detectSchedule();
+    void installFromCommandLine();
     void applyFolderChoice(int index);
     void loadProxyFile();
     void saveSettings() const;
@@ -108,6 +115,15 @@ private:
     void Abrir1Click();
     void Finalizar1Click();
 
+    void cbTipoInstAgChange(int index);
+    void btnInstalarClick();
+    void btnDesinstalarClick();
+    void saveAndReloadSchedule();
+    core::ScheduleInstallation chosenScheduleType() const;
+    void showScheduleInstalled(bool installed);
+    void startTrayMode();
+    void stopTrayMode();
+
     bool scheduleInstalled() const;
     QString programFolder() const;
 
@@ -120,6 +136,9 @@ private:
     std::unique_ptr<core::RepositoryModule> m_repository;
     std::unique_ptr<platform::Network> m_network;
     std::unique_ptr<core::Updater> m_updater;
+    std::unique_ptr<ServiceBatchProgress> m_serviceBatches;
+    std::unique_ptr<core::ScheduleInstaller> m_scheduleInstaller;
+    QStringList m_arguments;
     TrayController* m_tray;
     std::unique_ptr<core::Clock> m_systemClock;
     core::MinuteTicker* m_timerAg;

@@ -17,7 +17,7 @@ int main(int argc, char* argv[]) {
     const auto environment = platform::createSystemEnvironment();
     const auto registry = platform::createSystemRegistry();
 
-    app::TFVELTDownload window(*environment, *registry);
+    app::TFVELTDownload window(*environment, *registry, QCoreApplication::arguments());
     app::createExceptionWindow(&window);
     instance.serve(&window);
     app::endProgramWith(window, application.termination());

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace platform {
 
@@ -26,6 +28,15 @@ struct ProcessLaunch {
 
 // Whether the process could be created.
 bool startProcess(const ProcessLaunch& launch);
+
+// Runs the launch's program hidden, with its standard input empty and its
+// errors discarded, and returns everything it wrote to its standard output,
+// read while it runs so that it never waits on a full pipe. The output is
+// taken once the program has ended: a program it started that keeps the pipe
+// open is not awaited. tick runs every 100 ms meanwhile. nullopt when the
+// program could not be started.
+std::optional<QByteArray> captureOutput(const ProcessLaunch& launch,
+                                        const std::function<void()>& tick);
 
 struct RunningProcess {
     qint64 id = 0;

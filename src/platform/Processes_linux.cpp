@@ -35,6 +35,26 @@ bool startProcess(const ProcessLaunch& launch) {
     return true;
 }
 
+std::optional<QByteArray> captureOutput(const ProcessLaunch& launch,
+                                        const std::function<void()>& tick) {
+    QProcess process;
+    process.setProgram(launch.program);
+    process.setArguments(launch.arguments);
+    process.setWorkingDirectory(launch.workingFolder.isEmpty()
+                                    ? QFileInfo(launch.program).absolutePath()
+                                    : launch.workingFolder);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(-1))
+        return std::nullopt;
+    // Each wait also reads what arrived on the pipe into the process's buffer.
+    constexpr int kTickMs = 100;
+    while (!process.waitForFinished(kTickMs) && process.state() != QProcess::NotRunning)
+        tick();
+    return process.readAllStandardOutput();
+}
+
 QList<RunningProcess> runningProcesses() {
     // A program replaced on disk while running shows as "PATH (deleted)";
     // it still is an instance of PATH.

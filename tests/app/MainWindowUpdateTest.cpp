@@ -153,7 +153,7 @@ private Q_SLOTS:
         const QDate monday(2026, 12, 14);
         FixedClock clock;
         clock.time = QDateTime(monday, QTime(7, 58, 30));
-        app::TFVELTDownload window(installation.environment, *installation.registry, &clock);
+        app::TFVELTDownload window(installation.environment, *installation.registry, {}, &clock);
         QVERIFY(window.startsHidden());
         auto* ticker = window.findChild<core::MinuteTicker*>();
         const auto at = [&](const QTime& time) {

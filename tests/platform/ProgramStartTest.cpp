@@ -40,6 +40,28 @@ TEST(ProgramFiles, WindowsProgramsStartThroughTheRunnerNativeOnesDirectly) {
     EXPECT_EQ(native->program, script);
 }
 
+// More than a pipe holds, and exact multiples of the pieces a reader might
+// take, all arrive whole; what the program writes to its errors does not.
+TEST(OutputCapture, EveryByteOfTheOutputArrives) {
+    for (const qsizetype size : {qsizetype(2400), qsizetype(2400 * 50), qsizetype(1000003)}) {
+        platform::ProcessLaunch launch;
+        launch.program = QStringLiteral("/bin/sh");
+        launch.arguments = {
+            QStringLiteral("-c"),
+            QStringLiteral("echo erro >&2; head -c %1 /dev/zero | tr '\\0' x").arg(size)};
+        const auto output = platform::captureOutput(launch, [] {});
+        ASSERT_TRUE(output);
+        EXPECT_EQ(*output, QByteArray(size, 'x'));
+    }
+}
+
+TEST(OutputCapture, AProgramThatCannotStartGivesNoOutput) {
+    QTemporaryDir folder;
+    platform::ProcessLaunch launch;
+    launch.program = folder.filePath(QStringLiteral("nada"));
+    EXPECT_FALSE(platform::captureOutput(launch, [] {}));
+}
+
 TEST(Network, ReachesWhatResolvesAndHasARoute) {
     const auto network = platform::createSystemNetwork();
     EXPECT_TRUE(network->reaches(QStringLiteral("127.0.0.1")));

@@ -4,17 +4,27 @@
 
 namespace core {
 
+using platform::RegistryHive;
+
 ScheduleInstallation detectScheduleInstallation(const platform::RegistryStore& registry) {
-    using platform::RegistryHive;
-    const QStringList services = registry.subkeys(
-        RegistryHive::LocalMachine, QStringLiteral("SYSTEM\\CurrentControlSet\\services"));
-    if (services.contains(QStringLiteral("Download_VELT8_Sv"), Qt::CaseInsensitive))
+    if (serviceKeyExists(registry))
         return ScheduleInstallation::Service;
-    if (registry.value(RegistryHive::LocalMachine,
-                       QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"),
-                       QStringLiteral("Download_VELT8")))
+    if (registry.value(RegistryHive::LocalMachine, QLatin1String(kRunKey),
+                       QLatin1String(kAutostartValue)))
         return ScheduleInstallation::Application;
     return ScheduleInstallation::None;
+}
+
+bool serviceKeyExists(const platform::RegistryStore& registry) {
+    return registry.subkeys(RegistryHive::LocalMachine, QLatin1String(kServicesKey))
+        .contains(QLatin1String(kServiceSubkey), Qt::CaseInsensitive);
+}
+
+bool removePerUserAutostart(platform::RegistryStore& registry) {
+    return registry.value(RegistryHive::CurrentUser, QLatin1String(kRunKey),
+                          QLatin1String(kAutostartValue)) &&
+           registry.deleteValue(RegistryHive::CurrentUser, QLatin1String(kRunKey),
+                                QLatin1String(kAutostartValue));
 }
 
 } // namespace core

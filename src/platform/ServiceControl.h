@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+namespace platform {
+
+// Starts and stops the system's services by name, as NET START and NET STOP
+// ask for it.
+class ServiceControl {
+public:
+    enum class Outcome {
+        Done,
+        UnknownService, // no service of that name, or no service manager
+        Failed,
+    };
+
+    virtual ~ServiceControl() = default;
+    virtual Outcome start(const QString& name) = 0;
+    virtual Outcome stop(const QString& name) = 0;
+};
+
+// The environment variable that names a program to run in place of
+// systemctl, with the same arguments and exit codes (tests use a stand-in).
+inline constexpr const char* kSystemctlVariable = "VELT_SYSTEMCTL";
+
+// On Linux, systemd's systemctl where systemd runs; where no service manager
+// runs, every service is unknown.
+std::unique_ptr<ServiceControl> createSystemServiceControl();
+
+} // namespace platform

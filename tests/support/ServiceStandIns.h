@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <optional>
+
+namespace testing_support {
+
+// A program folder ready to run the service batch files, with stand-ins for
+// what no test may touch. While it lives:
+// - the folder holds our command interpreter (copied from VELT_CMD_BIN) and
+//   a stand-in service program DOWNLOAD_VELT8_SV, a "#!" script that records
+//   its arguments and exits with the code set for them;
+// - the programs this process starts control services through a stand-in
+//   systemctl that records its arguments and exits with the code set for
+//   the verb (0 unless set).
+class ServiceStandIns {
+public:
+    explicit ServiceStandIns(const QString& programFolder);
+    ~ServiceStandIns();
+    ServiceStandIns(const ServiceStandIns&) = delete;
+    ServiceStandIns& operator=(const ServiceStandIns&) = delete;
+
+    // "/INSTALL" or "/UNINSTALL".
+    void setServiceProgramExit(const QString& argument, int code);
+    // "start" or "stop"; 5 is systemctl's unknown unit.
+    void setSystemctlExit(const QString& verb, int code);
+
+    // One line per call: the arguments, blank-separated.
+    QStringList serviceProgramCalls() const;
+    QStringList systemctlCalls() const;
+
+    QString serviceProgram() const { return m_serviceProgram; }
+
+private:
+    void writeScripts() const;
+
+    QTemporaryDir m_records;
+    QString m_serviceProgram;
+    QString m_systemctl;
+    int m_install = 0;
+    int m_uninstall = 0;
+    int m_start = 0;
+    int m_stop = 0;
+    std::optional<QByteArray> m_previousSystemctl;
+};
+
+} // namespace testing_support
