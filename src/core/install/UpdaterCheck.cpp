@@ -9,7 +9,6 @@
 #include "core/shell/DownloadSettings.h"
 #include "core/support/Error.h"
 #include "core/support/FileNames.h"
-#include "core/transfer/CurlLibrary.h"
 #include "platform/Environment.h"
 
 #include <QFile>
@@ -24,7 +23,6 @@ const QString kOldCatalogue = QStringLiteral("versao.xml_old");
 } // namespace
 
 void Updater::VerificaAtualizacao(bool Automatico) {
-    const TransferLibraryPreload preload;
     m_failures = 0;
     const UnattendedScope scope(m_services.frontEnd, Automatico);
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;

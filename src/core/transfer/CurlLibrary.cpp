@@ -5,14 +5,11 @@
 // libcurl that the program calls are defined here and forward to the loaded
 // library.
 #define CURL_DISABLE_TYPECHECK
-#include "core/transfer/CurlLibrary.h"
-
 #include "core/support/Error.h"
 
 #include <cstdarg>
 #include <curl/curl.h>
 #include <dlfcn.h>
-#include <system_error>
 
 namespace core {
 namespace {
@@ -83,25 +80,6 @@ Result setOption(Result (*set)(Handle*, Option, ...), Handle* handle, Option opt
 }
 
 } // namespace
-
-TransferLibraryPreload::TransferLibraryPreload() {
-    try {
-        m_thread = std::thread([] {
-            try {
-                curl();
-            } catch (const Error&) {
-            }
-        });
-    } catch (const std::system_error&) {
-        // Without a thread the first transfer loads it.
-    }
-}
-
-TransferLibraryPreload::~TransferLibraryPreload() {
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
 } // namespace core
 
 using core::curl;
