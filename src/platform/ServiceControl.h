@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -23,6 +24,11 @@ public:
 // The environment variable that names a program to run in place of
 // systemctl, with the same arguments and exit codes (tests use a stand-in).
 inline constexpr const char* kSystemctlVariable = "VELT_SYSTEMCTL";
+
+// The program that talks to the service manager: the stand-in named by
+// VELT_SYSTEMCTL, else systemd's systemctl where systemd runs; nullopt where
+// no service manager runs.
+std::optional<QString> systemctlProgram();
 
 // On Linux, systemd's systemctl where systemd runs; where no service manager
 // runs, every service is unknown.

@@ -45,12 +45,18 @@ public:
 
 } // namespace
 
-std::unique_ptr<ServiceControl> createSystemServiceControl() {
+std::optional<QString> systemctlProgram() {
     const QString standIn = qEnvironmentVariable(kSystemctlVariable);
     if (!standIn.isEmpty())
-        return std::make_unique<SystemdServiceControl>(standIn);
+        return standIn;
     if (QFileInfo(QStringLiteral("/run/systemd/system")).isDir())
-        return std::make_unique<SystemdServiceControl>(QStringLiteral("systemctl"));
+        return QStringLiteral("systemctl");
+    return std::nullopt;
+}
+
+std::unique_ptr<ServiceControl> createSystemServiceControl() {
+    if (const auto program = systemctlProgram())
+        return std::make_unique<SystemdServiceControl>(*program);
     return std::make_unique<NoServiceManager>();
 }
 

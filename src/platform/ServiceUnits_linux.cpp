@@ -1,3 +1,4 @@
+#include "platform/ServiceControl.h"
 #include "platform/ServiceUnits.h"
 
 #include <QDir>
@@ -10,17 +11,6 @@ namespace {
 
 const QString kNoServiceManager =
     QStringLiteral("Nenhum gerenciador de serviços (systemd) está em execução neste sistema.");
-
-// The program that talks to the service manager: VELT_SYSTEMCTL names a
-// stand-in with systemctl's arguments and exit codes.
-std::optional<QString> systemctlProgram() {
-    const QString standIn = qEnvironmentVariable("VELT_SYSTEMCTL");
-    if (!standIn.isEmpty())
-        return standIn;
-    if (QFileInfo(QStringLiteral("/run/systemd/system")).isDir())
-        return QStringLiteral("systemctl");
-    return std::nullopt;
-}
 
 std::optional<QString> systemctl(const QStringList& arguments) {
     const auto program = systemctlProgram();
