@@ -16,9 +16,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,8 +74,26 @@ void runAsNetworkUser(core::ServiceScheduler::UpdateCommand& command,
     out << QStringLiteral("As atualizações agendadas usam a conta %1.").arg(local.name) << Qt::endl;
 }
 
+// Run as the superuser, the service must not start a program that another
+// user could have changed: that user would run anything as the superuser.
+std::optional<QString> unsafeToRun(const QString& program) {
+    struct stat info {};
+    if (::geteuid() != 0 || ::stat(QFile::encodeName(program).constData(), &info) != 0)
+        return std::nullopt;
+    if (info.st_uid == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        return std::nullopt;
+    return QStringLiteral("O programa %1 pode ser alterado por outros usuários além do "
+                          "superusuário; o serviço não o executa. Corrija o dono e as permissões "
+                          "do arquivo.")
+        .arg(QDir::toNativeSeparators(program));
+}
+
 int serve(QCoreApplication& application) {
     QTextStream out(stdout);
+    if (const auto unsafe = unsafeToRun(updateProgram())) {
+        QTextStream(stderr) << *unsafe << Qt::endl;
+        return 1;
+    }
     const auto environment = platform::createSystemEnvironment();
     const core::InstallationPaths paths(*environment);
     const auto clock = core::createSystemClock();

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using testing_support::fileBytes;
 using testing_support::writeFileBytes;
@@ -65,6 +66,22 @@ TEST_F(ServiceProgramTest, ARefusalOfTheServiceManagerEndsWithCodeOne) {
         << errors.toStdString();
     EXPECT_EQ(run(QStringLiteral("/desconhecido")), 1);
     EXPECT_TRUE(errors.startsWith(QStringLiteral("Uso: ")));
+}
+
+// As the superuser, the service runs no update program another user may change.
+TEST_F(ServiceProgramTest, TheServiceRefusesAnUpdateProgramOthersMayChange) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the check applies to the superuser";
+    const QString service = path("DOWNLOAD_VELT8_SV");
+    QFile::copy(QStringLiteral(SERVICE_PROGRAM), service);
+    writeFileBytes(path("atualizador"), "#!/bin/sh\n");
+    QFile::setPermissions(path("atualizador"), QFile::ReadOwner | QFile::WriteOwner |
+                                                   QFile::ExeOwner | QFile::WriteOther);
+    QProcess process;
+    process.start(service, {QStringLiteral("/EXECUTAR")});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(process.readAllStandardError().contains("pode ser alterado por outros"));
 }
 
 } // namespace
