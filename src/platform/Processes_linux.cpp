@@ -7,14 +7,23 @@
 
 namespace platform {
 
-bool startProcess(const ProcessLaunch& launch) {
-    QProcess process;
+namespace {
+
+// The program, its arguments and its working folder; nothing on its input.
+void prepare(QProcess& process, const ProcessLaunch& launch) {
     process.setProgram(launch.program);
     process.setArguments(launch.arguments);
     process.setWorkingDirectory(launch.workingFolder.isEmpty()
                                     ? QFileInfo(launch.program).absolutePath()
                                     : launch.workingFolder);
     process.setStandardInputFile(QProcess::nullDevice());
+}
+
+} // namespace
+
+bool startProcess(const ProcessLaunch& launch) {
+    QProcess process;
+    prepare(process, launch);
     if (launch.hidden) {
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());
@@ -38,12 +47,7 @@ bool startProcess(const ProcessLaunch& launch) {
 std::optional<QByteArray> captureOutput(const ProcessLaunch& launch,
                                         const std::function<void()>& tick) {
     QProcess process;
-    process.setProgram(launch.program);
-    process.setArguments(launch.arguments);
-    process.setWorkingDirectory(launch.workingFolder.isEmpty()
-                                    ? QFileInfo(launch.program).absolutePath()
-                                    : launch.workingFolder);
-    process.setStandardInputFile(QProcess::nullDevice());
+    prepare(process, launch);
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start();
     if (!process.waitForStarted(-1))
