@@ -14,12 +14,16 @@ namespace {
 // The module list as the window shows it: ARQUIVO, the four cells and S/N
 // for the tick.
 void printModuleList(const QList<core::ModuleRow>& rows, QTextStream& out) {
+    // One text for the whole list: thousands of rows written field by field
+    // took longer than reading their files.
+    QString text;
     for (const core::ModuleRow& row : rows) {
-        const QStringList fields = {
-            row.arquivo, row.webVersion, row.localVersion,
-            row.webSize, row.uploadDate, row.checked ? QStringLiteral("S") : QStringLiteral("N")};
-        out << fields.join(QLatin1Char('\t')) << '\n';
+        for (const QString* field :
+             {&row.arquivo, &row.webVersion, &row.localVersion, &row.webSize, &row.uploadDate})
+            text += *field + QLatin1Char('\t');
+        text += QLatin1String(row.checked ? "S\n" : "N\n");
     }
+    out << text;
 }
 
 // With --automatico, what the scheduler runs: the unattended check and, when
