@@ -76,14 +76,18 @@ bool IniFile::hasKey(const QString& section, const QString& key) const {
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
-    setString(section, key, value);
-    writeTextFile(m_path, m_file);
+    writeStrings(section, {{key, value}});
 }
 
 void IniFile::writeStrings(const QString& section,
                            const QList<std::pair<QString, QString>>& entries) {
+    const QStringList before = m_file.lines;
     for (const auto& [key, value] : entries)
         setString(section, key, value);
+    // A file that would not change is not written again: the check saves
+    // the state at every start, and each writing waits for the disk.
+    if (m_file.lines == before)
+        return;
     writeTextFile(m_path, m_file);
 }
 

@@ -13,7 +13,8 @@ namespace core {
 // functions do: section and key names compare without regard to case, values
 // are trimmed (and lose one pair of surrounding quotes), and a write changes
 // only its own line, keeping other sections, keys and comments. Every write
-// reaches the disk at once, replacing the file as a whole. Text is in the
+// that changes the file reaches the disk at once, replacing the file as a
+// whole; one that changes nothing leaves it untouched. Text is in the
 // ANSI code page with CRLF lines (see TextFile for a file marked as UTF-8).
 class IniFile {
 public:

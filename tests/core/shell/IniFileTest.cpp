@@ -181,6 +181,24 @@ TEST_F(IniFileTest, WhatIsNotASmallTextFileIsRefusedNamingTheFile) {
     refused("/dev/zero");
 }
 
+// Saving what the file already holds neither replaces it nor waits for the
+// disk; a value written in another form is written again.
+TEST_F(IniFileTest, AWriteThatChangesNothingLeavesTheFileAlone) {
+    writeFileBytes(path, "[LOCAL]\r\nESTADO=SP\r\nTIPO = 1\r\n");
+    const auto inode = [this] {
+        struct stat info {};
+        ::stat(QFile::encodeName(path).constData(), &info);
+        return info.st_ino;
+    };
+    const ino_t before = inode();
+    IniFile(path).writeString(QStringLiteral("local"), QStringLiteral("ESTADO"),
+                              QStringLiteral("SP"));
+    EXPECT_EQ(inode(), before);
+    IniFile(path).writeString(QStringLiteral("LOCAL"), QStringLiteral("TIPO"), QStringLiteral("1"));
+    EXPECT_NE(inode(), before);
+    EXPECT_EQ(fileBytes(path), "[LOCAL]\r\nESTADO=SP\r\nTIPO=1\r\n");
+}
+
 TEST_F(IniFileTest, SeveralKeysAreWrittenInOneReplacement) {
     // Two programs saving at once, and a third reading meanwhile: every
     // reading sees one whole save, never a mixture or a partial file.
