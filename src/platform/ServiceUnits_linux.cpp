@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace platform {
 namespace {
@@ -65,6 +66,11 @@ QString unitFile(const QString& name) {
     return QDir(serviceUnitFolder()).filePath(name + QStringLiteral(".service"));
 }
 
+// A line break would end the unit's line and begin another of its own.
+bool hasControlCharacter(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
 } // namespace
 
 QString serviceUnitFolder() {
@@ -75,6 +81,12 @@ QString serviceUnitFolder() {
 std::optional<QString> registerService(const ServiceUnit& unit) {
     if (!systemctlProgram())
         return kNoServiceManager;
+    for (const QString& value : QStringList{unit.program, unit.description} + unit.arguments) {
+        if (hasControlCharacter(value))
+            return QStringLiteral("O serviço não pode ser registrado: \"%1\" contém um "
+                                  "caractere de controle.")
+                .arg(QString(value).replace(QLatin1Char('\n'), QLatin1String("\\n")));
+    }
     QSaveFile file(unitFile(unit.name));
     if (!file.open(QIODevice::WriteOnly) || file.write(unitText(unit).toUtf8()) < 0 ||
         !file.commit())

@@ -1,5 +1,6 @@
 #include "support/FileContents.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -66,6 +67,24 @@ TEST_F(ServiceProgramTest, ARefusalOfTheServiceManagerEndsWithCodeOne) {
         << errors.toStdString();
     EXPECT_EQ(run(QStringLiteral("/desconhecido")), 1);
     EXPECT_TRUE(errors.startsWith(QStringLiteral("Uso: ")));
+}
+
+// A folder name with a line break must not add a line of its own to the unit.
+TEST_F(ServiceProgramTest, AProgramPathWithALineBreakIsNotRegistered) {
+    const QString folder = root.filePath(QStringLiteral("a\nExecStartPre=x"));
+    QDir().mkpath(folder);
+    const QString service = folder + QStringLiteral("/DOWNLOAD_VELT8_SV");
+    QFile::copy(QStringLiteral(SERVICE_PROGRAM), service);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELT_SYSTEMCTL"), path("systemctl"));
+    environment.insert(QStringLiteral("VELT_UNIDADES_SERVICO"), root.path());
+    process.setProcessEnvironment(environment);
+    process.start(service, {QStringLiteral("/INSTALL")});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(process.readAllStandardError().contains("caractere de controle"));
+    EXPECT_FALSE(QFile::exists(path("DOWNLOAD_VELT8_SV.service")));
 }
 
 // As the superuser, the service runs no update program another user may change.
