@@ -390,8 +390,26 @@ void TFVELTDownload::TimerAgTimer(const QDateTime& minute) {
         return;
     case core::TickAction::Run:
         ensureLogFolder();
-        runBusy(&core::Updater::VerificaAtualizacao, true);
+        if (const auto options = scheduledOptions())
+            runBusy(&core::Updater::VerificaAtualizacao, true, *options);
         return;
+    }
+}
+
+// A window never shown (tray mode since the logon) has not loaded the
+// settings into its controls: the scheduled check reads the files. Settings
+// that cannot be read go to the history and the balloon, as everything of
+// unattended work does: nobody is there to click a message box away.
+std::optional<core::UpdateOptions> TFVELTDownload::scheduledOptions() {
+    if (m_shown)
+        return updateOptions();
+    try {
+        return core::UpdateOptions::fromSettings(m_environment, *m_paths, m_config);
+    } catch (const core::Error& error) {
+        SetMensagem(core::MessageHistory::separator(), true);
+        SetMensagem_e_Balloon(error.message(), true);
+        SetMensagem(core::MessageHistory::separator(), true);
+        return std::nullopt;
     }
 }
 
@@ -514,21 +532,18 @@ void TFVELTDownload::cboServerChange(int index) {
 }
 
 void TFVELTDownload::BTNVERIFICAClick() {
-    runBusy(&core::Updater::VerificaAtualizacao, false);
+    runBusy(&core::Updater::VerificaAtualizacao, false, updateOptions());
 }
 
 void TFVELTDownload::BTNDOWNLOADClick() {
-    runBusy(&core::Updater::EfetuaDownloads, false);
+    runBusy(&core::Updater::EfetuaDownloads, false, updateOptions());
 }
 
-void TFVELTDownload::runBusy(void (core::Updater::*work)(bool), bool Automatico) {
+void TFVELTDownload::runBusy(void (core::Updater::*work)(bool), bool Automatico,
+                             const core::UpdateOptions& options) {
     HabilitaTela(false);
     try {
-        // A window never shown (tray mode since the logon) has not loaded the
-        // settings into its controls: the scheduled run reads the files.
-        m_updater->setOptions(
-            m_shown ? updateOptions()
-                    : core::UpdateOptions::fromSettings(m_environment, *m_paths, m_config));
+        m_updater->setOptions(options);
         (m_updater.get()->*work)(Automatico);
     } catch (...) {
         HabilitaTela(true);

@@ -9,6 +9,7 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <optional>
 
 class QDateTime;
 class QTreeWidgetItem;
@@ -106,7 +107,9 @@ private:
     void BTNDOWNLOADClick();
     void listaTickChanged(QTreeWidgetItem* item, int column);
     // The check or the run as the buttons start them: busy while it works.
-    void runBusy(void (core::Updater::*work)(bool), bool Automatico);
+    void runBusy(void (core::Updater::*work)(bool), bool Automatico,
+                 const core::UpdateOptions& options);
+    std::optional<core::UpdateOptions> scheduledOptions();
     core::UpdateOptions updateOptions() const;
     void recoverInterruptedRun();
     void btnConfigAutenticaUsuarioWindowsClick();

@@ -18,6 +18,7 @@
 #include "support/PrivateUserFolders.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -185,6 +186,32 @@ private Q_SLOTS:
                                              "08:30 foi cancelado."),
                               core::MessageHistory::separator()}));
         window.HabilitaTela(true);
+    }
+
+    // Settings that cannot be read at a scheduled minute go to the history:
+    // nobody is at the tray to click a message box away.
+    void aScheduledMinuteWithUnreadableSettingsWaitsForNoClick() {
+        Installation installation;
+        core::IniFile(installation.programFolder + QStringLiteral("VELT.INI"))
+            .writeStrings(QStringLiteral("COFIG"),
+                          {{QStringLiteral("Download_Semana"), QStringLiteral("SEG;")},
+                           {QStringLiteral("Download_Hora"), QStringLiteral("08:00;")}});
+        installation.registry->setValue(
+            platform::RegistryHive::LocalMachine,
+            QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"),
+            QStringLiteral("Download_VELT8"), installation.environment.programFilePath());
+        const QString settings = installation.programFolder + QStringLiteral("downloadftp.ini");
+        QFile::remove(settings);
+        QDir().mkdir(settings);
+        FixedClock clock;
+        clock.time = QDateTime(QDate(2026, 12, 14), QTime(7, 59, 30));
+        app::TFVELTDownload window(installation.environment, *installation.registry, {}, &clock);
+        MessageBoxes::takeRecorded();
+        clock.time = QDateTime(QDate(2026, 12, 14), QTime(8, 0, 0, 200));
+        window.findChild<core::MinuteTicker*>()->checkClock();
+        QVERIFY(MessageBoxes::takeRecorded().isEmpty());
+        QVERIFY(window.history().lines().join(u'\n').contains(QStringLiteral("downloadftp.ini")));
+        QVERIFY(!window.EmUso());
     }
 
     void anInterruptedRunIsUndoneWhenTheWindowStarts() {
