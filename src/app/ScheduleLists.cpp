@@ -2,7 +2,6 @@
 
 #include "core/schedule/TAgenda.h"
 
-#include <QKeyEvent>
 #include <QListWidget>
 
 namespace app::ScheduleLists {
@@ -18,32 +17,6 @@ QListWidgetItem* firstWithCaption(const QListWidget* list, const QString& captio
     }
     return nullptr;
 }
-
-// Inverts the selected item's tick when Enter is pressed in the list.
-class EnterToggle : public QObject {
-public:
-    explicit EnterToggle(QListWidget* list)
-        : QObject(list)
-        , m_list(list) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress)
-            return QObject::eventFilter(watched, event);
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter)
-            return false;
-        const QList<QListWidgetItem*> selected = m_list->selectedItems();
-        if (!selected.isEmpty()) {
-            QListWidgetItem* item = selected.first();
-            item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-        }
-        return true;
-    }
-
-private:
-    QListWidget* m_list;
-};
 
 } // namespace
 
@@ -73,8 +46,15 @@ void take(core::TAgenda& agenda, const QListWidget* days, const QListWidget* slo
     }
 }
 
-void toggleOnEnter(QListWidget* list) {
-    list->installEventFilter(new EnterToggle(list));
+bool keyPress(QListWidget* list, int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    if (!selected.isEmpty()) {
+        QListWidgetItem* item = selected.first();
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    }
+    return true;
 }
 
 } // namespace app::ScheduleLists

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QObject>
-
 class QListWidget;
 
 namespace core {
@@ -21,8 +19,9 @@ void show(const core::TAgenda& agenda, QListWidget* days, QListWidget* slotList)
 // slot changes nothing.
 void take(core::TAgenda& agenda, const QListWidget* days, const QListWidget* slotList);
 
-// Enter inverts the tick of the selected item of the list.
-void toggleOnEnter(QListWidget* list);
+// A key pressed in either list: Enter inverts the tick of the selected item.
+// True when the key was Enter.
+bool keyPress(QListWidget* list, int key);
 
 } // namespace ScheduleLists
 } // namespace app

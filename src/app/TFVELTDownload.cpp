@@ -37,6 +37,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -157,8 +158,8 @@ void TFVELTDownload::connectControls() {
             reportingErrors([this] { btnConfigAutenticaUsuarioWindowsClick(); }));
     connect(m_timerAg, &core::MinuteTicker::minuteReached, this,
             reportingErrors([this](const QDateTime& minute) { TimerAgTimer(minute); }));
-    ScheduleLists::toggleOnEnter(m_ui.lvSemana);
-    ScheduleLists::toggleOnEnter(m_ui.lvHora);
+    m_ui.lvSemana->installEventFilter(this);
+    m_ui.lvHora->installEventFilter(this);
     connect(m_ui.cbTipoInstAg, &QComboBox::activated, this,
             reportingErrors([this](int index) { cbTipoInstAgChange(index); }));
     connect(m_ui.btnInstalar, &QPushButton::clicked, this,
@@ -244,6 +245,26 @@ void TFVELTDownload::installFromCommandLine() {
         installAs(0);
     if (request == QLatin1String("/instalar_aplicacao") && !m_ui.btnInstalar->isHidden())
         installAs(1);
+}
+
+// The schedule lists' keys.
+bool TFVELTDownload::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (watched == m_ui.lvSemana)
+            return lvSemanaKeyPress(key);
+        if (watched == m_ui.lvHora)
+            return lvHoraKeyPress(key);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TFVELTDownload::lvSemanaKeyPress(int key) {
+    return ScheduleLists::keyPress(m_ui.lvSemana, key);
+}
+
+bool TFVELTDownload::lvHoraKeyPress(int key) {
+    return ScheduleLists::keyPress(m_ui.lvHora, key);
 }
 
 void TFVELTDownload::showEvent(QShowEvent* event) {

@@ -77,6 +77,7 @@ Q_SIGNALS:
     void applicationEndRequested();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -90,6 +91,8 @@ private:
 
     void connectControls();
     void TimerAgTimer(const QDateTime& minute);
+    bool lvSemanaKeyPress(int key);
+    bool lvHoraKeyPress(int key);
     void ensureLogFolder() const;
     void GravaAgenda();
     void detectSchedule();
