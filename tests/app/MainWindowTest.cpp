@@ -1,3 +1,4 @@
+#include "WindowInstallation.h"
 #include "app/FileDialogs.h"
 #include "app/MessageBoxes.h"
 #include "app/SingleInstance.h"
@@ -43,39 +44,7 @@ const QString kRunKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVer
 const QString kServicesKey =
     QStringLiteral("SYSTEM\\CurrentControlSet\\services\\Download_VELT8_Sv");
 
-// One installation: a program folder with VELT.INI, a registry, a window.
-struct Installation {
-    Installation()
-        : registry(platform::createFileRegistry(env.path(QStringLiteral("hkcu.ini")),
-                                                env.path(QStringLiteral("hklm.ini")))) {
-        // The updater's own file, with its version, in the program folder.
-        QFile::copy(qEnvironmentVariable("VELT_DOWNLOAD_BIN"), env.programFilePath());
-        env.writeAnsiFile(env.programFolder() + QStringLiteral("VELT.INI"),
-                          QStringLiteral("[VELT]\nSO_Servidor=LINUX\nCaminho_Base_Dados=") +
-                              env.path(QStringLiteral("dados/velt_8/")) + QLatin1Char('\n'));
-    }
-
-    TFVELTDownload& open() {
-        window = std::make_unique<TFVELTDownload>(env, *registry);
-        if (!window->startsHidden())
-            window->show();
-        return *window;
-    }
-
-    template <typename T>
-    T* control(const char* name) const {
-        T* found = window->findChild<T*>(QLatin1String(name));
-        if (!found)
-            qFatal("control %s not found", name);
-        return found;
-    }
-
-    QString file(const char* name) const { return env.programFolder() + QLatin1String(name); }
-
-    testing_support::TestEnvironment env;
-    std::unique_ptr<platform::RegistryStore> registry;
-    std::unique_ptr<TFVELTDownload> window;
-};
+using Installation = testing_support::WindowInstallation;
 
 QByteArray fileText(const QString& path) {
     QFile file(path);

@@ -1,3 +1,4 @@
+#include "WindowInstallation.h"
 #include "app/MessageBoxes.h"
 #include "app/ServiceBatchProgress.h"
 #include "app/TFVELTDownload.h"
@@ -27,33 +28,11 @@ const QString kRunKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVer
 const QString kServiceKey =
     QStringLiteral("SYSTEM\\CurrentControlSet\\services\\Download_VELT8_Sv");
 
-// A program folder with the updater, VELT.INI and the service stand-ins, a
-// registry over temporary files, and the window over them.
-struct Installation {
+// The installation with the service stand-ins in its program folder.
+struct Installation : testing_support::WindowInstallation {
     explicit Installation(const QString& machineFile = QStringLiteral("hklm.ini"))
-        : registry(platform::createFileRegistry(env.path(QStringLiteral("hkcu.ini")),
-                                                env.path(machineFile)))
-        , standIns(env.programFolder()) {
-        QFile::copy(qEnvironmentVariable("VELT_DOWNLOAD_BIN"), env.programFilePath());
-        env.writeAnsiFile(env.programFolder() + QStringLiteral("VELT.INI"),
-                          QStringLiteral("[VELT]\nSO_Servidor=LINUX\nCaminho_Base_Dados=") +
-                              env.path(QStringLiteral("dados/velt_8/")) + QLatin1Char('\n'));
-    }
-
-    TFVELTDownload& open(const QStringList& arguments = {}) {
-        window = std::make_unique<TFVELTDownload>(env, *registry, arguments);
-        if (!window->startsHidden())
-            window->show();
-        return *window;
-    }
-
-    template <typename T>
-    T* control(const char* name) const {
-        T* found = window->findChild<T*>(QLatin1String(name));
-        if (!found)
-            qFatal("control %s not found", name);
-        return found;
-    }
+        : WindowInstallation(machineFile)
+        , standIns(env.programFolder()) {}
 
     bool installed() const {
         return control<QPushButton>("btnInstalar")->isHidden() &&
@@ -77,10 +56,7 @@ struct Installation {
         return registry->value(RegistryHive::LocalMachine, key, name);
     }
 
-    testing_support::TestEnvironment env;
-    std::unique_ptr<platform::RegistryStore> registry;
     testing_support::ServiceStandIns standIns;
-    std::unique_ptr<TFVELTDownload> window;
 };
 
 void choose(QComboBox* box, int index) {
