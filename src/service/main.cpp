@@ -90,7 +90,8 @@ std::optional<QString> unsafeToRun(const QString& program) {
 
 int serve(QCoreApplication& application) {
     QTextStream out(stdout);
-    if (const auto unsafe = unsafeToRun(updateProgram())) {
+    const QString program = updateProgram();
+    if (const auto unsafe = unsafeToRun(program)) {
         QTextStream(stderr) << *unsafe << Qt::endl;
         return 1;
     }
@@ -98,7 +99,7 @@ int serve(QCoreApplication& application) {
     const core::InstallationPaths paths(*environment);
     const auto clock = core::createSystemClock();
     core::ServiceScheduler::UpdateCommand command{
-        updateProgram(),
+        program,
         {QStringLiteral("verificar"), QStringLiteral("--automatico"),
          QStringLiteral("--pasta-programa"), environment->programFolder()},
         {},

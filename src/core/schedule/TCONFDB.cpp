@@ -21,18 +21,6 @@ QStringList pieces(const QString& value) {
 }
 
 template <size_t N>
-void flagPieces(std::array<TAgenda::Row, N>& rows, const QStringList& found) {
-    for (const QString& piece : found) {
-        for (TAgenda::Row& row : rows) {
-            if (row.text == piece) {
-                row.flag = QStringLiteral("S");
-                break;
-            }
-        }
-    }
-}
-
-template <size_t N>
 QString scheduledTexts(const std::array<TAgenda::Row, N>& rows) {
     QString text;
     for (const TAgenda::Row& row : rows) {
@@ -57,12 +45,21 @@ void TCONFDB::carregaConf() {
 
 void loadStoredSchedule(TAgenda& agenda, const QString& days, const QString& slotsValue) {
     agenda.reset();
+    const QString scheduled = QStringLiteral("S");
     // Day codes are compared in upper case and without surrounding blanks;
     // slots exactly as written.
-    if (!days.trimmed().isEmpty())
-        flagPieces(agenda.Semana, pieces(asciiUpper(days).trimmed()));
-    if (!slotsValue.trimmed().isEmpty())
-        flagPieces(agenda.Hora, pieces(slotsValue));
+    if (!days.trimmed().isEmpty()) {
+        for (const QString& piece : pieces(asciiUpper(days).trimmed())) {
+            if (const int row = agenda.dayRow(piece); row >= 0)
+                agenda.Semana[row].flag = scheduled;
+        }
+    }
+    if (!slotsValue.trimmed().isEmpty()) {
+        for (const QString& piece : pieces(slotsValue)) {
+            if (const int row = agenda.slotRow(piece); row >= 0)
+                agenda.Hora[row].flag = scheduled;
+        }
+    }
 }
 
 QString storedDays(const TAgenda& agenda) {
