@@ -58,9 +58,13 @@ QString webDateTimeText(const CatalogueRecord& record) {
 }
 
 QString sizeText(const CatalogueRecord& record, const QLocale& locale) {
+    const double size = record.tamanho.value_or(0);
+    // Changing a locale's options copies it: only when it omits the groups.
+    if (!(locale.numberOptions() & QLocale::OmitGroupSeparator))
+        return locale.toString(size, 'f', 2) + QStringLiteral("Kb");
     QLocale grouped = locale;
     grouped.setNumberOptions(grouped.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return grouped.toString(record.tamanho.value_or(0), 'f', 2) + QStringLiteral("Kb");
+    return grouped.toString(size, 'f', 2) + QStringLiteral("Kb");
 }
 
 QString uploadDateText(const CatalogueRecord& record) {

@@ -4,7 +4,9 @@
 #include "core/support/FileNames.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 namespace core {
 
@@ -19,10 +21,11 @@ std::optional<QString> ExecutablesFolder::modulePath(const QString& fileName) co
     const qsizetype slash = whole.lastIndexOf(QLatin1Char('/')) + 1;
     const QString folder = whole.left(slash);
     // One look at the exact name answers for nearly every module.
-    const QFileInfo exact(whole);
-    if (exact.isFile())
+    struct stat status {};
+    const bool exists = ::stat(QFile::encodeName(whole).constData(), &status) == 0;
+    if (exists && S_ISREG(status.st_mode))
         return whole;
-    if (folder.isEmpty() || exact.exists())
+    if (folder.isEmpty() || exists)
         return std::nullopt;
     const QString name = whole.mid(slash);
     const QString found = nameIgnoringCase(folder, name);

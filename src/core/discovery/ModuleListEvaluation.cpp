@@ -101,9 +101,9 @@ void ModuleListEvaluation::evaluate(qsizetype i) {
     Outcome& outcome = m_outcomes[size_t(i)];
     outcome.row = m_rows[i];
     try {
-        outcome.marked =
-            evaluateModuleRow(outcome.row, m_catalogue, m_folder, m_helpFiles,
-                              [&outcome](const QString& status) { outcome.status = status; });
+        outcome.marked = evaluateModuleRow(
+            outcome.row, m_catalogue, m_folder, m_helpFiles,
+            [&outcome](const QString& status) { outcome.status = status; }, m_locale);
     } catch (...) {
         outcome.error = std::current_exception();
     }

@@ -28,9 +28,13 @@ public:
     virtual quint64 size() const = 0;
 
     // The length bytes at offset; nullopt unless all of them are there.
+    // Bytes already in memory are not copied: the block refers to them and
+    // lives no longer than this object.
     std::optional<QByteArray> block(quint64 offset, quint64 length) {
         if (length > kMaxBlock || !fits(offset, length, size()))
             return std::nullopt;
+        if (const char* bytes = inMemory(offset, length))
+            return QByteArray::fromRawData(bytes, static_cast<qsizetype>(length));
         QByteArray bytes(static_cast<qsizetype>(length), Qt::Uninitialized);
         if (length > 0 && !readAt(offset, bytes.data(), length))
             return std::nullopt;
@@ -40,6 +44,8 @@ public:
 protected:
     // Called only with a range inside the image.
     virtual bool readAt(quint64 offset, char* out, quint64 length) = 0;
+    // Where the range already lies in memory; nullptr when it must be read.
+    virtual const char* inMemory(quint64 offset, quint64 length) const = 0;
 };
 
 class MemoryImage : public ImageBytes {
@@ -49,10 +55,9 @@ public:
     quint64 size() const override { return static_cast<quint64>(m_bytes.size()); }
 
 protected:
-    bool readAt(quint64 offset, char* out, quint64 length) override {
-        std::memcpy(out, m_bytes.data() + offset, length);
-        return true;
-    }
+    // Every range is in memory.
+    bool readAt(quint64, char*, quint64) override { return false; }
+    const char* inMemory(quint64 offset, quint64) const override { return m_bytes.data() + offset; }
 
 private:
     QByteArrayView m_bytes;
@@ -85,11 +90,10 @@ public:
 
 protected:
     bool readAt(quint64 offset, char* out, quint64 length) override {
-        if (offset + length <= m_headSize) {
-            std::memcpy(out, m_head + offset, length);
-            return true;
-        }
         return readFully(offset, out, length);
+    }
+    const char* inMemory(quint64 offset, quint64 length) const override {
+        return offset + length <= m_headSize ? m_head + offset : nullptr;
     }
 
 private:
