@@ -58,13 +58,15 @@ QString webDateTimeText(const CatalogueRecord& record) {
 }
 
 QString sizeText(const CatalogueRecord& record, const QLocale& locale) {
-    const double size = record.tamanho.value_or(0);
+    const auto text = [&record](const QLocale& grouped) -> QString {
+        return grouped.toString(record.tamanho.value_or(0), 'f', 2) + QStringLiteral("Kb");
+    };
     // Changing a locale's options copies it: only when it omits the groups.
     if (!(locale.numberOptions() & QLocale::OmitGroupSeparator))
-        return locale.toString(size, 'f', 2) + QStringLiteral("Kb");
+        return text(locale);
     QLocale grouped = locale;
     grouped.setNumberOptions(grouped.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return grouped.toString(size, 'f', 2) + QStringLiteral("Kb");
+    return text(grouped);
 }
 
 QString uploadDateText(const CatalogueRecord& record) {
