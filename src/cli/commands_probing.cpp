@@ -1,9 +1,12 @@
 #include "cli/Arguments.h"
 #include "cli/Command.h"
+#include "cli/TableHeader.h"
 #include "core/discovery/Catalogue.h"
 #include "core/discovery/ModuleListEvaluation.h"
 #include "core/discovery/VersionProbing.h"
+#include "core/shell/DownloadSettings.h"
 #include "core/shell/UpdaterConfig.h"
+#include "core/support/Error.h"
 #include "core/support/FileAccess.h"
 #include "core/support/TabSeparatedText.h"
 
@@ -31,13 +34,27 @@ int runData(Invocation& invocation) {
     return 0;
 }
 
+// The state filter the installation's check uses, from its downloadftp.ini;
+// none when the file is missing or unreadable (said on the error stream).
+QString installationEstado(const ProgramEnvironment& environment, QTextStream& err) {
+    try {
+        return core::DownloadSettings::loadEstado(environment.get().programFolder());
+    } catch (const core::Error& error) {
+        err << QStringLiteral("Aviso: %1 Nenhum filtro de estado foi aplicado.")
+                   .arg(error.message())
+            << '\n';
+        return QString();
+    }
+}
+
 // Answers "why is this module (not) offered?": each row of the update check,
 // evaluated against the executables folder.
 int runCompara(Invocation& invocation) {
     Arguments arguments(invocation.arguments);
     const ProgramEnvironment environment(arguments);
-    const QString uf = arguments.takeOption(QStringLiteral("--estado")).value_or(QString());
+    const auto estado = arguments.takeOption(QStringLiteral("--estado"));
     const QStringList positionals = arguments.positionals(2);
+    const QString uf = estado ? *estado : installationEstado(environment, invocation.err);
     // Without the folder every module would be marked as missing.
     core::requireFolder(QStringLiteral("ler a pasta dos executáveis"), positionals.at(1));
     const core::ExecutablesFolder executablesFolder(
@@ -50,6 +67,9 @@ int runCompara(Invocation& invocation) {
     for (const core::CatalogueRecord* record : catalogue.checkList(uf))
         rows.append({false, record->arquivo, record->descricao, {}, {}, {}, {}});
     core::ModuleListEvaluation evaluation(rows, catalogue, executablesFolder, helpFiles);
+    printTableHeader(invocation.out,
+                     {QStringLiteral("ARQUIVO"), QStringLiteral("Vrs. / Data Web"),
+                      QStringLiteral("Vrs. / Data PC"), QStringLiteral("Atualizar")});
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const core::ModuleListEvaluation::Outcome& outcome = evaluation.take(i, {});
         if (outcome.error)
@@ -75,7 +95,8 @@ const CommandRegistration compara{
     {QStringLiteral("compara"),
      QStringLiteral("VERSAO.XML PASTA_EXE [--estado UF] [--pasta-programa DIR]"),
      QStringLiteral("Diz por que cada módulo do catálogo é ou não oferecido: versão ou data na web "
-                    "e instalada, e S ou N."),
+                    "e instalada, e S ou N; sem --estado, vale o filtro de estado de "
+                    "downloadftp.ini da instalação."),
      QStringLiteral("atualizador compara /velt/TABDEF/VERSAO.XML /velt/EXE --estado SP"),
      runCompara}};
 

@@ -1,5 +1,6 @@
 #include "cli/Arguments.h"
 #include "cli/Command.h"
+#include "cli/TableHeader.h"
 #include "core/discovery/Catalogue.h"
 #include "core/discovery/CatalogueTexts.h"
 #include "core/discovery/VersionProbing.h"
@@ -61,6 +62,9 @@ private:
 int runListar(Repository& repository, Arguments& arguments, Invocation& invocation) {
     arguments.positionals(0);
     repository.dm().open();
+    printTableHeader(invocation.out, {QStringLiteral("ARQUIVO"), QStringLiteral("VERSAO"),
+                                      QStringLiteral("VERSAOSTR"), QStringLiteral("ARQUIVO SALVO"),
+                                      QStringLiteral("TAMANHO")});
     for (const core::StoredFile& file :
          core::RepositoryContents(repository.dm().connection()).list()) {
         const QStringList fields = {file.arquivo, file.versao, file.versaoStr,

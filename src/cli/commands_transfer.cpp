@@ -5,16 +5,8 @@
 #include "core/support/Error.h"
 #include "core/transfer/FtpDownload.h"
 
-#include <QLoggingCategory>
-
 namespace cli {
 namespace {
-
-// The protocol trace is for the program's debug output, not for the terminal
-// (QT_LOGGING_RULES can still ask for it).
-void keepTraceOffTheTerminal() {
-    QLoggingCategory::setFilterRules(QStringLiteral("velt.transfer.debug=false"));
-}
 
 // --proxy HOST:PORTA, --usuario-proxy U and --senha-proxy S; the password is
 // blanked in the process list once read, and is better given in
@@ -42,7 +34,6 @@ int runBaixar(Invocation& invocation) {
     Arguments arguments(invocation.arguments);
     const core::ProxySettings proxy = takeProxy(arguments);
     const QStringList positionals = arguments.positionals(2);
-    keepTraceOffTheTerminal();
 
     TerminalProgress line(invocation.err);
     try {
@@ -70,7 +61,6 @@ int runBaixarFtp(Invocation& invocation) {
     request.ARQUIVO = positionals.at(1);
     request.CAMINHO = platform::withTrailingSeparator(positionals.at(2));
     request.passive = !active;
-    keepTraceOffTheTerminal();
 
     const core::UpdaterConfig config = core::UpdaterConfig::load(environment.get().programFolder());
     TerminalProgress line(invocation.err);

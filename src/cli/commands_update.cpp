@@ -1,12 +1,11 @@
 #include "cli/Arguments.h"
 #include "cli/Command.h"
+#include "cli/TableHeader.h"
 #include "cli/TerminalFrontEnd.h"
 #include "core/install/Updater.h"
 #include "core/repository/RepositoryModule.h"
 #include "core/shell/InstallationPaths.h"
 #include "platform/Network.h"
-
-#include <QLoggingCategory>
 
 namespace cli {
 namespace {
@@ -14,6 +13,9 @@ namespace {
 // The module list as the window shows it: ARQUIVO, the four cells and S/N
 // for the tick.
 void printModuleList(const QList<core::ModuleRow>& rows, QTextStream& out) {
+    printTableHeader(out, {QStringLiteral("ARQUIVO"), QStringLiteral("Vrs. / Data Web"),
+                           QStringLiteral("Vrs. / Data PC"), QStringLiteral("Tamanho Web"),
+                           QStringLiteral("Data UpLoad"), QStringLiteral("Marcado")});
     // One text for the whole list: thousands of rows written field by field
     // took longer than reading their files.
     QString text;
@@ -34,7 +36,6 @@ int runVerificar(Invocation& invocation) {
     const bool automatico = arguments.takeFlag(QStringLiteral("--automatico"));
     arguments.positionals(0);
     environment.requireVeltIni(QStringLiteral("a instalação"));
-    QLoggingCategory::setFilterRules(QStringLiteral("velt.transfer.debug=false"));
 
     const core::UpdaterConfig config = core::UpdaterConfig::load(environment.get().programFolder());
     const core::InstallationPaths paths(environment.get());

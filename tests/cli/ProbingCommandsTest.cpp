@@ -115,6 +115,23 @@ TEST(ProbingCommands, ComparaTellsForEachModuleWhetherItIsOffered) {
                                          "novo.exe\t1.0.0\t\tS\n"
                                          "manual.chm\t05/01/2024 10:20\t01/01/2019 08:00\tN\n"
                                          "Proprio.exe\t\t\tN\n"));
+
+    // Without --estado, the installation's own filter; on a terminal, the
+    // columns are named first.
+    env.writeAnsiFile(env.programFolder() + QStringLiteral("downloadftp.ini"),
+                      QStringLiteral("[LOCAL]\nESTADO=RJ\n"));
+    const auto installation = testing_support::runAtualizadorOnTerminal(
+        {QStringLiteral("compara"), catalogue, executables, QStringLiteral("--pasta-programa"),
+         env.programFolder()},
+        QProcessEnvironment::systemEnvironment(), 60000, testing_support::TerminalStream::Output);
+    EXPECT_EQ(installation.exitCode, 0) << installation.err.toStdString();
+    EXPECT_EQ(installation.out,
+              QStringLiteral("ARQUIVO\tVrs. / Data Web\tVrs. / Data PC\tAtualizar\n"
+                             "contabil.exe\t8.1.2.3\t8.1.2.3\tN\n"
+                             "folha.exe\t8.2.0.0\t8.1.2.3\tS\n"
+                             "manual.chm\t05/01/2024 10:20\t01/01/2019 08:00\tN\n"
+                             "Proprio.exe\t\t\tN\n"
+                             "rio.exe\t7\t\tS\n"));
 }
 
 // The catalogue's names are joined to the executables folder: one with a

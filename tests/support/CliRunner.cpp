@@ -20,7 +20,8 @@ CliResult runAtualizador(const QStringList& arguments, const QProcessEnvironment
 }
 
 CliResult runAtualizadorOnTerminal(const QStringList& arguments,
-                                   const QProcessEnvironment& environment, int timeoutMs) {
+                                   const QProcessEnvironment& environment, int timeoutMs,
+                                   TerminalStream stream) {
     int terminal = -1;
     int device = -1;
     char name[256] = {};
@@ -28,7 +29,10 @@ CliResult runAtualizadorOnTerminal(const QStringList& arguments,
         throw std::runtime_error("no pseudo-terminal for the test");
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.setStandardErrorFile(QString::fromLocal8Bit(name));
+    if (stream == TerminalStream::Error)
+        process.setStandardErrorFile(QString::fromLocal8Bit(name));
+    else
+        process.setStandardOutputFile(QString::fromLocal8Bit(name));
     process.start(qEnvironmentVariable("ATUALIZADOR_BIN"), arguments);
     process.waitForFinished(timeoutMs);
 
@@ -42,8 +46,14 @@ CliResult runAtualizadorOnTerminal(const QStringList& arguments,
         shown.append(buffer, count);
     ::close(device);
     ::close(terminal);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(shown)};
+    const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    if (stream == TerminalStream::Error)
+        return {exitCode, QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(shown)};
+    // A terminal shows each line feed as a carriage return and a line feed.
+    return {exitCode,
+            QString::fromUtf8(shown).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+            QString::fromUtf8(process.readAllStandardError())};
 }
 
 } // namespace testing_support

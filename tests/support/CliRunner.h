@@ -19,11 +19,14 @@ runAtualizador(const QStringList& arguments,
                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
                int timeoutMs = 60000);
 
-// As runAtualizador, with standard error on a terminal of its own (a
-// pseudo-terminal): err holds what that terminal was shown.
+enum class TerminalStream { Error, Output };
+
+// As runAtualizador, with one stream (standard error unless told) on a
+// terminal of its own (a pseudo-terminal): that stream's member of the result
+// holds what the terminal was shown.
 CliResult runAtualizadorOnTerminal(
     const QStringList& arguments,
     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-    int timeoutMs = 60000);
+    int timeoutMs = 60000, TerminalStream stream = TerminalStream::Error);
 
 } // namespace testing_support

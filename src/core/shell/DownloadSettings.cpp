@@ -81,6 +81,11 @@ void DownloadSettings::save(const QString& programFolder, const DownloadSettings
         IniFile(programFolder + QLatin1String(kFileName)).writeStrings(kSection, written);
 }
 
+QString DownloadSettings::loadEstado(const QString& programFolder) {
+    return IniFile(programFolder + QLatin1String(kFileName))
+        .readString(kSection, QStringLiteral("ESTADO"));
+}
+
 void DownloadSettings::saveEstado(const QString& programFolder, const QString& estado) {
     IniFile(programFolder + QLatin1String(kFileName))
         .writeString(kSection, QStringLiteral("ESTADO"), estado);

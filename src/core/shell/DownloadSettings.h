@@ -40,6 +40,9 @@ struct DownloadSettings {
     // give is never written over one it holds. Throws Error when the file
     // cannot be read or written.
     void save(const QString& programFolder, const DownloadSettings& shown) const;
+    // Reads ESTADO alone: empty when the file or the key is missing. Throws
+    // Error when the file cannot be read.
+    static QString loadEstado(const QString& programFolder);
     // Writes ESTADO alone, as the update check does at its start.
     static void saveEstado(const QString& programFolder, const QString& estado);
 

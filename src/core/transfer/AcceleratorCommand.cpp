@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QUrl>
 #include <cstring>
 
@@ -41,8 +40,6 @@ QStringList takeAcceleratorArguments(int argc, char** argv) {
 }
 
 int runAccelerator(const QStringList& values, QTextStream& errors) {
-    // The protocol trace only when QT_LOGGING_RULES asks for it.
-    QLoggingCategory::setFilterRules(QStringLiteral("velt.transfer.debug=false"));
     if (values.size() != kValueCount) {
         errors << "Uso: download_pluguin URL PASTA ARQUIVO USUARIO_PROXY SENHA_PROXY "
                   "SERVIDOR_PROXY PORTA_PROXY (sete valores; recebidos "

@@ -1,6 +1,9 @@
 #include "core/transfer/CurlTrace.h"
 
-Q_LOGGING_CATEGORY(transferTrace, "velt.transfer")
+// The protocol trace is for support staff who ask for it
+// (QT_LOGGING_RULES="velt.transfer.debug=true"); a user's terminal never
+// gets a line per request.
+Q_LOGGING_CATEGORY(transferTrace, "velt.transfer", QtInfoMsg)
 
 namespace core {
 namespace {
