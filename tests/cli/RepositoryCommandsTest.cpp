@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -394,6 +395,71 @@ TEST_F(RepositorioCommand, ReportsAMissingRepositoryAndWrongUse) {
     EXPECT_EQ(run({QStringLiteral("apagar")}).exitCode, 2);
     EXPECT_EQ(run({QStringLiteral("extrair"), QStringLiteral("a")}).exitCode, 2);
     EXPECT_EQ(runAtualizador({QStringLiteral("repositorio")}).exitCode, 2);
+}
+
+// The engine takes file names in UTF-8: a folder named with letters outside
+// ASCII holds the repository like any other, and a person reading the list
+// on a terminal gets the columns named first.
+TEST(RepositorioInAFolderWithAccents, StoresAndLists) {
+    LocalInstallation installation({}, QStringLiteral("Inst Ação"));
+    QFile::copy(fixture(QStringLiteral("modulo32.exe")),
+                installation.exeFolder() + QStringLiteral("contabil.exe"));
+    const QString catalogue = installation.env.path(QStringLiteral("versao.xml"));
+    writeCatalogue(catalogue, {QStringLiteral("contabil.exe")});
+    const QStringList folder = {QStringLiteral("--pasta-programa"),
+                                installation.env.programFolder()};
+
+    const auto stored =
+        runAtualizador(QStringList{QStringLiteral("repositorio"), QStringLiteral("guardar"),
+                                   installation.exeFolder(), catalogue} +
+                       folder);
+    EXPECT_EQ(stored.exitCode, 0) << stored.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(installation.repositoryPath()));
+    const auto listed = testing_support::runAtualizadorOnTerminal(
+        QStringList{QStringLiteral("repositorio"), QStringLiteral("listar")} + folder,
+        QProcessEnvironment::systemEnvironment(), 60000, testing_support::TerminalStream::Output);
+    EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    EXPECT_EQ(listed.out.section(QLatin1Char('\n'), 0, 1),
+              QStringLiteral("ARQUIVO\tVERSAO\tVERSAOSTR\tARQUIVO SALVO\tTAMANHO\n"
+                             "contabil.exe\t8123\t8.1.2.3\tcontabil.exe\t") +
+                  QString::number(
+                      QFileInfo(installation.exeFolder() + QStringLiteral("contabil.exe")).size()));
+}
+
+// Two first runs at once: one creates the repository, the other waits and
+// stores into it. Nobody meets the engine's texts.
+TEST(RepositorioCreation, TwoFirstRunsAtOnceBothStore) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        LocalInstallation installation;
+        QStringList names;
+        for (const char* name : {"um.exe", "dois.exe"}) {
+            names << QLatin1String(name);
+            QFile::copy(fixture(QStringLiteral("modulo32.exe")),
+                        installation.exeFolder() + names.last());
+        }
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (const QString& name : names) {
+            const QString catalogue = installation.env.path(name + QStringLiteral(".xml"));
+            writeCatalogue(catalogue, {name});
+            runs.push_back(std::make_unique<QProcess>());
+            runs.back()->start(
+                qEnvironmentVariable("ATUALIZADOR_BIN"),
+                {QStringLiteral("repositorio"), QStringLiteral("guardar"), installation.exeFolder(),
+                 catalogue, QStringLiteral("--pasta-programa"), installation.env.programFolder()});
+        }
+        for (const auto& run : runs) {
+            ASSERT_TRUE(run->waitForFinished(120000));
+            const QString err = QString::fromUtf8(run->readAllStandardError());
+            EXPECT_EQ(run->exitCode(), 0) << err.toStdString();
+            EXPECT_EQ(err, QString());
+            EXPECT_THAT(run->readAllStandardOutput().toStdString(),
+                        testing::HasSubstr("Arquivos guardados: 1 de 1."));
+        }
+        EXPECT_EQ(repository_testing::LocalDatabase(installation.repositoryPath())
+                      .rows(QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO")),
+                  (QList<QStringList>{{"2"}}));
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/support/ErrorTranslation.h"
 #include "core/support/Notifier.h"
 #include "platform/Environment.h"
+#include "platform/FolderLock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -144,6 +145,9 @@ bool Tdm::Verifica_BDTabEXE(const QString& servidor) {
     }
     close();
     m_closedReported = false;
+    // Two first runs at once would both find no repository and both create
+    // it; the second waits here and opens what the first made.
+    const auto creationLock = lockCreation();
     bool cancelled = false;
     try {
         open();
@@ -161,6 +165,22 @@ bool Tdm::Verifica_BDTabEXE(const QString& servidor) {
     createRepository(servidor);
     open();
     return true;
+}
+
+// The runs of this machine (and of workstations sharing the folder) that
+// would create an embedded repository take turns on a lock file beside it.
+// A folder where the lock file cannot be made cannot take the repository
+// either: the open that follows says so. A repository on a server is made
+// by the server, which refuses the second creation.
+std::unique_ptr<platform::FolderLock> Tdm::lockCreation() const {
+    if (!veltIniValue(QStringLiteral("Servidor")).isEmpty())
+        return nullptr;
+    const QString folder =
+        InstallationPaths(m_services.environment).CaminhoSistema(QStringLiteral("TB"));
+    if (!QFileInfo(folder).isDir())
+        return nullptr;
+    return platform::FolderLock::acquire(folder + QLatin1String(kCreationLockFile),
+                                         std::chrono::minutes(2));
 }
 
 // The family's own workstations never create a repository.
@@ -266,6 +286,8 @@ void Tdm::ensureDatabaseUser(const QString& servidor) const {
     }
 }
 
+// The engine's own texts reach the user inside a sentence that says what was
+// being done.
 void Tdm::createRepository(const QString& servidor) {
     ensureDatabaseUser(servidor);
     const ConnectionParameters owner{
@@ -276,13 +298,23 @@ void Tdm::createRepository(const QString& servidor) {
     if (failure) {
         m_services.notifier.beep();
         m_services.notifier.notify(
-            {QStringLiteral("Erro"), failure->message(), NoticeIcon::Error, false});
+            {QStringLiteral("Erro"),
+             QStringLiteral("Não foi possível criar o repositório %1: %2")
+                 .arg(QDir::toNativeSeparators(m_database), failure->message()),
+             NoticeIcon::Error, false});
     }
     ConnectionParameters schema = owner;
     schema.characterSet = kCharacterSet;
-    FirebirdAttachment connection = FirebirdAttachment::attach(*client(), schema);
-    runScript(connection, repositoryCreationScript());
-    connection.detach();
+    try {
+        FirebirdAttachment connection = FirebirdAttachment::attach(*client(), schema);
+        runScript(connection, repositoryCreationScript());
+        connection.detach();
+    } catch (const DatabaseError& error) {
+        throw DatabaseError(
+            QStringLiteral("Não foi possível criar as tabelas do repositório %1: %2")
+                .arg(QDir::toNativeSeparators(m_database), error.message()),
+            error.serverCode());
+    }
 }
 
 // The database with forced writes and dialect 3, owned by the repository's

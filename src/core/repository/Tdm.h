@@ -8,11 +8,13 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace platform {
 class Environment;
-}
+class FolderLock;
+} // namespace platform
 
 namespace core {
 
@@ -29,6 +31,8 @@ class Notifier;
 class Tdm {
 public:
     static constexpr const char* kDatabaseFile = "TABEXE.FDB";
+    // Beside an embedded repository: held while it is opened or created.
+    static constexpr const char* kCreationLockFile = "TABEXE.lck";
 
     // The version text of an installed file ("a.b.c.d", "0" when none).
     using VersionReader = std::function<QString(const QString& path)>;
@@ -108,6 +112,7 @@ private:
     void conTabEXEBeforeConnect();
     void conTabEXEAfterConnect();
     void ensureDatabaseUser(const QString& servidor) const;
+    std::unique_ptr<platform::FolderLock> lockCreation() const;
     void createRepository(const QString& servidor);
     std::optional<DatabaseError> createDatabase(const ConnectionParameters& owner) const;
     bool grantCreationRight(const ConnectionParameters& owner) const;

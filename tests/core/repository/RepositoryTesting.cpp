@@ -51,7 +51,8 @@ QStringList RecordingNotifier::lines() const {
     return result;
 }
 
-LocalInstallation::LocalInstallation(const QString& extraVeltKeys) {
+LocalInstallation::LocalInstallation(const QString& extraVeltKeys, const QString& dataRoot)
+    : m_dataRoot(dataRoot) {
     writeVeltIni(extraVeltKeys);
     QDir().mkpath(tabdefFolder());
     QDir().mkpath(exeFolder());
@@ -64,11 +65,11 @@ void LocalInstallation::writeVeltIni(const QString& extraVeltKeys) {
 }
 
 QString LocalInstallation::dataFolder() const {
-    return env.path(QStringLiteral("dados/velt_8/"));
+    return env.path(m_dataRoot + QStringLiteral("/velt_8/"));
 }
 
 QString LocalInstallation::tabdefFolder() const {
-    return env.path(QStringLiteral("dados/VELT_8/TABDEF/"));
+    return env.path(m_dataRoot + QStringLiteral("/VELT_8/TABDEF/"));
 }
 
 QString LocalInstallation::repositoryPath() const {

@@ -25,10 +25,11 @@ public:
 
 // An installation whose databases live on this machine: a program folder
 // with VELT.INI (no server, "/" separators, year 2024), the data folder with
-// its TABDEF folder, and an executables folder.
+// its TABDEF folder (inside dataRoot), and an executables folder.
 class LocalInstallation {
 public:
-    explicit LocalInstallation(const QString& extraVeltKeys = {});
+    explicit LocalInstallation(const QString& extraVeltKeys = {},
+                               const QString& dataRoot = QStringLiteral("dados"));
 
     testing_support::TestEnvironment env;
 
@@ -39,6 +40,9 @@ public:
     QString repositoryPath() const;
     QString exeFolder() const;
     void writeExe(const QString& name, const QByteArray& content) const;
+
+private:
+    QString m_dataRoot;
 };
 
 // A local database reached with the embedded engine, to set up and check

@@ -1,7 +1,7 @@
 #include "core/repository/firebird/FirebirdAttachment.h"
 
 #include "core/repository/firebird/FirebirdClient.h"
-#include "platform/AnsiCodePage.h"
+#include "platform/Utf8Names.h"
 
 #include <firebird/Interface.h>
 #include <utility>
@@ -31,18 +31,27 @@ public:
                                    static_cast<unsigned>(bytes(value).size()));
     }
     void number(unsigned char tag, int value) { m_builder->insertInt(m_status.get(), tag, value); }
+    void tag(unsigned char value) { m_builder->insertTag(m_status.get(), value); }
 
     unsigned length() { return m_builder->getBufferLength(m_status.get()); }
     const unsigned char* data() { return m_builder->getBuffer(m_status.get()); }
 
 private:
-    static QByteArray bytes(const QString& value) { return platform::toAnsi(value); }
+    static QByteArray bytes(const QString& value) { return value.toUtf8(); }
 
     FirebirdStatus& m_status;
     Firebird::IXpbBuilder* m_builder;
 };
 
+// Every text of the block, the database's file name included, goes in
+// UTF-8, as the engine keeps them: a Windows client converts its own from
+// the ANSI code page on the way. The engine turns the file name into the
+// system's encoding, which it reads from the C library's locale: while it
+// is asked, that locale names files in UTF-8 as the rest of the program
+// does (Utf8NamesScope), or a name outside ASCII ("Inst Ação") fails in a
+// program started without a UTF-8 locale, as a service is.
 void fillConnection(ParameterBlock& block, const ConnectionParameters& parameters) {
+    block.tag(isc_dpb_utf8_filename);
     block.text(isc_dpb_user_name, parameters.user);
     block.text(isc_dpb_password, parameters.password);
     block.text(isc_dpb_sql_role_name, parameters.role);
@@ -94,13 +103,13 @@ FirebirdAttachment::~FirebirdAttachment() {
 
 FirebirdAttachment FirebirdAttachment::attach(FirebirdClient& client,
                                               const ConnectionParameters& parameters) {
+    const platform::Utf8NamesScope utf8Names;
     prepareEngine(client, parameters);
     FirebirdStatus status(client);
     ParameterBlock block(client, status);
     fillConnection(block, parameters);
     Firebird::IAttachment* handle = client.dispatcher()->attachDatabase(
-        status.get(), platform::toAnsi(parameters.database).constData(), block.length(),
-        block.data());
+        status.get(), parameters.database.toUtf8().constData(), block.length(), block.data());
     status.check();
     return FirebirdAttachment(client, handle, parameters);
 }
@@ -108,6 +117,7 @@ FirebirdAttachment FirebirdAttachment::attach(FirebirdClient& client,
 FirebirdAttachment FirebirdAttachment::create(FirebirdClient& client,
                                               const ConnectionParameters& parameters,
                                               const CreationParameters& creation) {
+    const platform::Utf8NamesScope utf8Names;
     prepareEngine(client, parameters);
     FirebirdStatus status(client);
     ParameterBlock block(client, status);
@@ -115,8 +125,7 @@ FirebirdAttachment FirebirdAttachment::create(FirebirdClient& client,
     block.number(isc_dpb_page_size, static_cast<int>(creation.pageSize));
     block.number(isc_dpb_force_write, creation.forcedWrites ? 1 : 0);
     Firebird::IAttachment* handle = client.dispatcher()->createDatabase(
-        status.get(), platform::toAnsi(parameters.database).constData(), block.length(),
-        block.data());
+        status.get(), parameters.database.toUtf8().constData(), block.length(), block.data());
     status.check();
     return FirebirdAttachment(client, handle, parameters);
 }

@@ -120,7 +120,11 @@ void provideCharacterSets(Firebird::IMaster* master) {
 QString formatStatus(Firebird::IUtil* util, Firebird::IStatus* status) {
     char buffer[4096];
     util->formatStatus(buffer, sizeof buffer, status);
-    QStringList lines = platform::fromAnsi(QByteArray(buffer)).split(QLatin1Char('\n'));
+    // File names come back as they were given, in UTF-8; a Windows server
+    // may still send its own texts in its ANSI code page.
+    const QByteArray text(buffer);
+    QStringList lines = (text.isValidUtf8() ? QString::fromUtf8(text) : platform::fromAnsi(text))
+                            .split(QLatin1Char('\n'));
     for (QString& line : lines) {
         if (line.startsWith(QLatin1Char('-')))
             line.remove(0, 1);

@@ -1,7 +1,7 @@
 #include "core/repository/firebird/FirebirdServices.h"
 
 #include "core/repository/firebird/FirebirdClient.h"
-#include "platform/AnsiCodePage.h"
+#include "platform/Utf8Names.h"
 
 #include <firebird/Interface.h>
 
@@ -22,8 +22,10 @@ public:
     ServiceBlock& operator=(const ServiceBlock&) = delete;
 
     void tag(unsigned char value) { m_builder->insertTag(m_status.get(), value); }
+    // Texts go in UTF-8, as those of a connection do, so that a password
+    // set here is the one a connection sends.
     void text(unsigned char tag, const QString& value) {
-        const QByteArray bytes = platform::toAnsi(value);
+        const QByteArray bytes = value.toUtf8();
         m_builder->insertBytes(m_status.get(), tag, bytes.constData(),
                                static_cast<unsigned>(bytes.size()));
     }
@@ -67,7 +69,7 @@ QStringList parseUserNames(const QByteArray& listing) {
             const unsigned length = littleEndian(data + at, 2);
             at += 2;
             if (tag == isc_spb_sec_username)
-                names.append(platform::fromAnsi(listing.mid(at, length)));
+                names.append(QString::fromUtf8(listing.mid(at, length)));
             at += length;
             break;
         }
@@ -83,14 +85,16 @@ QStringList parseUserNames(const QByteArray& listing) {
 FirebirdServices::FirebirdServices(FirebirdClient& client, const QString& server,
                                    const QString& user, const QString& password)
     : m_client(client) {
+    const platform::Utf8NamesScope utf8Names;
     FirebirdStatus status(client);
     ServiceBlock block(client, status, Firebird::IXpbBuilder::SPB_ATTACH);
+    block.tag(isc_spb_utf8_filename);
     block.text(isc_spb_user_name, user);
     block.text(isc_spb_password, password);
     const QString name =
         server.isEmpty() ? QStringLiteral("service_mgr") : server + QStringLiteral(":service_mgr");
-    m_handle = client.dispatcher()->attachServiceManager(
-        status.get(), platform::toAnsi(name).constData(), block.length(), block.data());
+    m_handle = client.dispatcher()->attachServiceManager(status.get(), name.toUtf8().constData(),
+                                                         block.length(), block.data());
     status.check();
 }
 
