@@ -31,6 +31,10 @@ QString OverriddenEnvironment::programFilePath() const {
     return m_base.programFilePath();
 }
 
+QString OverriddenEnvironment::runningProgramFile() const {
+    return m_programFilePath.isEmpty() ? m_base.runningProgramFile() : m_programFilePath;
+}
+
 QString OverriddenEnvironment::programFolder() const {
     if (!m_programFolder.isEmpty())
         return m_programFolder;

@@ -22,8 +22,11 @@ public:
     virtual ~Environment() = default;
 
     virtual QString variable(const QString& name) const = 0;
-    // Full path of the running program's file.
+    // Full path of the program's file in the program folder.
     virtual QString programFilePath() const = 0;
+    // Full path of the program file this process runs: the same as
+    // programFilePath unless the program folder was given in its place.
+    virtual QString runningProgramFile() const { return programFilePath(); }
     // Folder of the running program, ending with the native separator.
     virtual QString programFolder() const = 0;
     virtual bool debuggerAttached() const = 0;
@@ -45,6 +48,7 @@ public:
 
     QString variable(const QString& name) const override;
     QString programFilePath() const override;
+    QString runningProgramFile() const override;
     QString programFolder() const override;
     bool debuggerAttached() const override { return m_base.debuggerAttached(); }
 

@@ -107,14 +107,16 @@ private Q_SLOTS:
         QCOMPARE(installation.version("patrimonio.exe"), QStringLiteral("8.2.5.4"));
         QVERIFY(installation.control<QPushButton>("BTNVERIFICA")->isEnabled());
 
-        // The list shows the check's rows; unticked by hand, nothing is left
-        // to download.
+        // After the run the list shows what is on disk: the installed
+        // versions, and no tick left, so nothing is left to download.
         auto* list = installation.control<QTreeWidget>("lista");
         QCOMPARE(list->topLevelItemCount(), 3);
-        QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("8.4.12.3"));
-        QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Checked);
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            list->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = list->topLevelItem(i);
+            QCOMPARE(row->text(3), row->text(2));
+            QCOMPARE(row->checkState(0), Qt::Unchecked);
+        }
+        QCOMPARE(list->topLevelItem(0)->text(3), QStringLiteral("8.4.12.3"));
         installation.control<QPushButton>("BTNDOWNLOAD")->click();
         QCOMPARE(texts(MessageBoxes::takeRecorded()),
                  QStringList(QStringLiteral("Ocorreram problemas e o Download não foi "

@@ -4,6 +4,7 @@
 
 #include "core/discovery/VersionProbing.h"
 #include "core/install/RunJournal.h"
+#include "platform/FolderLock.h"
 #include "support/ChannelFolder.h"
 #include "support/CliRunner.h"
 #include "support/DemoDownloadServer.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -31,19 +33,26 @@ protected:
     UpdateCommand()
         : server(testing_support::demoManifest(kContabil + kTesouraria + kPatrimonio + kInstalador,
                                                true))
-        , programFolder(server.createInstallation(root.filePath(QStringLiteral("instalacao")))) {
+        // Blanks and letters outside ASCII in every path the run uses.
+        , programFolder(server.createInstallation(root.filePath(QStringLiteral("Inst Ação")))) {
         // Our own program, with a version, stands in for the updater's file.
         QFile::copy(qEnvironmentVariable("ATUALIZADOR_BIN"), programFolder + "download");
     }
 
-    testing_support::CliResult verificar(bool automatico) const {
+    QStringList verificarArguments(bool automatico) const {
         QStringList arguments = {QStringLiteral("verificar"), QStringLiteral("--pasta-programa"),
                                  programFolder};
         if (automatico)
             arguments << QStringLiteral("--automatico");
+        return arguments;
+    }
+    static QProcessEnvironment brazilianEnvironment() {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
-        return runAtualizador(arguments, environment);
+        return environment;
+    }
+    testing_support::CliResult verificar(bool automatico) const {
+        return runAtualizador(verificarArguments(automatico), brazilianEnvironment());
     }
     QString versionOf(const char* name) const {
         return core::VersaoArquivo(programFolder + QLatin1String(name));
@@ -68,6 +77,36 @@ TEST_F(UpdateCommand, TheCheckAlonePrintsTheModuleListAndChangesNoModule) {
                           "tesouraria.exe\t8.3.20.1\t8.3.20.1\t4,88Kb\t"
                           "02/06/2025\tN\n"));
     EXPECT_EQ(fileBytes(programFolder + "contabil.exe"), contabil);
+
+    // A person reading the list on a terminal gets the columns named first.
+    const auto shown =
+        testing_support::runAtualizadorOnTerminal(verificarArguments(false), brazilianEnvironment(),
+                                                  60000, testing_support::TerminalStream::Output);
+    EXPECT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+    EXPECT_EQ(shown.out.section(QLatin1Char('\n'), 0, 1).toStdString(),
+              "ARQUIVO\tVrs. / Data Web\tVrs. / Data PC\tTamanho Web\tData UpLoad\tMarcado\n"
+              "contabil.exe\t8.4.12.3\t8.4.12.2\t4,88Kb\t02/06/2025\tS");
+}
+
+// Workstations sharing the table-definitions folder take turns: a check
+// waits for the one that holds the folder before it sets the catalogue
+// aside, then runs whole.
+TEST_F(UpdateCommand, AChecksWaitsForTheOneHoldingTheCatalogueFolder) {
+    const QString tabdef = programFolder + "TABDEF/";
+    auto holder = platform::FolderLock::acquire(tabdef + "atualizador_verificacao.lck",
+                                                std::chrono::seconds(5));
+    ASSERT_TRUE(holder);
+    QProcess check;
+    check.setProcessEnvironment(brazilianEnvironment());
+    check.start(qEnvironmentVariable("ATUALIZADOR_BIN"), verificarArguments(false));
+    ASSERT_TRUE(check.waitForStarted());
+    EXPECT_FALSE(check.waitForFinished(1500));
+    EXPECT_THAT(server.requests().join('\n').toStdString(), Not(HasSubstr("versao.zip")));
+
+    holder.reset();
+    ASSERT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
+    EXPECT_THAT(check.readAllStandardOutput().toStdString(), HasSubstr("contabil.exe\t8.4.12.3"));
 }
 
 TEST_F(UpdateCommand, TheUnattendedRunPrintsItsHistoryAndExitsByItsOutcome) {
@@ -113,6 +152,34 @@ TEST_F(UpdateCommand, ARunKilledInTheMiddleIsUndoneAtTheNextStart) {
     EXPECT_THAT(QDir(programFolder).entryList({QStringLiteral("*_old")}, QDir::Files),
                 testing::IsEmpty());
     EXPECT_FALSE(QFile::exists(programFolder + QLatin1String(core::RunJournal::kFileName)));
+}
+
+// The family's server module is replaced only after the running server was
+// asked for its users, with the version of the program that runs the
+// update: here the tool itself, which need not lie in the program folder.
+TEST(UpdateCommandServerModule, IsReplacedByAToolThatLivesOutsideTheProgramFolder) {
+    testing_support::PrivateUserFolders userFolders;
+    testing_support::ChannelFolder channels;
+    QTemporaryDir root;
+    testing_support::DemoDownloadServer server(testing_support::demoManifest(
+        kContabil + R"(, {"arquivo": "lorq_servidor.exe", "descricao": "Servidor",
+                       "versao": "8.4.1.0", "tamanho": 3000, "instalado": "antigo"})",
+        true));
+    const QString programFolder = server.createInstallation(root.filePath("instalacao"));
+    // The new server module is started through a runner that does nothing.
+    const QString runner = root.filePath("executor.sh");
+    testing_support::writeFileBytes(runner, "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(runner, QFile::permissions(runner) | QFileDevice::ExeOwner);
+    QFile ini(programFolder + "atualizador.ini");
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write("\r\n[Programas]\r\nExecutor=" + QFile::encodeName(runner) + "\r\n");
+    ini.close();
+    ASSERT_FALSE(QFile::exists(programFolder + "atualizador"));
+
+    const auto result = runAtualizador({QStringLiteral("verificar"), QStringLiteral("--automatico"),
+                                        QStringLiteral("--pasta-programa"), programFolder});
+    EXPECT_EQ(result.exitCode, 0) << result.out.toStdString() << result.err.toStdString();
+    EXPECT_EQ(core::VersaoArquivo(programFolder + "lorq_servidor.exe"), QStringLiteral("8.4.1.0"));
 }
 
 } // namespace

@@ -15,7 +15,7 @@ QString VersaoArquivo(const QString& path) {
 }
 
 QString VersaoPrograma(const platform::Environment& environment) {
-    const QString program = environment.programFilePath();
+    const QString program = environment.runningProgramFile();
     const auto version = readFileVersion(program);
     if (!version)
         throw Error(QStringLiteral("Não foi possível ler a versão do programa %1").arg(program));

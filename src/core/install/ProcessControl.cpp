@@ -29,11 +29,16 @@ bool ExecutaEAguarda(const QString& programa, const QStringList& parametros, boo
                      bool aguardar, const ProgramStartRules& rules) {
     const auto launch = platform::familyProgramLaunch(
         {programa, parametros, {}, oculto, aguardar, rules.whileWaiting}, rules.windowsRunner);
-    if (!launch)
+    if (!launch && rules.windowsRunner.trimmed().isEmpty())
         throw Error(QStringLiteral("O programa %1 é um programa do Windows e não há executor de "
                                    "programas do Windows configurado (chave Executor da seção "
                                    "Programas de atualizador.ini).")
                         .arg(QDir::toNativeSeparators(programa)));
+    if (!launch)
+        throw Error(QStringLiteral("O programa %1 é um programa do Windows e o executor de "
+                                   "programas do Windows configurado, %2, não foi encontrado "
+                                   "(chave Executor da seção Programas de atualizador.ini).")
+                        .arg(QDir::toNativeSeparators(programa), rules.windowsRunner.trimmed()));
     return platform::startProcess(*launch);
 }
 

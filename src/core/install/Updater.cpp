@@ -12,6 +12,7 @@
 #include "core/shell/MessageHistory.h"
 #include "core/support/Error.h"
 #include "core/support/FileNames.h"
+#include "core/transfer/ProxyTarget.h"
 #include "platform/Environment.h"
 #include "platform/Network.h"
 #include "platform/ProgramFiles.h"
@@ -51,8 +52,12 @@ const DownloadServerAddress& Updater::currentServer() const {
     return downloadServerFor(m_options.serverIndex, m_services.config);
 }
 
-// Asked before every fetch, of the host the fetch goes to.
+// Asked before every fetch, of the host the fetch goes to first: the proxy
+// when one is set (where only the proxy reaches outside, the download
+// server's name may not even resolve here), otherwise the download server.
 bool Updater::InternetConectada() const {
+    if (const auto proxy = proxyTarget(m_options.proxy))
+        return m_services.network.reaches(proxy->hostName());
     const DownloadServerAddress& server = currentServer();
     const QString host = m_options.ftp ? server.ftpHost.section(QLatin1Char(':'), 0, 0)
                                        : QUrl(server.httpBaseUrl).host();

@@ -9,10 +9,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace platform {
 class Environment;
+class FolderLock;
 class Network;
 } // namespace platform
 
@@ -75,16 +77,19 @@ private:
     struct RunState;
 
     // The check.
+    std::unique_ptr<platform::FolderLock> lockCatalogueFolder() const;
     void rotateCatalogue() const;
     void fetchCatalogue(bool Automatico);
     void unpackCatalogue();
     void buildModuleList(PreviousCatalogue& previous);
+    void requireCatalogue() const;
     int evaluateModuleList();
     void reportCheckResult(int count, bool Automatico);
     void reportCheckFailure(const QString& message, bool Automatico);
 
     // The updater's own files.
     void provisionLibrary(const QString& library, bool Automatico);
+    bool libraryNeeded(const QString& library, const QString& path);
     void provisionAccelerator(bool Automatico);
     bool needsUpdaterFile(const QString& arquivo, const QString& path, bool requireCatalogue);
     void fetchUpdaterFile(const QString& remoteName, const QString& localPath, bool Automatico);
@@ -98,13 +103,14 @@ private:
     void guardConnectedUsers() const;
     void fetchByAccelerator(RunState& state, bool Automatico);
     void fetchByWindows(RunState& state, bool Automatico);
-    void moveAside(RunState& state, const QString& caption);
+    bool moveAside(RunState& state, const QString& caption, bool Automatico);
     QString prepareFetch(const QString& caption) const;
     void afterFetch(RunState& state, const QString& caption, const QString& remote,
                     bool failureReported, bool Automatico);
     void runInstallers(const RunState& state, bool Automatico);
     void cleanUp(RunState& state);
     void restartServer(const RunState& state, bool Automatico);
+    void reevaluateRunRows();
     void storeInRepository(bool Automatico);
     void reportRunFailure(const QString& message, bool Automatico);
 

@@ -10,7 +10,9 @@
 #include "core/support/Error.h"
 #include "core/support/FileNames.h"
 #include "platform/Environment.h"
+#include "platform/FolderLock.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,6 +21,9 @@ namespace {
 
 const QString kCatalogueArchive = QStringLiteral("versao.zip");
 const QString kOldCatalogue = QStringLiteral("versao.xml_old");
+const QString kCatalogueLock = QStringLiteral("atualizador_verificacao.lck");
+// A catalogue fetch over a slow link takes a minute or two.
+constexpr std::chrono::minutes kCatalogueLockWait{5};
 
 } // namespace
 
@@ -40,16 +45,37 @@ void Updater::VerificaAtualizacao(bool Automatico) {
         VerificaPlugins(Automatico);
         PreviousCatalogue previous;
         previous.keep(m_cdsXML, catalogueFile());
-        rotateCatalogue();
-        fetchCatalogue(Automatico);
-        unpackCatalogue();
-        buildModuleList(previous);
+        {
+            // Workstations that share the folder take turns from the
+            // rotation until the new catalogue is read.
+            const auto lock = lockCatalogueFolder();
+            rotateCatalogue();
+            fetchCatalogue(Automatico);
+            unpackCatalogue();
+            buildModuleList(previous);
+            requireCatalogue();
+        }
         count = evaluateModuleList();
     } catch (const std::exception& error) {
         reportCheckFailure(errorText(error), Automatico);
         return;
     }
     reportCheckResult(count, Automatico);
+}
+
+std::unique_ptr<platform::FolderLock> Updater::lockCatalogueFolder() const {
+    const QString folder = m_options.tableDefinitionsFolder;
+    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
+    auto lock = platform::FolderLock::acquire(folder + kCatalogueLock, kCatalogueLockWait,
+                                              [&frontEnd] { frontEnd.idle(); });
+    if (!lock)
+        throw Error(
+            QStringLiteral("Não foi possível reservar a pasta %1 para receber o catálogo "
+                           "de versões: outra verificação de atualizações a está usando "
+                           "há mais de %2 minutos ou a pasta não aceita gravação.")
+                .arg(QDir::toNativeSeparators(folder))
+                .arg(std::chrono::duration_cast<std::chrono::minutes>(kCatalogueLockWait).count()));
+    return lock;
 }
 
 // From here on the folder holds no catalogue until the new one is unpacked.
@@ -110,14 +136,17 @@ void Updater::buildModuleList(PreviousCatalogue& previous) {
     frontEnd.rowsReset();
 }
 
+void Updater::requireCatalogue() const {
+    if (QFileInfo::exists(catalogueFile()))
+        return;
+    m_services.frontEnd.setOverallProgress(0, 0);
+    throw Error(QStringLiteral("O Sistema Não Localizou o Arquivo para fazer a Verificação das "
+                               "Atualizações"));
+}
+
 // Returns the number of marked modules.
 int Updater::evaluateModuleList() {
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
-    if (!QFileInfo::exists(catalogueFile())) {
-        frontEnd.setOverallProgress(0, 0);
-        throw Error(QStringLiteral("O Sistema Não Localizou o Arquivo para fazer a Verificação das "
-                                   "Atualizações"));
-    }
     frontEnd.setWaitPanel(true);
     frontEnd.idle();
     const int total = static_cast<int>(m_rows.size());

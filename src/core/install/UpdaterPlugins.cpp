@@ -5,10 +5,12 @@
 #include "core/discovery/VersionProbing.h"
 #include "core/install/FileCopy.h"
 #include "core/install/Updater.h"
+#include "core/install/UpdaterFrontEnd.h"
 #include "core/support/Error.h"
 #include "core/support/TextConversion.h"
 #include "platform/Environment.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace core {
@@ -22,7 +24,7 @@ void Updater::VerificaPlugins(bool Automatico) {
 void Updater::provisionLibrary(const QString& library, bool Automatico) {
     const QString programFolder = m_services.environment.programFolder();
     const QString path = programFolder + library;
-    if (!needsUpdaterFile(library, path, false))
+    if (!libraryNeeded(library, path))
         return;
     fetchUpdaterFile(library, path, Automatico);
     const QString executables = m_options.executablesFolder;
@@ -33,6 +35,22 @@ void Updater::provisionLibrary(const QString& library, bool Automatico) {
         } catch (const Error&) {
             // A copy for the modules that load the library; the updater has its own.
         }
+    }
+}
+
+// A catalogue that cannot tell a library's published version (damaged, or
+// without the library's record) must not stop the check: the check fetches
+// the next catalogue only after this step, so nothing would ever mend it.
+// The installed library stays, and the history says why.
+bool Updater::libraryNeeded(const QString& library, const QString& path) {
+    try {
+        return needsUpdaterFile(library, path, false);
+    } catch (const Error& error) {
+        m_services.frontEnd.SetMensagem(
+            QStringLiteral("A biblioteca %1 instalada foi mantida, pois "
+                           "sua versão publicada não pôde ser lida: %2")
+                .arg(library, error.message()));
+        return false;
     }
 }
 
@@ -59,6 +77,9 @@ bool Updater::needsUpdaterFile(const QString& arquivo, const QString& path, bool
     if (!requireCatalogue && !QFileInfo::exists(catalogueFile()))
         return false;
     const CatalogueRecord* record = loadedCatalogue().find(arquivo);
+    if (!record && !requireCatalogue)
+        throw Error(QStringLiteral("o catálogo de versões %1 não tem o registro de %2.")
+                        .arg(QDir::toNativeSeparators(catalogueFile()), arquivo));
     const double published = record ? record->versao : toFloat(QString());
     return published > versionNumber(installed);
 }

@@ -1,5 +1,6 @@
 // The download-and-install run over the ticked rows of the module list.
 
+#include "core/discovery/ModuleRowEvaluation.h"
 #include "core/discovery/VersionProbing.h"
 #include "core/install/ArchiveExtraction.h"
 #include "core/install/RemoteArchiveName.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <array>
 #include <memory>
 
@@ -28,6 +30,9 @@ struct Updater::RunState {
     std::unique_ptr<RunJournal> journal;
     // The installed name of each module moved aside, by its row's name.
     QHash<QString, QString> movedNames;
+    // Modules left as they were because their installed file could not be
+    // moved aside, by their row's name.
+    QSet<QString> skipped;
 };
 
 namespace {
@@ -92,6 +97,7 @@ void Updater::runSteps(RunState& state, bool Automatico) {
     runInstallers(state, Automatico);
     cleanUp(state);
     restartServer(state, Automatico);
+    reevaluateRunRows();
     storeInRepository(Automatico);
     notifyEnd(QStringLiteral("Fim da Atualização!"), NoticeIcon::Information, Automatico);
 }
@@ -141,7 +147,10 @@ void Updater::fetchByAccelerator(RunState& state, bool Automatico) {
         frontEnd.setDownloadLabel(label, true);
         report(label, Automatico);
         requireConnection();
-        moveAside(state, row.arquivo);
+        if (!moveAside(state, row.arquivo, Automatico)) {
+            frontEnd.setOverallProgress(total, ++position);
+            continue;
+        }
         const QString remote = prepareFetch(row.arquivo);
         frontEnd.idle();
         const bool started = runAccelerator(remote, m_options.executablesFolder, Automatico);
@@ -160,7 +169,8 @@ void Updater::fetchByWindows(RunState& state, bool Automatico) {
         if (!row.checked || isFixedName(row.arquivo))
             continue;
         report(QStringLiteral("Baixando: ") + row.arquivo.toLower(), Automatico);
-        moveAside(state, row.arquivo);
+        if (!moveAside(state, row.arquivo, Automatico))
+            continue;
         const QString remote = prepareFetch(row.arquivo);
         requireConnection();
         std::optional<QString> failure;
@@ -176,11 +186,30 @@ void Updater::fetchByWindows(RunState& state, bool Automatico) {
     }
 }
 
-void Updater::moveAside(RunState& state, const QString& caption) {
+// Only a module whose installed file is safe as "_old" may be fetched: the
+// fetch replaces the file, and a failed one puts the "_old" copy back. A
+// module that cannot be moved aside is skipped and reported. False then.
+bool Updater::moveAside(RunState& state, const QString& caption, bool Automatico) {
     const QString name = caption.trimmed();
     const auto installed = installedFile(m_options.executablesFolder, name);
-    if (installed && state.journal->moveAside(*installed))
+    if (!installed)
+        return true;
+    if (state.journal->moveAside(*installed)) {
         state.movedNames.insert(name, *installed);
+        return true;
+    }
+    state.skipped.insert(name);
+    const QString old = *installed + QStringLiteral("_old");
+    const QString cause =
+        QFileInfo::exists(m_options.executablesFolder + old)
+            ? QStringLiteral("já existe o arquivo %1, deixado por uma atualização anterior")
+                  .arg(old)
+            : QStringLiteral("não foi possível renomeá-lo para %1").arg(old);
+    reportFailure(QStringLiteral("O módulo %1 não foi atualizado e a versão instalada foi "
+                                 "mantida: %2.")
+                      .arg(name.toLower(), cause),
+                  Automatico);
+    return false;
 }
 
 // The remote name of a module; an archive of that name left by an earlier
@@ -211,8 +240,11 @@ void Updater::afterFetch(RunState& state, const QString& caption, const QString&
     const QString name = caption.trimmed();
     if (!installedFile(folder, name)) {
         if (!failureReported)
-            reportFailure(QStringLiteral("O módulo %1 não foi baixado; a versão anterior foi "
-                                         "mantida.")
+            reportFailure((state.movedNames.contains(name)
+                               ? QStringLiteral("O módulo %1 não foi baixado; a versão anterior "
+                                                "foi mantida.")
+                               : QStringLiteral("O módulo %1 não foi baixado e não foi "
+                                                "instalado."))
                               .arg(name.toLower()),
                           Automatico);
         return;
@@ -257,9 +289,9 @@ void Updater::startOrReport(const QString& program, const QStringList& parameter
 void Updater::cleanUp(RunState& state) {
     const QString folder = m_options.executablesFolder;
     for (const ModuleRow& row : std::as_const(m_rows)) {
-        if (!row.checked || isFixedName(row.arquivo))
-            continue;
         const QString name = row.arquivo.trimmed();
+        if (!row.checked || isFixedName(row.arquivo) || state.skipped.contains(name))
+            continue;
         const QString moved = state.movedNames.value(name, name);
         if (installedFile(folder, name))
             QFile::remove(folder + moved + QStringLiteral("_old"));
@@ -268,6 +300,28 @@ void Updater::cleanUp(RunState& state) {
     }
     state.journal->finish();
     state.journal.reset();
+}
+
+// The list shows what is now on disk: a module the run installed loses its
+// tick and shows its new version; one that did not arrive keeps both.
+void Updater::reevaluateRunRows() {
+    if (!QFileInfo::exists(catalogueFile()))
+        return;
+    try {
+        const Catalogue& catalogue = loadedCatalogue();
+        const ExecutablesFolder folder(m_options.executablesFolder);
+        for (int i = 0; i < m_rows.size(); ++i) {
+            if (!m_rows[i].checked || isFixedName(m_rows[i].arquivo))
+                continue;
+            ModuleRow row = m_rows[i];
+            evaluateModuleRow(row, catalogue, folder, m_services.config.helpFiles);
+            m_rows[i] = row;
+            m_services.frontEnd.rowChanged(i);
+        }
+    } catch (const Error&) {
+        // The rows left keep what the check showed; the run itself went
+        // through.
+    }
 }
 
 void Updater::restartServer(const RunState& state, bool Automatico) {

@@ -3,6 +3,8 @@
 #include "core/support/Error.h"
 #include "core/support/TextConversion.h"
 
+#include <QUrl>
+
 namespace core {
 
 QString ProxyTarget::displayName() const {
@@ -14,6 +16,12 @@ QString ProxyTarget::displayName() const {
     if (credentials >= 0)
         name.remove(0, credentials + 1);
     return name + QLatin1Char(':') + QString::number(port);
+}
+
+QString ProxyTarget::hostName() const {
+    const QString typed = host.trimmed();
+    const QString name = QUrl::fromUserInput(typed).host();
+    return name.isEmpty() ? typed : name;
 }
 
 int proxyPort(const QString& text) {

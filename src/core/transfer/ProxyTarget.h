@@ -14,6 +14,9 @@ struct ProxyTarget {
     // "host:port" for texts the user reads, without any credentials typed
     // into the server field.
     QString displayName() const;
+    // The proxy's host name or address alone, as typed into the server field
+    // with or without a scheme, credentials or port.
+    QString hostName() const;
 };
 
 // The proxy port text read as a port: 80 when blank. A text that is not a

@@ -1,5 +1,6 @@
 #include "core/install/ProcessControl.h"
 
+#include "core/support/Error.h"
 #include "support/FileContents.h"
 
 #include <QCoreApplication>
@@ -73,6 +74,34 @@ TEST_F(ExecutaEAguarda, SaysWhenTheProgramCannotBeStarted) {
     EXPECT_FALSE(
         core::ExecutaEAguarda(m_folder.filePath(QStringLiteral("falta.exe")), {}, false, true));
     EXPECT_FALSE(core::ExecutaEAguarda(notExecutable, {}, false, false));
+}
+
+// A Windows program needs the runner of atualizador.ini: the message tells a
+// runner that is not configured from one that is not there.
+TEST_F(ExecutaEAguarda, AWindowsProgramWithoutItsRunnerSaysWhichIsMissing) {
+    const QString windowsProgram = m_folder.filePath(QStringLiteral("instalador.exe"));
+    QFile file(windowsProgram);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("MZ\x90\0");
+    file.close();
+    const struct {
+        QString runner;
+        const char* message;
+    } cases[] = {
+        {QString(), "não há executor de programas do Windows configurado"},
+        {QStringLiteral("/caminho/inexistente/wine"),
+         "o executor de programas do Windows configurado, /caminho/inexistente/wine, não foi "
+         "encontrado"},
+    };
+    for (const auto& example : cases) {
+        try {
+            core::ExecutaEAguarda(windowsProgram, {}, false, true, {example.runner, {}});
+            ADD_FAILURE() << "started without a runner";
+        } catch (const core::Error& error) {
+            EXPECT_NE(error.message().indexOf(QString::fromUtf8(example.message)), -1)
+                << error.message().toStdString();
+        }
+    }
 }
 
 TEST(TerminateProcesso, EndsTheInstancesOfOneProgramFileByPathOrByName) {

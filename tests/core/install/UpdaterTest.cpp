@@ -26,7 +26,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -47,12 +49,14 @@ const QString kSeparator = core::MessageHistory::separator();
 // questions.
 class FakeNetwork : public platform::Network {
 public:
-    bool reaches(const QString&) const override {
+    bool reaches(const QString& host) const override {
         ++asked;
+        lastHost = host;
         return failAfter < 0 || asked <= failAfter;
     }
     int failAfter = -1;
     mutable int asked = 0;
+    mutable QString lastHost;
 };
 
 // The front end of a test: keeps what the core reports and fetches with the
@@ -201,9 +205,12 @@ TEST_F(UpdaterTest, UnattendedUpdateInstallsWhatIsMarkedAndNothingElse) {
     // The updater's own files are never listed; current modules stay unticked.
     EXPECT_THAT(listed(), Not(Contains(QStringLiteral("download.exe"))));
     EXPECT_THAT(listed(), Not(Contains(QStringLiteral("7z.dll"))));
-    EXPECT_THAT(ticked(),
-                ElementsAre("contabil.exe", "patrimonio.exe", "pt_br.dic", "instala_tabdef.exe"))
+    // After the run the list shows what is on disk: nothing left to tick.
+    EXPECT_THAT(ticked(), testing::IsEmpty())
         << frontEnd->history.join(QLatin1Char('\n')).toStdString();
+    const core::ModuleRow& contabilRow = updater->rows().at(0);
+    EXPECT_EQ(contabilRow.arquivo, QStringLiteral("contabil.exe"));
+    EXPECT_EQ(contabilRow.localVersion, QStringLiteral("8.4.12.3"));
     const QStringList& history = frontEnd->history;
     ASSERT_GE(history.size(), 6);
     EXPECT_EQ(history[0], kSeparator);
@@ -446,6 +453,97 @@ TEST_F(UpdaterTest, ArchiveLibrariesAreFetchedOnlyWhenMissingOrOlder) {
                 Contains(QStringLiteral(
                     "Erro: Ocorreram Problemas ao Fazer Download do Plugin, Tente Novamente!")));
     EXPECT_FALSE(QFile::exists(exe("7za.dll")));
+}
+
+// The check fetches the next catalogue only after the plug-in step has read
+// the previous one: a previous catalogue that cannot tell the libraries'
+// versions must not stop every later check.
+TEST_F(UpdaterTest, ADamagedPreviousCatalogueKeepsTheInstalledLibrariesAndTheCheckGoesOn) {
+    start(kContabil);
+    installLibraries();
+    core::extractArchive(server->publishedFolder() + "versao.zip", programFolder + "TABDEF/");
+    const QString catalogue = programFolder + "TABDEF/VERSAO.XML";
+    QString withoutLibrary = QString::fromUtf8(fileBytes(catalogue));
+    withoutLibrary.remove(QRegularExpression(QStringLiteral("<ROW ARQUIVO=\"7z.dll\"[^>]*/>")));
+    const struct {
+        const char* name;
+        QByteArray catalogue;
+        const char* cause;
+    } cases[] = {
+        {"malformed", "<?xml version=\"1.0\"?><DATAPACKET><ROWDATA><ROW", "não pôde ser lido"},
+        {"without the row", withoutLibrary.toUtf8(), "não tem o registro de 7z.dll"},
+    };
+    for (const auto& damaged : cases) {
+        SCOPED_TRACE(damaged.name);
+        writeFileBytes(catalogue, damaged.catalogue);
+        frontEnd->history.clear();
+        updater->VerificaAtualizacao(true);
+        EXPECT_TRUE(updater->lastWorkSucceeded()) << frontEnd->history.join('\n').toStdString();
+        const QString history = frontEnd->history.join('\n');
+        EXPECT_THAT(history.toStdString(),
+                    HasSubstr("A biblioteca 7z.dll instalada foi mantida, pois sua versão "
+                              "publicada não pôde ser lida: "));
+        EXPECT_THAT(history.toStdString(), HasSubstr(damaged.cause));
+        EXPECT_EQ(versionOf(QStringLiteral("contabil.exe")), QStringLiteral("8.4.12.3"));
+        EXPECT_THAT(server->requests().join('\n').toStdString(), Not(HasSubstr("7z.dll")));
+    }
+}
+
+// A module whose installed file cannot be set aside is left alone: without
+// the "_old" copy, a failed fetch would lose it.
+TEST_F(UpdaterTest, AModuleThatCannotBeMovedAsideIsSkippedAndReported) {
+    start(kContabil + kPatrimonio + kDicionario);
+    installLibraries();
+    const QByteArray contabil = fileBytes(exe("contabil.exe"));
+    writeFileBytes(exe("contabil.exe_old"), "uma cópia deixada por outra atualização");
+    // Never installed, and its archive holds something else.
+    server->publishArchive(QStringLiteral("patrimonio.zip"), QStringLiteral("outro.txt"),
+                           "não é o módulo");
+
+    updater->VerificaAtualizacao(true);
+
+    EXPECT_FALSE(updater->lastWorkSucceeded());
+    EXPECT_EQ(fileBytes(exe("contabil.exe")), contabil);
+    EXPECT_EQ(fileBytes(exe("contabil.exe_old")), "uma cópia deixada por outra atualização");
+    EXPECT_FALSE(QFile::exists(exe("patrimonio.exe")));
+    EXPECT_NE(fileBytes(exe("pt_br.dic")), QByteArray());
+    const QStringList& history = frontEnd->history;
+    EXPECT_THAT(history.join('\n').toStdString(),
+                HasSubstr("O módulo contabil.exe não foi atualizado e a versão instalada foi "
+                          "mantida: já existe o arquivo contabil.exe_old"));
+    EXPECT_THAT(server->requests().join('\n').toStdString(), Not(HasSubstr("contabil.zip")));
+    EXPECT_THAT(history, Contains(QStringLiteral(
+                             "O módulo patrimonio.exe não foi baixado e não foi instalado.")));
+    EXPECT_THAT(history, Contains(QStringLiteral("Fim da Atualização!")));
+    // The skipped row keeps its tick: it still needs the published file.
+    EXPECT_THAT(ticked(), ElementsAre("contabil.exe", "patrimonio.exe"));
+}
+
+// Where only the proxy reaches outside, the download server's name may not
+// resolve here: the connection check asks about the proxy.
+TEST_F(UpdaterTest, TheConnectionCheckAsksAboutTheHostTheFetchGoesToFirst) {
+    start(kContabil);
+    const struct {
+        const char* proxy;
+        bool ftp;
+        QString host;
+    } cases[] = {
+        {"", false, QUrl(config.primaryServer.httpBaseUrl).host()},
+        {"", true, config.primaryServer.ftpHost.section(':', 0, 0)},
+        {"proxy.escritorio.local", false, QStringLiteral("proxy.escritorio.local")},
+        {" http://usuario@proxy.escritorio.local:3128 ", true,
+         QStringLiteral("proxy.escritorio.local")},
+        {"10.0.0.7", false, QStringLiteral("10.0.0.7")},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.proxy);
+        options.proxy.server = QString::fromUtf8(example.proxy);
+        options.proxy.port = QStringLiteral("3128");
+        options.ftp = example.ftp;
+        updater->setOptions(options);
+        EXPECT_TRUE(updater->InternetConectada());
+        EXPECT_EQ(network.lastHost, example.host);
+    }
 }
 
 } // namespace
