@@ -59,9 +59,18 @@ private:
     core::Tdm m_dm;
 };
 
+// The engine's own text comes inside a sentence that says what failed.
+void openRepository(core::Tdm& dm) {
+    try {
+        dm.open();
+    } catch (const core::DatabaseError& error) {
+        throw core::Error(QStringLiteral("O repositório não pôde ser aberto: ") + error.message());
+    }
+}
+
 int runListar(Repository& repository, Arguments& arguments, Invocation& invocation) {
     arguments.positionals(0);
-    repository.dm().open();
+    openRepository(repository.dm());
     printTableHeader(invocation.out, {QStringLiteral("ARQUIVO"), QStringLiteral("VERSAO"),
                                       QStringLiteral("VERSAOSTR"), QStringLiteral("ARQUIVO SALVO"),
                                       QStringLiteral("TAMANHO")});
@@ -77,7 +86,7 @@ int runListar(Repository& repository, Arguments& arguments, Invocation& invocati
 
 int runExtrair(Repository& repository, Arguments& arguments, Invocation&) {
     const QStringList names = arguments.positionals(2);
-    repository.dm().open();
+    openRepository(repository.dm());
     core::RepositoryContents(repository.dm().connection()).extract(names.at(0), names.at(1));
     return 0;
 }

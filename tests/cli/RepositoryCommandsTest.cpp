@@ -389,7 +389,8 @@ TEST_F(RepositorioCommand, GuardarRefusesAMissingExecutablesFolder) {
 TEST_F(RepositorioCommand, ReportsAMissingRepositoryAndWrongUse) {
     const auto listed = run({QStringLiteral("listar")});
     EXPECT_EQ(listed.exitCode, 1);
-    EXPECT_FALSE(listed.err.isEmpty());
+    EXPECT_TRUE(listed.err.startsWith(QStringLiteral("O repositório não pôde ser aberto: ")))
+        << listed.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(installation.repositoryPath()));
 
     EXPECT_EQ(run({QStringLiteral("apagar")}).exitCode, 2);
