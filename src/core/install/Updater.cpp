@@ -52,12 +52,13 @@ const DownloadServerAddress& Updater::currentServer() const {
     return downloadServerFor(m_options.serverIndex, m_services.config);
 }
 
-// Asked before every fetch, of the host the fetch goes to first: the proxy
-// when one is set (where only the proxy reaches outside, the download
-// server's name may not even resolve here), otherwise the download server.
+// Asked before every fetch, of the hosts the fetch may go to: the proxy when
+// one is set (where only the proxy reaches outside, the download server's
+// name may not even resolve here), and the download server.
 bool Updater::InternetConectada() const {
-    if (const auto proxy = proxyTarget(m_options.proxy))
-        return m_services.network.reaches(proxy->hostName());
+    const auto proxy = proxyTarget(m_options.proxy);
+    if (proxy && m_services.network.reaches(proxy->hostName()))
+        return true;
     const DownloadServerAddress& server = currentServer();
     const QString host = m_options.ftp ? server.ftpHost.section(QLatin1Char(':'), 0, 0)
                                        : QUrl(server.httpBaseUrl).host();
