@@ -91,7 +91,7 @@ TEST_F(UpdateCommand, TheCheckAlonePrintsTheModuleListAndChangesNoModule) {
 // Workstations sharing the table-definitions folder take turns: a check
 // waits for the one that holds the folder before it sets the catalogue
 // aside, then runs whole.
-TEST_F(UpdateCommand, AChecksWaitsForTheOneHoldingTheCatalogueFolder) {
+TEST_F(UpdateCommand, ACheckWaitsForTheOneHoldingTheCatalogueFolder) {
     const QString tabdef = programFolder + "TABDEF/";
     auto holder = platform::FolderLock::acquire(tabdef + "atualizador_verificacao.lck",
                                                 std::chrono::seconds(5));
