@@ -2,6 +2,8 @@
 #include "platform/SmallFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,6 +50,80 @@ SmallFileRead readSmallFile(const QString& path, qint64 maxSize) {
             return {SmallFileRead::Status::TooLarge, {}, {}};
     }
     return {SmallFileRead::Status::Read, content, {}};
+}
+
+namespace {
+
+SmallFileWrite writeFailed(int error) {
+    return {SmallFileWrite::Status::Failed, error};
+}
+
+bool writeAll(int fd, const QByteArray& content) {
+    qsizetype written = 0;
+    while (written < content.size()) {
+        const ssize_t count = ::write(fd, content.constData() + written,
+                                      static_cast<size_t>(content.size() - written));
+        if (count < 0 && errno != EINTR)
+            return false;
+        if (count > 0)
+            written += count;
+    }
+    return true;
+}
+
+// A temporary beside the target, created exclusively and never through a
+// link: nobody else's file is ever opened for writing.
+int createTemporary(const QByteArray& target, QByteArray& name, mode_t mode) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) +
+               ".tmp";
+        const int fd = ::open(name.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+SmallFileWrite replaceSmallFile(const QString& path, const QByteArray& content,
+                                unsigned newFileMode) {
+    const QByteArray target = QFile::encodeName(path);
+    struct stat existing {};
+    const bool exists = ::lstat(target.constData(), &existing) == 0;
+    if (!exists && errno != ENOENT)
+        return writeFailed(errno);
+    if (exists && !S_ISREG(existing.st_mode))
+        return {SmallFileWrite::Status::NotRegularFile, 0};
+
+    // A new file's mode comes from the system, less the umask.
+    QByteArray temporary;
+    const Descriptor file(createTemporary(target, temporary, exists ? 0600 : newFileMode));
+    if (file.get() < 0)
+        return writeFailed(errno);
+    const auto abandon = [&temporary](int error) {
+        ::unlink(temporary.constData());
+        return writeFailed(error);
+    };
+    if (exists) {
+        if (::geteuid() == 0 && ::fchown(file.get(), existing.st_uid, existing.st_gid) != 0)
+            return abandon(errno);
+        if (::fchmod(file.get(), existing.st_mode & 07777) != 0)
+            return abandon(errno);
+    }
+    if (!writeAll(file.get(), content) || ::fsync(file.get()) != 0)
+        return abandon(errno);
+    // rename() replaces whatever name stands at the target, a link
+    // included, without following it.
+    if (::rename(temporary.constData(), target.constData()) != 0)
+        return abandon(errno);
+    const Descriptor folder(::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0)
+        ::fsync(folder.get());
+    return {};
 }
 
 } // namespace platform

@@ -5,7 +5,8 @@
 namespace core {
 namespace {
 
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+// The file holds the proxy password in the clear, by its format.
+constexpr unsigned kOwnerOnly = 0600;
 constexpr qsizetype kGroupSize = 7;
 
 QStringList fields(const ProxyFile& file) {

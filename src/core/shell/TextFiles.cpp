@@ -6,7 +6,6 @@
 #include "platform/SmallFile.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace core {
@@ -86,22 +85,21 @@ TextFile readTextFile(const QString& path) {
     return file;
 }
 
-void writeTextFile(const QString& path, const TextFile& file,
-                   std::optional<QFileDevice::Permissions> newFilePermissions) {
+void writeTextFile(const QString& path, const TextFile& file, unsigned newFileMode) {
     QByteArray bytes = file.encoding.byteOrderMark ? kUtf8Mark : QByteArray();
     for (const QString& line : file.lines)
         bytes += (file.encoding.utf8 ? line.toUtf8() : platform::toAnsi(line)) + "\r\n";
 
-    // The replacement takes over the mode of the file it replaces.
-    const bool created = !QFileInfo::exists(path);
-    QSaveFile saved(path);
-    const bool written =
-        saved.open(QIODevice::WriteOnly) &&
-        (!created || !newFilePermissions || saved.setPermissions(*newFilePermissions)) &&
-        saved.write(bytes) == bytes.size() && saved.commit();
-    if (!written)
+    using Status = platform::SmallFileWrite::Status;
+    const platform::SmallFileWrite written = platform::replaceSmallFile(path, bytes, newFileMode);
+    if (written.status == Status::NotRegularFile)
+        throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: não é um arquivo comum "
+                                   "(um link ou uma pasta em seu lugar não é seguido nem "
+                                   "substituído)")
+                        .arg(path));
+    if (written.status == Status::Failed)
         throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                        .arg(path, saved.errorString()));
+                        .arg(path, systemErrorReason(written.systemError)));
 }
 
 void writeAnsiLines(const QString& path, const QStringList& lines) {

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QFileDevice>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 namespace core {
 
@@ -30,11 +28,11 @@ struct TextFile {
 // ended by carriage returns alone, or a system failure.
 TextFile readTextFile(const QString& path);
 
-// Writes (creating or replacing) the file atomically, keeping the mode of an
-// existing file; a new one gets newFilePermissions when given. Throws Error
-// on failure.
-void writeTextFile(const QString& path, const TextFile& file,
-                   std::optional<QFileDevice::Permissions> newFilePermissions = std::nullopt);
+// Writes (creating or replacing) the file atomically and never through a
+// link, keeping the mode (and, for the superuser, the owner) of an existing
+// file; a new one gets newFileMode less the umask. Throws Error on failure,
+// and for a link or anything else that is not a regular file at path.
+void writeTextFile(const QString& path, const TextFile& file, unsigned newFileMode = 0666);
 
 // A new text in the ANSI code page, without mark.
 void writeAnsiLines(const QString& path, const QStringList& lines);

@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
 
 using testing_support::fileBytes;
@@ -90,6 +92,25 @@ TEST_F(SettingsFilesTest, ProxyFileKeepsTheModeOfAnExistingFile) {
     proxy.save(proxyPath(), proxy);
     EXPECT_EQ(QFile::permissions(proxyPath()) & ~(QFile::ReadUser | QFile::WriteUser), shared);
     EXPECT_EQ(fileBytes(proxyPath()), "proxy\r\n3128\r\n\r\n\r\n\r\n");
+}
+
+// A link planted where a settings file goes is never written through: run
+// with more rights, that would rewrite whatever file the link names.
+TEST_F(SettingsFilesTest, ASettingsFileThatIsALinkIsRefusedAndItsTargetLeftAlone) {
+    const QString target = env.path(QStringLiteral("alheio.txt"));
+    testing_support::writeFileBytes(target, "de outro usuário\n");
+    const std::pair<QString, std::function<void()>> saves[] = {
+        {proxyPath(), [this] { core::ProxyFile().save(proxyPath(), {}); }},
+        {downloadIni(),
+         [this] { core::DownloadSettings::saveEstado(env.programFolder(), QStringLiteral("SP")); }},
+    };
+    for (const auto& [path, save] : saves) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(QFile::link(target, path));
+        EXPECT_THROW(save(), core::Error);
+        EXPECT_EQ(fileBytes(target), "de outro usuário\n");
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+    }
 }
 
 TEST_F(SettingsFilesTest, ProxyFileMarkedAsUtf8IsReadWithoutTheMarkAndKeepsIt) {
