@@ -59,6 +59,10 @@ private:
     QHash<QString, QString> m_variables;
 };
 
+// The user's home folder: HOME when it names one, else the account's own
+// (a service started without HOME), never a relative or empty path.
+QString homeFolder();
+
 // Appends the native separator unless the folder already ends with it.
 QString withTrailingSeparator(const QString& folder);
 

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -14,7 +16,7 @@ QString configurationFolder() {
     const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (QDir::isAbsolutePath(configured))
         return QDir::cleanPath(configured);
-    return QDir::cleanPath(QDir::homePath() + QStringLiteral("/.config"));
+    return QDir::cleanPath(homeFolder() + QStringLiteral("/.config"));
 }
 
 class LinuxEnvironment : public Environment {
@@ -47,6 +49,15 @@ public:
 };
 
 } // namespace
+
+QString homeFolder() {
+    const QString home = qEnvironmentVariable("HOME");
+    if (QDir::isAbsolutePath(home))
+        return QDir::cleanPath(home);
+    if (const passwd* account = ::getpwuid(::geteuid()); account && account->pw_dir[0] == '/')
+        return QDir::cleanPath(QFile::decodeName(account->pw_dir));
+    return QDir::tempPath();
+}
 
 std::unique_ptr<Environment> createSystemEnvironment() {
     return std::make_unique<LinuxEnvironment>();

@@ -75,8 +75,9 @@ QString userFolder() {
 }
 
 // The folder of machine-wide channels. A client only looks (a missing folder
-// holds no socket); a server makes it when missing and refuses one that a
-// third user owns, who could replace the socket in it.
+// holds no socket); a server makes it when missing. Both refuse one that a
+// third user owns, who could replace the socket in it and answer in the
+// server's place.
 QString sharedFolder(const QString& path, bool serving) {
     const QByteArray name = native(path);
     if (serving && ::mkdir(name.constData(), 0700) == 0)
@@ -87,7 +88,7 @@ QString sharedFolder(const QString& path, bool serving) {
             return path;
         throw UnsafeChannel{path};
     }
-    if (!isSharedFolder(info) || (serving && info.st_uid != 0 && info.st_uid != geteuid()))
+    if (!isSharedFolder(info) || (info.st_uid != 0 && info.st_uid != geteuid()))
         throw UnsafeChannel{path};
     return path;
 }

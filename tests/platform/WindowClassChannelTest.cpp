@@ -168,6 +168,21 @@ TEST_F(WindowClassServerTest, MachineFolderOpenToOthersNeedsTheStickyBit) {
     EXPECT_TRUE(holder->listen());
 }
 
+// Whoever owns the machine-wide folder may put a socket of his own in it and
+// answer in the server's place: a third user's folder is used by nobody.
+TEST_F(WindowClassServerTest, AMachineFolderOfAnotherUserIsRefusedByServerAndClient) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder of another user needs root to make";
+    testing_support::ChannelFolder channels;
+    ::chmod(native(channels.path()).constData(), 01777);
+    ASSERT_EQ(::chown(native(channels.path()).constData(), 65534, 65534), 0);
+    std::unique_ptr<WindowClassServer> holder(server(ChannelScope::Machine));
+    EXPECT_THROW(holder->claim(), platform::UnsafeChannel);
+    EXPECT_THROW(platform::sendToWindowClass(QStringLiteral("Classe"), ChannelScope::Machine,
+                                             QByteArray(), 1000),
+                 platform::UnsafeChannel);
+}
+
 TEST_F(WindowClassServerTest, UserChannelsRefuseAFolderOthersMayWrite) {
     testing_support::ChannelFolder channels;
     ::chmod(native(channels.path()).constData(), 01777);

@@ -2,12 +2,12 @@
 
 #include "core/support/Error.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/Environment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <cerrno>
 #include <dlfcn.h>
 #include <firebird/Interface.h>
@@ -36,11 +36,15 @@ bool privateFolder(const QString& path) {
     return (info.st_mode & 07777) == 0700 || ::chmod(name.constData(), 0700) == 0;
 }
 
+// In the user's cache folder (XDG_CACHE_HOME, else ~/.cache): a run without
+// HOME, as a service's, takes its account's home, never the root of the
+// file system.
 QString engineRootFolder() {
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (!cache.isEmpty())
-        return cache + QStringLiteral("/atualizador/firebird");
-    return QDir::tempPath() + QStringLiteral("/atualizador-firebird-") + QString::number(getuid());
+    const QString configured = qEnvironmentVariable("XDG_CACHE_HOME");
+    const QString cache = QDir::isAbsolutePath(configured)
+                              ? QDir::cleanPath(configured)
+                              : platform::homeFolder() + QStringLiteral("/.cache");
+    return QDir::cleanPath(cache + QStringLiteral("/atualizador/firebird"));
 }
 
 // The engine's lock files coordinate every process that opens a local
