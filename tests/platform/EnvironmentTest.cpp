@@ -1,7 +1,10 @@
 #include "platform/Environment.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +48,18 @@ TEST(EnvironmentTest, AppDataIsTheUsersConfigurationFolder) {
     }
     const ScopedVariable other("VELT_TESTE", "valor");
     EXPECT_EQ(environment->variable(QStringLiteral("VELT_TESTE")), QStringLiteral("valor"));
+}
+
+// A service started without HOME gets its account's home, never "/".
+TEST(EnvironmentTest, WithoutHomeTheAccountsOwnIsTaken) {
+    const passwd* account = ::getpwuid(::geteuid());
+    ASSERT_NE(account, nullptr);
+    for (const char* home : {"", "relativa"}) {
+        const ScopedVariable homeVariable("HOME", home);
+        EXPECT_EQ(platform::homeFolder(), QDir::cleanPath(QFile::decodeName(account->pw_dir)));
+    }
+    const ScopedVariable set("HOME", "/srv/casa/");
+    EXPECT_EQ(platform::homeFolder(), QStringLiteral("/srv/casa"));
 }
 
 } // namespace
