@@ -5,23 +5,17 @@
 //               VELT.INI, running the unattended update at the scheduled slots
 #include "core/schedule/Clock.h"
 #include "core/schedule/MinuteTicker.h"
-#include "core/schedule/NetworkCredentials.h"
 #include "core/schedule/ServiceScheduler.h"
 #include "core/shell/InstallationPaths.h"
-#include "core/shell/UpdaterConfig.h"
-#include "core/support/Error.h"
 #include "platform/Environment.h"
-#include "platform/ServiceAccount.h"
 #include "platform/ServiceUnits.h"
+#include "platform/TrustedPath.h"
+#include "service/RunPreparation.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTextStream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,83 +23,13 @@ const QString kServiceName = QStringLiteral("DOWNLOAD_VELT8_SV");
 const QString kDescription = QStringLiteral("Utilitário de Download (Serviço) - VELT 8.0");
 const QString kRunSwitch = QStringLiteral("/EXECUTAR");
 
-// The command-line tool runs the update: beside this program, or on the path.
-QString updateProgram() {
-    const QString beside =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("atualizador"));
-    if (QFileInfo(beside).isExecutable())
-        return beside;
-    const QString found = QStandardPaths::findExecutable(QStringLiteral("atualizador"));
-    return found.isEmpty() ? beside : found;
-}
-
-// The network user stored for the service reaches the executables folder on
-// the shares with its own rights: each run is made as that account when this
-// system knows it. Its password is not needed for that and is never used.
-void runAsNetworkUser(core::ServiceScheduler::UpdateCommand& command,
-                      const platform::Environment& environment,
-                      const core::InstallationPaths& paths, QTextStream& out) {
-    core::NetworkUser user;
-    try {
-        const auto config = core::UpdaterConfig::load(environment.programFolder());
-        user = core::NetworkCredentials(paths, config.cipherKey).stored();
-    } catch (const core::Error& error) {
-        out << error.message() << Qt::endl;
-        return;
-    }
-    if (user.name.trimmed().isEmpty())
-        return;
-    const auto account = platform::localAccount(user.name);
-    if (const QString* reason = std::get_if<QString>(&account)) {
-        out << *reason << QStringLiteral(" As atualizações agendadas usam a conta do serviço.")
-            << Qt::endl;
-        return;
-    }
-    const auto& local = std::get<platform::LocalAccount>(account);
-    command.childSetup = local.switchTo;
-    command.environment = QProcessEnvironment::systemEnvironment();
-    for (const QString& name : command.environment.keys()) {
-        if (name.startsWith(QLatin1String("XDG_")))
-            command.environment.remove(name);
-    }
-    command.environment.insert(QStringLiteral("HOME"), local.home);
-    command.environment.insert(QStringLiteral("USER"), local.name);
-    command.environment.insert(QStringLiteral("LOGNAME"), local.name);
-    out << QStringLiteral("As atualizações agendadas usam a conta %1.").arg(local.name) << Qt::endl;
-}
-
-// Run as the superuser, the service must not start a program that another
-// user could have changed: that user would run anything as the superuser.
-std::optional<QString> unsafeToRun(const QString& program) {
-    struct stat info {};
-    if (::geteuid() != 0 || ::stat(QFile::encodeName(program).constData(), &info) != 0)
-        return std::nullopt;
-    if (info.st_uid == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0)
-        return std::nullopt;
-    return QStringLiteral("O programa %1 pode ser alterado por outros usuários além do "
-                          "superusuário; o serviço não o executa. Corrija o dono e as permissões "
-                          "do arquivo.")
-        .arg(QDir::toNativeSeparators(program));
-}
-
 int serve(QCoreApplication& application) {
     QTextStream out(stdout);
-    const QString program = updateProgram();
-    if (const auto unsafe = unsafeToRun(program)) {
-        QTextStream(stderr) << *unsafe << Qt::endl;
-        return 1;
-    }
-    const auto environment = platform::createSystemEnvironment();
-    const core::InstallationPaths paths(*environment);
+    const auto system = platform::createSystemEnvironment();
+    platform::OverriddenEnvironment environment(*system);
+    const core::InstallationPaths paths(environment);
     const auto clock = core::createSystemClock();
-    core::ServiceScheduler::UpdateCommand command{
-        program,
-        {QStringLiteral("verificar"), QStringLiteral("--automatico"),
-         QStringLiteral("--pasta-programa"), environment->programFolder()},
-        {},
-        {}};
-    runAsNetworkUser(command, *environment, paths, out);
-    core::ServiceScheduler scheduler(paths, command);
+    core::ServiceScheduler scheduler(paths, RunPreparation(environment, paths));
     QObject::connect(&scheduler, &core::ServiceScheduler::lineWritten,
                      [&out](const QString& line) { out << line << Qt::endl; });
     core::MinuteTicker ticker(*clock, QStringLiteral("TimerAg"));
@@ -113,9 +37,18 @@ int serve(QCoreApplication& application) {
                      &core::ServiceScheduler::minuteReached);
     ticker.start();
     out << QStringLiteral("Agendamento do atualizador em serviço: %1")
-               .arg(QDir::toNativeSeparators(paths.veltIniPath()))
+               .arg(QDir::toNativeSeparators(environment.programFolder()))
         << Qt::endl;
     return application.exec();
+}
+
+// The service runs as the superuser: a program that another user could
+// change is never registered.
+std::optional<QString> install() {
+    const QString program = QCoreApplication::applicationFilePath();
+    if (const auto untrusted = platform::untrustedForPrivilegedWork(program))
+        return QStringLiteral("O serviço não foi instalado: %1.").arg(*untrusted);
+    return platform::registerService({kServiceName, kDescription, program, {kRunSwitch}});
 }
 
 int report(const std::optional<QString>& failure) {
@@ -131,8 +64,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     const QString command = application.arguments().value(1).toUpper();
     if (command == QLatin1String("/INSTALL"))
-        return report(platform::registerService(
-            {kServiceName, kDescription, QCoreApplication::applicationFilePath(), {kRunSwitch}}));
+        return report(install());
     if (command == QLatin1String("/UNINSTALL"))
         return report(platform::unregisterService(kServiceName));
     if (command == kRunSwitch)

@@ -87,20 +87,24 @@ TEST_F(ServiceProgramTest, AProgramPathWithALineBreakIsNotRegistered) {
     EXPECT_FALSE(QFile::exists(path("DOWNLOAD_VELT8_SV.service")));
 }
 
-// As the superuser, the service runs no update program another user may change.
-TEST_F(ServiceProgramTest, TheServiceRefusesAnUpdateProgramOthersMayChange) {
+// As the superuser, the service registers no program another user may change.
+TEST_F(ServiceProgramTest, InstallRefusesAProgramOthersMayChange) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "the check applies to the superuser";
     const QString service = path("DOWNLOAD_VELT8_SV");
     QFile::copy(QStringLiteral(SERVICE_PROGRAM), service);
-    writeFileBytes(path("atualizador"), "#!/bin/sh\n");
-    QFile::setPermissions(path("atualizador"), QFile::ReadOwner | QFile::WriteOwner |
-                                                   QFile::ExeOwner | QFile::WriteOther);
+    ::chown(QFile::encodeName(service).constData(), 65534, 65534);
     QProcess process;
-    process.start(service, {QStringLiteral("/EXECUTAR")});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELT_SYSTEMCTL"), path("systemctl"));
+    environment.insert(QStringLiteral("VELT_UNIDADES_SERVICO"), root.path());
+    process.setProcessEnvironment(environment);
+    process.start(service, {QStringLiteral("/INSTALL")});
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_EQ(process.exitCode(), 1);
-    EXPECT_TRUE(process.readAllStandardError().contains("pode ser alterado por outros"));
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError())
+                    .startsWith(QStringLiteral("O serviço não foi instalado: ")));
+    EXPECT_FALSE(QFile::exists(path("DOWNLOAD_VELT8_SV.service")));
 }
 
 } // namespace

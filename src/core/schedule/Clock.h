@@ -12,7 +12,11 @@ public:
     virtual QDateTime now() const = 0;
 };
 
-// The system's local time.
+// The environment variable that moves the system clock to start at an ISO
+// date and time ("2026-12-14T07:59:58"), for tests of whole programs.
+inline constexpr const char* kClockStartVariable = "VELT_RELOGIO";
+
+// The system's local time (moved as VELT_RELOGIO asks).
 std::unique_ptr<Clock> createSystemClock();
 
 } // namespace core

@@ -4,24 +4,21 @@
 #include "core/schedule/TCONFDB.h"
 #include "core/shell/InstallationPaths.h"
 #include "core/support/Error.h"
+#include "platform/TrustedPath.h"
 
 #include <QDir>
 #include <QProcess>
 
 namespace core {
 
-ServiceScheduler::ServiceScheduler(const InstallationPaths& paths, UpdateCommand command,
+ServiceScheduler::ServiceScheduler(const InstallationPaths& paths, Preparation prepare,
                                    QObject* parent)
     : QObject(parent)
     , m_paths(paths)
-    , m_command(std::move(command))
+    , m_prepare(std::move(prepare))
     , m_process(new QProcess(this)) {
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setProcessChannelMode(QProcess::MergedChannels);
-    if (m_command.childSetup)
-        m_process->setChildProcessModifier(m_command.childSetup);
-    if (!m_command.environment.isEmpty())
-        m_process->setProcessEnvironment(m_command.environment);
     connect(m_process, &QProcess::readyReadStandardOutput, this, &ServiceScheduler::readLines);
     connect(m_process, &QProcess::finished, this, [this](int, QProcess::ExitStatus status) {
         readLines();
@@ -33,7 +30,7 @@ ServiceScheduler::ServiceScheduler(const InstallationPaths& paths, UpdateCommand
         if (error != QProcess::FailedToStart)
             return;
         add(QStringLiteral("Não foi possível iniciar %1: %2")
-                .arg(QDir::toNativeSeparators(m_command.program), m_process->errorString()));
+                .arg(QDir::toNativeSeparators(m_program), m_process->errorString()));
         finish();
     });
 }
@@ -50,9 +47,13 @@ bool ServiceScheduler::running() const {
 
 // A VELT.INI that cannot be read leaves the minute alone; the next minute
 // reads it again.
+// A VELT.INI that cannot be read leaves the minute alone; the next minute
+// reads it again.
 void ServiceScheduler::minuteReached(const QDateTime& minute) {
+    const MinuteContext context = running() ? MinuteContext{m_account, QString()} : m_prepare();
     TickAction action;
     try {
+        const platform::ActingAs acting(context.account);
         const TCONFDB schedule(m_paths);
         action = scheduledAction(schedule.AgendaDownload(), minute, running());
     } catch (const Error& error) {
@@ -64,7 +65,7 @@ void ServiceScheduler::minuteReached(const QDateTime& minute) {
         add(cancelledScheduleMessage(minute));
         add(MessageHistory::separator());
     } else if (action == TickAction::Run) {
-        start(minute);
+        start(minute, context);
     }
 }
 
@@ -75,12 +76,35 @@ void ServiceScheduler::add(const QString& message) {
         Q_EMIT lineWritten(m_history.lines().at(i));
 }
 
-void ServiceScheduler::start(const QDateTime& minute) {
+void ServiceScheduler::start(const QDateTime& minute, const MinuteContext& context) {
     m_history.clear();
     m_pending.clear();
     m_started = minute;
-    PastaLog(m_paths.LocalizaIni(QLatin1String(InstallationPaths::kVeltIni)));
-    m_process->start(m_command.program, m_command.arguments);
+    m_account = context.account;
+    if (const QString* refusal = std::get_if<QString>(&context.run)) {
+        refuse(minute, *refusal);
+        return;
+    }
+    const UpdateCommand& command = std::get<UpdateCommand>(context.run);
+    m_program = command.program;
+    m_process->setChildProcessModifier(m_account ? m_account->switchTo : std::function<void()>());
+    m_process->setProcessEnvironment(command.environment.isEmpty()
+                                         ? QProcessEnvironment::systemEnvironment()
+                                         : command.environment);
+    {
+        const platform::ActingAs acting(m_account);
+        PastaLog(m_paths.LocalizaIni(QLatin1String(InstallationPaths::kVeltIni)));
+    }
+    m_process->start(command.program, command.arguments);
+}
+
+// A refused run leaves its reason where the run's history would be.
+void ServiceScheduler::refuse(const QDateTime& minute, const QString& reason) {
+    add(MessageHistory::separator());
+    add(QStringLiteral("A atualização agendada para %1 não foi iniciada: %2")
+            .arg(minute.toString(QStringLiteral("dd/MM/yyyy 'as' HH:mm")), reason));
+    add(MessageHistory::separator());
+    finish();
 }
 
 void ServiceScheduler::readLines() {
@@ -101,8 +125,13 @@ void ServiceScheduler::finish() {
         add(QString::fromUtf8(std::exchange(m_pending, {})));
     QString logFile;
     try {
-        logFile = m_history.writeLog(
-            m_paths.LocalizaIni(QLatin1String(InstallationPaths::kVeltIni)), m_started);
+        const platform::ActingAs acting(m_account);
+        const QString folder = m_paths.LocalizaIni(QLatin1String(InstallationPaths::kVeltIni));
+        // With the service's own rights, only where nobody else may write.
+        if (const auto untrusted = platform::untrustedForPrivilegedWork(PastaLog(folder)))
+            throw Error(QStringLiteral("O registro desta atualização não foi gravado: %1.")
+                            .arg(*untrusted));
+        logFile = m_history.writeLog(folder, m_started);
     } catch (const Error& error) {
         Q_EMIT lineWritten(error.message());
     }

@@ -20,6 +20,14 @@ QDateTime monday(int hour, int minute) {
     return QDateTime(kMonday, QTime(hour, minute));
 }
 
+// Every minute the same run, with the service's own account.
+core::ServiceScheduler::Preparation runOf(const QString& program, const QStringList& arguments) {
+    return [program, arguments] {
+        return core::ServiceScheduler::MinuteContext{
+            std::nullopt, core::ServiceScheduler::UpdateCommand{program, arguments, {}}};
+    };
+}
+
 class ServiceSchedulerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -60,7 +68,7 @@ protected:
     testing_support::TestEnvironment env;
     core::InstallationPaths paths{env};
     QString script = env.path(QStringLiteral("atualizador"));
-    core::ServiceScheduler scheduler{paths, {script, {QStringLiteral("--automatico")}, {}}};
+    core::ServiceScheduler scheduler{paths, runOf(script, {QStringLiteral("--automatico")})};
 };
 
 TEST_F(ServiceSchedulerTest, AScheduledMinuteRunsTheUpdateAndLogsItsHistory) {
@@ -92,13 +100,30 @@ TEST_F(ServiceSchedulerTest, TheScheduleIsReadAgainAtEveryMinute) {
 }
 
 TEST_F(ServiceSchedulerTest, AnUpdateThatCannotStartIsLogged) {
-    core::ServiceScheduler missing(paths, {env.path(QStringLiteral("nada")), {}, {}});
+    core::ServiceScheduler missing(paths, runOf(env.path(QStringLiteral("nada")), {}));
     QSignalSpy finished(&missing, &core::ServiceScheduler::runFinished);
     missing.minuteReached(monday(8, 0));
     ASSERT_TRUE(finished.count() == 1 || finished.wait(10000));
     EXPECT_TRUE(QString::fromLatin1(testing_support::fileBytes(finished[0][0].toString()))
                     .contains(QStringLiteral("Não foi possível iniciar")));
     EXPECT_FALSE(missing.running());
+}
+
+// A run refused at its minute (the account it would take is unknown, the
+// program may be changed by others) leaves its reason in the log.
+TEST_F(ServiceSchedulerTest, ARefusedRunLeavesItsReasonInTheLog) {
+    core::ServiceScheduler refusing(paths, [] {
+        return core::ServiceScheduler::MinuteContext{
+            std::nullopt, QStringLiteral("A conta EMPRESA\\x não existe neste sistema.")};
+    });
+    QSignalSpy finished(&refusing, &core::ServiceScheduler::runFinished);
+    refusing.minuteReached(monday(8, 0));
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_TRUE(QString::fromLatin1(testing_support::fileBytes(finished[0][0].toString()))
+                    .contains(QStringLiteral("A atualização agendada para 14/12/2026 as 08:00 "
+                                             "não foi iniciada: A conta EMPRESA\\x não existe "
+                                             "neste sistema.")));
+    EXPECT_FALSE(refusing.running());
 }
 
 } // namespace

@@ -1,0 +1,169 @@
+// The service program serving a slot, as the superuser, with the account
+// nobody standing for an ordinary user: whom each run is made as, and what
+// it refuses to run or to write.
+
+#include "core/schedule/NetworkCredentials.h"
+#include "core/shell/IniFile.h"
+#include "core/shell/InstallationPaths.h"
+#include "core/shell/UpdaterConfig.h"
+#include "platform/Environment.h"
+#include "support/FileContents.h"
+#include "support/TestEnvironment.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testing_support::fileBytes;
+using testing_support::writeFileBytes;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+void giveTo(const QString& path, uid_t owner) {
+    ::lchown(QFile::encodeName(path).constData(), owner, owner);
+    QDirIterator entries(path, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext())
+        ::lchown(QFile::encodeName(entries.next()).constData(), owner, owner);
+}
+
+// A program folder with the service program and a stand-in for the update
+// that notes who ran it; the schedule names Monday 08:00, and the service's
+// clock starts a few seconds before.
+class ServiceRunsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0 || !::getpwuid(kNobody))
+            GTEST_SKIP() << "needs the superuser and the account nobody";
+        // Others may pass through the test's folder to the program folder.
+        ::chmod(QFile::encodeName(root.path()).constData(), 0755);
+        QDir().mkpath(folder);
+        QFile::copy(QStringLiteral(SERVICE_PROGRAM), folder + "DOWNLOAD_VELT8_SV");
+        writeFileBytes(folder + "VELT.INI",
+                       "[VELT]\r\nSO_Servidor=LINUX\r\n[COFIG]\r\nDownload_Semana=SEG;\r\n"
+                       "Download_Hora=08:00;\r\n");
+        writeFileBytes(folder + "atualizador",
+                       "#!/bin/sh\necho \"$(id -u) $HOME\" > \"$(dirname \"$0\")/quem\"\n"
+                       "echo Fim da Atualização!\n");
+        ::chmod(QFile::encodeName(folder + "atualizador").constData(), 0755);
+    }
+
+    void TearDown() override {
+        if (service.state() != QProcess::NotRunning) {
+            service.kill();
+            service.waitForFinished();
+        }
+    }
+
+    // Starts the service, waits for the slot's log and stops it.
+    QString serveTheSlot() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VELT_RELOGIO"), QStringLiteral("2026-12-14T07:59:58"));
+        environment.remove(QStringLiteral("HOME"));
+        service.setProcessEnvironment(environment);
+        service.start(folder + "DOWNLOAD_VELT8_SV", {QStringLiteral("/EXECUTAR")});
+        EXPECT_TRUE(service.waitForStarted());
+        // The run's end: its log, or the journal's line that says why there
+        // is none.
+        const QString log = folder + "DownloadLog/LOG_20261214_0800.TXT";
+        const auto ended = [&log, this] {
+            const QFileInfo written(log);
+            return (written.isFile() && !written.isSymLink()) ||
+                   journal.contains(QStringLiteral("não foi"), Qt::CaseInsensitive);
+        };
+        const QDeadlineTimer deadline(30000);
+        journal.clear();
+        while (!ended() && !deadline.hasExpired()) {
+            service.waitForReadyRead(50);
+            journal += QString::fromUtf8(service.readAllStandardOutput());
+        }
+        QThread::msleep(200);
+        service.kill();
+        service.waitForFinished();
+        journal += QString::fromUtf8(service.readAllStandardOutput());
+        return QString::fromLatin1(fileBytes(log));
+    }
+
+    QTemporaryDir root;
+    QString folder = root.filePath(QStringLiteral("programa/"));
+    QProcess service;
+    QString journal;
+};
+
+// A program folder that belongs to a user is served as that user, with his
+// home, and the log is his.
+TEST_F(ServiceRunsTest, AUsersProgramFolderRunsAsThatUser) {
+    giveTo(folder, kNobody);
+    const QString log = serveTheSlot();
+    EXPECT_TRUE(log.contains(QStringLiteral("Fim da Atualiza"))) << journal.toStdString();
+    EXPECT_EQ(fileBytes(folder + "quem"),
+              QByteArray::number(kNobody) + ' ' + ::getpwuid(kNobody)->pw_dir + '\n');
+    struct stat info {};
+    ::stat(QFile::encodeName(folder + "DownloadLog/LOG_20261214_0800.TXT").constData(), &info);
+    EXPECT_EQ(info.st_uid, kNobody);
+}
+
+// What the user plants in his folder reaches only what he could reach
+// himself: a link where the log goes leaves the superuser's file alone.
+TEST_F(ServiceRunsTest, ALinkWhereTheLogGoesWritesNothingOfTheSuperusers) {
+    const QString target = root.filePath(QStringLiteral("do_superusuario"));
+    writeFileBytes(target, "intacto");
+    QDir().mkpath(folder + "DownloadLog");
+    QFile::link(target, folder + "DownloadLog/LOG_20261214_0800.TXT");
+    giveTo(folder, kNobody);
+    serveTheSlot();
+    EXPECT_EQ(fileBytes(target), "intacto");
+    EXPECT_TRUE(QFileInfo(folder + "quem").isFile()) << journal.toStdString();
+}
+
+// Refused runs: nothing runs, and the reason is told.
+TEST_F(ServiceRunsTest, WhatAnotherUserMayChangeIsNeverRunAsTheSuperuser) {
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        const char* reason;
+    } cases[] = {
+        {"a program of another user",
+         [this] { ::chown(QFile::encodeName(folder + "atualizador").constData(), kNobody, 0); },
+         "pertence ao usuário nobody"},
+        {"a program others may write",
+         [this] { ::chmod(QFile::encodeName(folder + "atualizador").constData(), 0777); },
+         "pode ser alterado por outros usuários"},
+        {"a program folder others may write",
+         [this] { ::chmod(QFile::encodeName(folder).constData(), 0777); },
+         "pode ser alterado por outros usuários"},
+        {"a network user the system does not know",
+         [this] {
+             testing_support::TestEnvironment base;
+             platform::OverriddenEnvironment environment(base);
+             environment.setProgramFolder(folder);
+             const core::InstallationPaths paths(environment);
+             core::NetworkCredentials(paths, core::UpdaterConfig::defaults().cipherKey)
+                 .save({QStringLiteral("EMPRESA\\ninguem_velt_x"), QString()});
+         },
+         "A conta EMPRESA\\ninguem_velt_x não existe neste sistema."},
+    };
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(refused.name);
+        SetUp();
+        refused.plant();
+        const QString log = serveTheSlot() + journal;
+        EXPECT_TRUE(log.contains(QString::fromUtf8(refused.reason))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("não foi iniciada")));
+        EXPECT_FALSE(QFile::exists(folder + "quem"));
+        QDir(folder).removeRecursively();
+    }
+}
+
+} // namespace
