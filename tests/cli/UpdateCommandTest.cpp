@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testing::HasSubstr;
 using testing::Not;
@@ -86,6 +88,23 @@ TEST_F(UpdateCommand, TheCheckAlonePrintsTheModuleListAndChangesNoModule) {
     EXPECT_EQ(shown.out.section(QLatin1Char('\n'), 0, 1).toStdString(),
               "ARQUIVO\tVrs. / Data Web\tVrs. / Data PC\tTamanho Web\tData UpLoad\tMarcado\n"
               "contabil.exe\t8.4.12.3\t8.4.12.2\t4,88Kb\t02/06/2025\tS");
+}
+
+// An executables folder that a group may write lets a member put his own
+// program in an installer's place between its unpacking and its start: a
+// run with the superuser's rights refuses it before anything is done.
+TEST_F(UpdateCommand, TheSuperuserRefusesAFolderOthersMayWrite) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the rule applies to the superuser";
+    const QByteArray contabil = fileBytes(programFolder + "contabil.exe");
+    ::chmod(QFile::encodeName(programFolder).constData(), 0775);
+    const auto refused = verificar(true);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_THAT(refused.out.toStdString(),
+                HasSubstr("Com os direitos do superusuário, a atualização não usa o que outros "
+                          "usuários podem alterar: "));
+    EXPECT_EQ(fileBytes(programFolder + "contabil.exe"), contabil);
+    EXPECT_FALSE(QFile::exists(programFolder + "instala_tabdef.log"));
 }
 
 // Workstations sharing the table-definitions folder take turns: a check

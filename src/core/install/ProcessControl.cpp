@@ -3,6 +3,7 @@
 #include "core/support/Error.h"
 #include "platform/Processes.h"
 #include "platform/ProgramFiles.h"
+#include "platform/TrustedPath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,6 +40,13 @@ bool ExecutaEAguarda(const QString& programa, const QStringList& parametros, boo
                                    "programas do Windows configurado, %2, não foi encontrado "
                                    "(chave Executor da seção Programas de atualizador.ini).")
                         .arg(QDir::toNativeSeparators(programa), rules.windowsRunner.trimmed()));
+    // With the superuser's rights, nothing another user could have put in
+    // place runs: neither the program nor the runner that starts it.
+    for (const QString& file : {programa, launch->program}) {
+        if (const auto untrusted = platform::untrustedForPrivilegedWork(file))
+            throw Error(QStringLiteral("O programa %1 não foi executado: %2.")
+                            .arg(QDir::toNativeSeparators(programa), *untrusted));
+    }
     return platform::startProcess(*launch);
 }
 

@@ -9,6 +9,7 @@
 #include "core/install/ProcessControl.h"
 #include "core/install/RunJournal.h"
 #include "core/install/UpdaterFrontEnd.h"
+#include "core/shell/InstallationPaths.h"
 #include "core/shell/MessageHistory.h"
 #include "core/support/Error.h"
 #include "core/support/FileNames.h"
@@ -16,6 +17,7 @@
 #include "platform/Environment.h"
 #include "platform/Network.h"
 #include "platform/ProgramFiles.h"
+#include "platform/TrustedPath.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -63,6 +65,26 @@ bool Updater::InternetConectada() const {
     const QString host = m_options.ftp ? server.ftpHost.section(QLatin1Char(':'), 0, 0)
                                        : QUrl(server.httpBaseUrl).host();
     return m_services.network.reaches(host);
+}
+
+// With the superuser's rights, the update uses nothing that another user may
+// change: the settings it read, the folders it writes into and runs from.
+void Updater::requireTrustedFiles() const {
+    if (!platform::hasSuperuserRights())
+        return;
+    const QString program = m_services.environment.programFolder();
+    const QStringList used = {InstallationPaths(m_services.environment).veltIniPath(),
+                              program + QStringLiteral("atualizador.ini"),
+                              program + QStringLiteral("downloadftp.ini"),
+                              program + QStringLiteral("proxi.txt"),
+                              m_options.executablesFolder,
+                              m_options.tableDefinitionsFolder};
+    for (const QString& path : used) {
+        if (const auto untrusted = platform::untrustedPathReason(path))
+            throw Error(QStringLiteral("Com os direitos do superusuário, a atualização não usa o "
+                                       "que outros usuários podem alterar: %1.")
+                            .arg(*untrusted));
+    }
 }
 
 void Updater::requireConnection() const {

@@ -119,6 +119,7 @@ private:
     void reportFailure(const QString& text, bool Automatico);
     void notifyEnd(const QString& text, NoticeIcon icon, bool Automatico);
     void separator();
+    void requireTrustedFiles() const;
     void requireConnection() const;
     bool startProgram(const QString& program, const QStringList& arguments, bool hidden, bool wait);
     void startOrReport(const QString& program, const QStringList& parameters, bool wait,

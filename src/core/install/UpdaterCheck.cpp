@@ -41,6 +41,7 @@ void Updater::VerificaAtualizacao(bool Automatico) {
     try {
         report(QStringLiteral("Servidor para Download: ") + m_options.serverText.trimmed(),
                Automatico);
+        requireTrustedFiles();
         DownloadSettings::saveEstado(m_services.environment.programFolder(), m_options.uf);
         VerificaPlugins(Automatico);
         PreviousCatalogue previous;

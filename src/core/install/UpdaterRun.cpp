@@ -83,6 +83,7 @@ void Updater::downloadAndInstall(bool Automatico) {
 
 void Updater::runSteps(RunState& state, bool Automatico) {
     report(QStringLiteral("Servidor para Download: ") + m_options.serverText.trimmed(), Automatico);
+    requireTrustedFiles();
     scanSelection(state);
     if (m_options.accelerator)
         provisionAccelerator(Automatico);

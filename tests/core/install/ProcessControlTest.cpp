@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testing_support::fileBytes;
 
@@ -102,6 +104,22 @@ TEST_F(ExecutaEAguarda, AWindowsProgramWithoutItsRunnerSaysWhichIsMissing) {
                 << error.message().toStdString();
         }
     }
+}
+
+// With the superuser's rights, a program that another user may change is
+// never started.
+TEST_F(ExecutaEAguarda, TheSuperuserStartsNothingOthersMayChange) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the rule applies to the superuser";
+    ::chmod(QFile::encodeName(program()).constData(), 0777);
+    try {
+        core::ExecutaEAguarda(program(), {}, true, true);
+        ADD_FAILURE() << "started";
+    } catch (const core::Error& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("não foi executado")))
+            << error.message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(program() + QStringLiteral(".pasta")));
 }
 
 TEST(TerminateProcesso, EndsTheInstancesOfOneProgramFileByPathOrByName) {

@@ -15,10 +15,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -251,6 +254,27 @@ TEST_F(TdmTest, AClientLibraryBesideTheProgramIsAccepted) {
     ASSERT_TRUE(QFile::link(system, installation.env.programFolder() + defaultClient));
     connect();
     EXPECT_TRUE(notifier.notices.isEmpty());
+}
+
+// With the superuser's rights, a client library another user may have put in
+// place is never loaded: the system's is taken instead.
+TEST(FirebirdClientLocation, TheSuperuserTakesOnlyLibrariesNobodyElseMayChange) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the rule applies to the superuser";
+    const QTemporaryDir root;
+    const QString trusted = root.filePath(QStringLiteral("confiavel/"));
+    const QString open = root.filePath(QStringLiteral("aberta/"));
+    for (const QString& folder : {trusted, open}) {
+        QDir().mkpath(folder);
+        QFile(folder + QStringLiteral("libcliente.so")).open(QIODevice::WriteOnly);
+    }
+    ::chmod(QFile::encodeName(open).constData(), 0777);
+    const QString name = QStringLiteral("libcliente.so");
+    const QString system = QLatin1String(core::FirebirdClient::kDefaultLibrary);
+    EXPECT_EQ(core::FirebirdClient::locate(name, trusted), trusted + name);
+    EXPECT_EQ(core::FirebirdClient::locate(name, open), name);
+    EXPECT_EQ(core::FirebirdClient::locate(open + name, trusted), system);
+    EXPECT_EQ(core::FirebirdClient::locate(trusted + name, open), trusted + name);
 }
 
 TEST_F(TdmTest, AMissingLibraryNamedByTheDllKeyCancelsEveryOpen) {

@@ -3,6 +3,7 @@
 #include "core/support/Error.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/Environment.h"
+#include "platform/TrustedPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,11 +167,16 @@ FirebirdClient* FirebirdClient::load(const QString& path) {
     return client.get();
 }
 
+// The superuser never loads a library that another user could have placed:
+// he takes the system's in its place.
 QString FirebirdClient::locate(const QString& name, const QString& programFolder) {
-    if (name.contains(QLatin1Char('/')))
+    const bool givenPath = name.contains(QLatin1Char('/'));
+    const QString candidate = givenPath ? name : programFolder + name;
+    if (!givenPath && !QFileInfo::exists(candidate))
         return name;
-    const QString beside = programFolder + name;
-    return QFileInfo::exists(beside) ? beside : name;
+    if (platform::untrustedForPrivilegedWork(candidate))
+        return givenPath ? QLatin1String(kDefaultLibrary) : name;
+    return candidate;
 }
 
 void FirebirdClient::keepEngineLoaded() {
