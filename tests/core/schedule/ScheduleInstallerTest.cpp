@@ -224,7 +224,7 @@ TEST(ScheduleInstaller, AFolderWithBlanksRunsTheServiceProgram) {
 // as syntax outside quotes: the service program of that very folder runs.
 TEST(ScheduleInstaller, FolderNamesWithSignsCmdReadsRunTheirOwnServiceProgram) {
     for (const char* name :
-         {"VELT ç", "50% VELT", "%d_cam%", "P&D", "a^b", "x|y", "<a> (b); c=d"}) {
+         {"VELT ç", " VELT ", "50% VELT", "%d_cam%", "P&D", "a^b", "x|y", "<a> (b); c=d, e"}) {
         SCOPED_TRACE(name);
         Installation installation(QString::fromUtf8(name));
         EXPECT_TRUE(installation.installer.install(ScheduleInstallation::Service));
