@@ -3,14 +3,18 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
-platform::BatchInterpreter::Sink writingTo(std::FILE* stream) {
-    return [stream](const QByteArray& bytes) {
-        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-        std::fflush(stream);
-    };
+// The updater reads our output through a pipe in code page 850, as it reads
+// cmd's; a person at a terminal reads UTF-8.
+platform::BatchInterpreter::Stream writingTo(std::FILE* stream) {
+    return {[stream](const QByteArray& bytes) {
+                std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+                std::fflush(stream);
+            },
+            ::isatty(::fileno(stream)) == 1};
 }
 
 } // namespace

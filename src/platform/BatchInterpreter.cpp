@@ -16,6 +16,7 @@ const QString kNetHelp = QStringLiteral("Obtenha mais ajuda digitando NET HELPMS
 // NET's exit code for every failure.
 constexpr int kNetFailure = 2;
 constexpr int kUnknownCommand = 9009;
+constexpr int kSyntaxError = 255;
 
 bool isBlank(QChar ch) {
     return ch == QLatin1Char(' ') || ch == QLatin1Char('\t');
@@ -30,6 +31,46 @@ std::pair<QString, QString> firstWord(const QString& text) {
     while (rest < text.size() && isBlank(text.at(rest)))
         ++rest;
     return {text.left(end), text.mid(rest)};
+}
+
+// The first word of a command as cmd takes it: up to the first blank
+// outside quotes, quotes included.
+QString commandWord(const QString& text) {
+    bool quoted = false;
+    qsizetype end = 0;
+    for (; end < text.size(); ++end) {
+        if (text.at(end) == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (isBlank(text.at(end)) && !quoted)
+            break;
+    }
+    return text.left(end);
+}
+
+// A line as cmd reads it once its variables are expanded: outside quotes
+// "^" makes the next character plain and goes. Besides the line, the
+// character that makes it something else than one plain command, if any:
+// "&", "|", "<" or ">" outside quotes, or a "^" that ends the line and so
+// would join the next one to it.
+std::pair<QString, QChar> readAsCmd(const QString& line) {
+    static const QString operations = QStringLiteral("&|<>");
+    QString plain;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar ch = line.at(i);
+        if (ch == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (!quoted && ch == QLatin1Char('^')) {
+            if (i + 1 == line.size())
+                return {plain, ch};
+            plain.append(line.at(++i));
+            continue;
+        } else if (!quoted && operations.contains(ch)) {
+            return {plain, ch};
+        }
+        plain.append(ch);
+    }
+    return {plain, QChar()};
 }
 
 // A program's arguments as its runtime splits them: at blanks, except
@@ -80,7 +121,7 @@ QString labelOf(const QString& line) {
 
 } // namespace
 
-BatchInterpreter::BatchInterpreter(ServiceControl& services, Sink output, Sink errors)
+BatchInterpreter::BatchInterpreter(ServiceControl& services, Stream output, Stream errors)
     : m_services(services)
     , m_output(std::move(output))
     , m_errors(std::move(errors)) {}
@@ -106,8 +147,13 @@ int BatchInterpreter::run(const QString& batchFile) {
         line = withoutLeadingBlanks(expand(line));
         if (line.startsWith(QLatin1Char('@')))
             line = withoutLeadingBlanks(line.mid(1));
-        if (!line.trimmed().isEmpty() && !line.startsWith(QLatin1Char(':')))
-            execute(line);
+        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char(':')))
+            continue;
+        const auto [plain, operation] = readAsCmd(line);
+        if (operation.isNull())
+            execute(plain);
+        else
+            unsupportedSyntax(line, operation);
     }
     return m_errorLevel;
 }
@@ -244,30 +290,32 @@ void BatchInterpreter::jumpTo(const QString& label) {
     m_ended = true;
 }
 
+// Without a number cmd ends with the error level it has.
 void BatchInterpreter::exitWith(const QString& code) {
-    m_errorLevel = code.trimmed().toInt();
+    if (!code.trimmed().isEmpty())
+        m_errorLevel = code.trimmed().toInt();
     m_ended = true;
 }
 
+// A quote inside the program word does not end it: "a"b\c" is the program
+// ab\c with what follows, never the program a.
 void BatchInterpreter::runProgram(const QString& command) {
-    const qsizetype closing = command.indexOf(QLatin1Char('"'), 1);
-    const QString quoted = closing < 0 ? command : command.left(closing + 1);
-    QString program = command.mid(1, closing < 0 ? -1 : closing - 1);
-    program.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QStringList words = splitArguments(command);
+    const QString program = words.takeFirst();
 
     QProcess process;
     process.setProgram(resolved(program));
-    process.setArguments(splitArguments(closing < 0 ? QString() : command.mid(closing + 1)));
+    process.setArguments(words);
     process.setWorkingDirectory(m_folder);
     process.setProcessEnvironment(m_environment);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
     if (!process.waitForFinished(-1) && process.error() == QProcess::FailedToStart) {
-        unknownCommand(quoted);
+        unknownCommand(commandWord(command));
         return;
     }
-    m_output(process.readAllStandardOutput());
-    m_errors(process.readAllStandardError());
+    m_output.sink(process.readAllStandardOutput());
+    m_errors.sink(process.readAllStandardError());
     // A program ended by a signal failed.
     m_errorLevel = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 1;
 }
@@ -277,6 +325,20 @@ void BatchInterpreter::unknownCommand(const QString& name) {
                QStringLiteral("' não é reconhecido como um comando interno\r\nou externo, um "
                               "programa operável ou um arquivo em lotes."));
     m_errorLevel = kUnknownCommand;
+}
+
+void BatchInterpreter::unsupportedSyntax(const QString& line, QChar operation) {
+    const QString reason =
+        operation == QLatin1Char('^')
+            ? QStringLiteral("\"^\" no fim da linha a continuaria na seguinte")
+            : QStringLiteral("\"%1\" fora de aspas encadeia, canaliza ou redireciona comandos")
+                  .arg(operation);
+    writeError(reason +
+               QStringLiteral(", o que este interpretador de comandos não faz; o lote termina "
+                              "nesta linha:\r\n") +
+               line);
+    m_errorLevel = kSyntaxError;
+    m_ended = true;
 }
 
 // cmd's expansion in a batch file: %NAME% is the variable's value (nothing
@@ -328,11 +390,13 @@ QString BatchInterpreter::resolved(const QString& path) const {
 }
 
 void BatchInterpreter::write(const QString& text) const {
-    m_output(toOem(text + QStringLiteral("\r\n")));
+    const QString line = text + QStringLiteral("\r\n");
+    m_output.sink(m_output.utf8 ? line.toUtf8() : toOem(line));
 }
 
 void BatchInterpreter::writeError(const QString& text) const {
-    m_errors(toOem(text + QStringLiteral("\r\n")));
+    const QString line = text + QStringLiteral("\r\n");
+    m_errors.sink(m_errors.utf8 ? line.toUtf8() : toOem(line));
 }
 
 } // namespace platform

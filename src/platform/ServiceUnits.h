@@ -19,8 +19,12 @@ struct ServiceUnit {
 // VELT_UNIDADES_SERVICO names (tests, and systems with another layout).
 QString serviceUnitFolder();
 
-// Writes the unit and enables it. nullopt on success, otherwise the reason
-// in Portuguese (no service manager, a folder that cannot be written, the
+// Writes the unit and enables it. The unit restricts the service to what
+// the update needs (no new privileges, a /tmp of its own, the system's trees
+// read-only) and is replaced in one step, never through a link: a link or
+// anything else than a file at its place is refused and left alone. nullopt
+// on success, otherwise the reason in Portuguese (no service manager, a
+// folder that cannot be written, something else at the unit's place, the
 // service manager's refusal).
 std::optional<QString> registerService(const ServiceUnit& unit);
 

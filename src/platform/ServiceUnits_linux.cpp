@@ -1,11 +1,12 @@
 #include "platform/ServiceControl.h"
 #include "platform/ServiceUnits.h"
+#include "platform/SmallFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 
 namespace platform {
 namespace {
@@ -40,12 +41,32 @@ QString execWord(QString word) {
     return QLatin1Char('"') + word + QLatin1Char('"');
 }
 
+// The trees that ProtectSystem=full keeps read-only.
+bool inReadOnlyTree(const QString& folder) {
+    for (const char* tree : {"/usr", "/boot", "/efi", "/etc"}) {
+        const QLatin1String root(tree);
+        if (folder == root || folder.startsWith(root + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+// The service runs as the superuser and starts the update, which writes the
+// program folder, the executables and table-definitions folders wherever
+// they are (/opt, /srv, /home, network mounts), and nothing of the system:
+// the system's own trees are read-only to it, /tmp is its own, and it can
+// gain no privileges, though its runs may still change to a lesser account.
+// A program folder inside a read-only tree is made writable again.
 QString unitText(const ServiceUnit& unit) {
     QStringList command{execWord(unit.program)};
     for (const QString& argument : unit.arguments)
         command << execWord(argument);
     QString description = unit.description;
     description.replace(QLatin1Char('%'), QLatin1String("%%"));
+    const QString folder = QFileInfo(unit.program).absolutePath();
+    const QString writable = inReadOnlyTree(folder) ? QStringLiteral("ReadWritePaths=") +
+                                                          execWord(folder) + QLatin1Char('\n')
+                                                    : QString();
     return QStringLiteral("[Unit]\n"
                           "Description=%1\n"
                           "Wants=network-online.target\n"
@@ -56,10 +77,50 @@ QString unitText(const ServiceUnit& unit) {
                           "ExecStart=%2\n"
                           "Restart=on-failure\n"
                           "RestartSec=30\n"
+                          "UMask=0022\n"
+                          "NoNewPrivileges=yes\n"
+                          "PrivateTmp=yes\n"
+                          "ProtectSystem=full\n"
+                          "%3"
+                          "ProtectKernelTunables=yes\n"
+                          "ProtectKernelModules=yes\n"
+                          "ProtectControlGroups=yes\n"
                           "\n"
                           "[Install]\n"
                           "WantedBy=multi-user.target\n")
-        .arg(description, command.join(QLatin1Char(' ')));
+        .arg(description, command.join(QLatin1Char(' ')), writable);
+}
+
+QString systemErrorReason(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("acesso negado");
+    case EROFS:
+        return QStringLiteral("o sistema de arquivos é somente leitura");
+    case ENOENT:
+        return QStringLiteral("a pasta não existe");
+    case ENOSPC:
+        return QStringLiteral("não há espaço no disco");
+    default:
+        return QStringLiteral("erro %1 do sistema").arg(error);
+    }
+}
+
+// Written beside its place and renamed in, never through a link: a link
+// planted there by whoever may write the folder would have the superuser
+// write another file.
+std::optional<QString> writeUnit(const QString& path, const QString& text) {
+    using Status = SmallFileWrite::Status;
+    const SmallFileWrite written = replaceSmallFile(path, text.toUtf8(), 0644);
+    if (written.status == Status::NotRegularFile)
+        return QStringLiteral("Não foi possível gravar %1: não é um arquivo comum (um link ou uma "
+                              "pasta em seu lugar não é seguido nem substituído).")
+            .arg(QDir::toNativeSeparators(path));
+    if (written.status == Status::Failed)
+        return QStringLiteral("Não foi possível gravar %1: %2.")
+            .arg(QDir::toNativeSeparators(path), systemErrorReason(written.systemError));
+    return std::nullopt;
 }
 
 QString unitFile(const QString& name) {
@@ -87,11 +148,8 @@ std::optional<QString> registerService(const ServiceUnit& unit) {
                                   "caractere de controle.")
                 .arg(QString(value).replace(QLatin1Char('\n'), QLatin1String("\\n")));
     }
-    QSaveFile file(unitFile(unit.name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(unitText(unit).toUtf8()) < 0 ||
-        !file.commit())
-        return QStringLiteral("Não foi possível gravar %1: %2")
-            .arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
+    if (auto failed = writeUnit(unitFile(unit.name), unitText(unit)))
+        return failed;
     if (auto refused = systemctl({QStringLiteral("daemon-reload")}))
         return refused;
     return systemctl({QStringLiteral("enable"), unit.name + QStringLiteral(".service")});

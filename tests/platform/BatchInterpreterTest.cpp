@@ -5,9 +5,11 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/OemCodePage.h"
 #include "platform/ServiceControl.h"
+#include "support/CliRunner.h"
 #include "support/FileContents.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -35,11 +37,12 @@ struct Interpreted {
     int exitCode = 0;
 };
 
-Interpreted interpret(const QString& batchFile, platform::ServiceControl& services) {
+Interpreted interpret(const QString& batchFile, platform::ServiceControl& services,
+                      bool utf8 = false) {
     Interpreted run;
     platform::BatchInterpreter interpreter(
-        services, [&run](const QByteArray& bytes) { run.output += bytes; },
-        [&run](const QByteArray& bytes) { run.errors += bytes; });
+        services, {[&run](const QByteArray& bytes) { run.output += bytes; }, utf8},
+        {[&run](const QByteArray& bytes) { run.errors += bytes; }, utf8});
     run.exitCode = interpreter.run(batchFile);
     return run;
 }
@@ -86,7 +89,31 @@ TEST(BatchInterpreter, AnswersTheLinesAsCmdDoes) {
          "fim\r\n",
          {},
          0},
-        {"exit zera", "xyz\r\nexit\r\n", {}, oem("'xyz") + oem(kUnknown), 0},
+        {"exit mantém o nível de erro", "xyz\r\nexit\r\n", {}, oem("'xyz") + oem(kUnknown), 9009},
+        {"exit com número", "xyz\r\nexit 0\r\n", {}, oem("'xyz") + oem(kUnknown), 0},
+        {"circunflexo",
+         "set d_cam=/a^&b ^^ 50%%\r\necho \"[%d_cam%]\" a ^& b ^| c ^< d ^> e ^^\r\n",
+         "\"[/a&b ^ 50%]\" a & b | c < d > e ^\r\n",
+         {},
+         0},
+        {"encadeamento", "echo antes\r\necho a & echo b\r\necho depois\r\n", "antes\r\n",
+         oem("\"&\" fora de aspas encadeia, canaliza ou redireciona comandos, o que este "
+             "interpretador de comandos não faz; o lote termina nesta linha:\r\necho a & echo "
+             "b\r\n"),
+         255},
+        {"redirecionamento",
+         "\"/bin/true\" > saida.txt\r\necho depois\r\n",
+         {},
+         oem("\">\" fora de aspas encadeia, canaliza ou redireciona comandos, o que este "
+             "interpretador de comandos não faz; o lote termina nesta linha:\r\n\"/bin/true\" > "
+             "saida.txt\r\n"),
+         255},
+        {"continuação",
+         "echo a ^\r\necho b\r\n",
+         {},
+         oem("\"^\" no fim da linha a continuaria na seguinte, o que este interpretador de "
+             "comandos não faz; o lote termina nesta linha:\r\necho a ^\r\n"),
+         255},
         {"rótulo que falta",
          "goto NADA\r\necho depois\r\n",
          {},
@@ -121,6 +148,63 @@ TEST(BatchInterpreter, AnswersTheLinesAsCmdDoes) {
     const Interpreted run = interpret(batch, services);
     EXPECT_EQ(run.output, "[/INSTALL][dois tres]" + programFolder + "\ntres\r\n");
     EXPECT_EQ(run.exitCode, 3);
+}
+
+// A quote inside the program word does not end it, so a path cut short by
+// one never runs the program it names: here "pasta com brancos/prog" exists.
+TEST(BatchInterpreter, AQuoteInsideTheProgramWordDoesNotEndIt) {
+    QTemporaryDir folder;
+    const QString program = folder.filePath(QStringLiteral("pasta com brancos/prog"));
+    writeFileBytes(program, "#!/bin/sh\ntouch \"$(dirname \"$0\")/rodou\"\n");
+    QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+    const QByteArray programFolder = QFile::encodeName(folder.filePath("pasta com brancos"));
+
+    const QByteArray line = "\"" + programFolder + "\\prog\"x\\DOWNLOAD_VELT8_SV\" /INSTALL";
+    const QString batch = folder.filePath(QStringLiteral("aspas.bat"));
+    writeFileBytes(batch, line + "\r\nif errorlevel 1 echo falhou\r\n");
+    StandInServices services;
+    const Interpreted run = interpret(batch, services);
+    EXPECT_EQ(run.output, "falhou\r\n");
+    EXPECT_EQ(run.errors, "'" + line + oem(kUnknown));
+    EXPECT_EQ(run.exitCode, 9009);
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("pasta com brancos/rodou"))));
+}
+
+// For a terminal the interpreter's own texts are UTF-8; the program's output
+// passes through unchanged either way.
+TEST(BatchInterpreter, WritesItsOwnTextsInUtf8ForATerminal) {
+    QTemporaryDir folder;
+    const QString batch = folder.filePath(QStringLiteral("terminal.bat"));
+    writeFileBytes(batch, platform::toAnsi(QStringLiteral("@echo off\r\necho Olá, ç\r\nxyz\r\n"
+                                                          "\"/bin/echo\" ação\r\n")));
+    StandInServices services;
+    const Interpreted run = interpret(batch, services, true);
+    EXPECT_EQ(run.output, QStringLiteral("Olá, ç\r\nação\n").toUtf8());
+    EXPECT_EQ(run.errors, (QStringLiteral("'xyz") + QString::fromUtf8(kUnknown)).toUtf8());
+}
+
+// velt-cmd writes its texts in code page 850 into a pipe, as the updater
+// reads them, and in UTF-8 on a terminal, where a person reads them.
+TEST(BatchInterpreter, TheInterpreterProgramWritesForWhoReadsIt) {
+    QTemporaryDir folder;
+    const QString batch = folder.filePath(QStringLiteral("olá.bat"));
+    writeFileBytes(batch,
+                   platform::toAnsi(QStringLiteral("@echo off\r\necho Operação concluída\r\n")));
+    const QString program = qEnvironmentVariable("VELT_CMD_BIN");
+    const QStringList arguments = {QStringLiteral("/c"), batch};
+
+    QProcess piped;
+    piped.start(program, arguments);
+    ASSERT_TRUE(piped.waitForFinished(10000));
+    EXPECT_EQ(piped.readAllStandardOutput(), oem("Operação concluída\r\n"));
+    EXPECT_EQ(piped.exitCode(), 0);
+
+    const auto shown =
+        testing_support::runOnTerminal(program, arguments, QProcessEnvironment::systemEnvironment(),
+                                       10000, testing_support::TerminalStream::Output);
+    EXPECT_EQ(shown.exitCode, 0);
+    EXPECT_TRUE(shown.out.startsWith(QStringLiteral("Operação concluída\r")))
+        << shown.out.toStdString();
 }
 
 struct NetCase {
@@ -188,6 +272,7 @@ struct RealBatch {
     const char* middle;
     bool success;
     const char* serviceCall;
+    int exitCode; // the error level that sent it to its end block
 };
 
 // The batch files as the updater writes them, with a stand-in service
@@ -200,7 +285,8 @@ TEST(BatchInterpreter, RunsTheUpdatersServiceBatchFiles) {
          Outcome::Done,
          "Aguarde... Instalando Servico !\r\n\r\nchamado /INSTALL\n",
          true,
-         nullptr},
+         nullptr,
+         0},
         {"DOW_SERV_INSTALL.bat",
          {.instala = true},
          1,
@@ -208,7 +294,8 @@ TEST(BatchInterpreter, RunsTheUpdatersServiceBatchFiles) {
          "Aguarde... Instalando Servico !\r\n\r\nchamado /INSTALL\n"
          "Erro ao instalar o servico...\r\n",
          false,
-         nullptr},
+         nullptr,
+         1},
         {"DOW_SERV_START.bat",
          {.inicia = true},
          0,
@@ -216,28 +303,32 @@ TEST(BatchInterpreter, RunsTheUpdatersServiceBatchFiles) {
          "\r\nO serviço DOWNLOAD_VELT8_SV está sendo iniciado.\r\n"
          "O serviço DOWNLOAD_VELT8_SV foi iniciado com êxito.\r\n\r\n",
          true,
-         "start DOWNLOAD_VELT8_SV"},
+         "start DOWNLOAD_VELT8_SV",
+         0},
         {"DOW_SERV_START.bat",
          {.inicia = true},
          0,
          Outcome::UnknownService,
          "\r\nErro ao iniciar o servico...\r\n",
          false,
-         "start DOWNLOAD_VELT8_SV"},
+         "start DOWNLOAD_VELT8_SV",
+         2},
         {"DOW_SERV_STOP.bat",
          {.para = true},
          0,
          Outcome::Failed,
          "\r\nErro ao finalizar o servico...\r\n",
          false,
-         "stop DOWNLOAD_VELT8_SV"},
+         "stop DOWNLOAD_VELT8_SV",
+         2},
         {"DOW_SERV_UNINSTALL.bat",
          {.desinstala = true},
          0,
          Outcome::Done,
          "Aguarde... Desinstalando Servico !\r\n\r\nchamado /UNINSTALL\n",
          true,
-         nullptr},
+         nullptr,
+         0},
     };
     QTemporaryDir root;
     const QString program = root.filePath(QStringLiteral("Programa VELT/DOWNLOAD_VELT8_SV"));
@@ -262,7 +353,7 @@ TEST(BatchInterpreter, RunsTheUpdatersServiceBatchFiles) {
         const QByteArray upper = QByteArray(59, '\x9A') + "\r\n";
         const QByteArray lower = QByteArray(59, '\xE1') + "\r\n";
         EXPECT_EQ(run.output, "\r\n" + oem(batch.middle) + "\r\n" + upper + block + lower);
-        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.exitCode, batch.exitCode);
         EXPECT_EQ(services.calls, batch.serviceCall
                                       ? QStringList{QString::fromUtf8(batch.serviceCall)}
                                       : QStringList());

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -49,6 +50,9 @@ TEST_F(ServiceProgramTest, InstallWritesAndEnablesTheUnitAndUninstallRemovesIt) 
     EXPECT_TRUE(unit.contains("Description=Utilitário de Download (Serviço) - VELT 8.0\n"));
     EXPECT_TRUE(unit.contains("ExecStart=\"" SERVICE_PROGRAM "\" \"/EXECUTAR\"\n"));
     EXPECT_TRUE(unit.contains("WantedBy=multi-user.target\n"));
+    for (const char* restriction :
+         {"UMask=0022\n", "NoNewPrivileges=yes\n", "PrivateTmp=yes\n", "ProtectSystem=full\n"})
+        EXPECT_TRUE(unit.contains(restriction)) << restriction;
     EXPECT_EQ(fileBytes(path("chamadas")), "daemon-reload\nenable DOWNLOAD_VELT8_SV.service\n");
 
     EXPECT_EQ(run(QStringLiteral("/uninstall")), 0) << errors.toStdString();
@@ -85,6 +89,17 @@ TEST_F(ServiceProgramTest, AProgramPathWithALineBreakIsNotRegistered) {
     EXPECT_EQ(process.exitCode(), 1);
     EXPECT_TRUE(process.readAllStandardError().contains("caractere de controle"));
     EXPECT_FALSE(QFile::exists(path("DOWNLOAD_VELT8_SV.service")));
+}
+
+// A link planted at the unit's place is neither followed nor replaced.
+TEST_F(ServiceProgramTest, ALinkAtTheUnitsPlaceIsNotFollowed) {
+    writeFileBytes(path("alvo"), "alvo\n");
+    ASSERT_TRUE(QFile::link(path("alvo"), path("DOWNLOAD_VELT8_SV.service")));
+    EXPECT_EQ(run(QStringLiteral("/INSTALL")), 1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("não é um arquivo comum"))) << errors.toStdString();
+    EXPECT_EQ(fileBytes(path("alvo")), "alvo\n");
+    EXPECT_TRUE(QFileInfo(path("DOWNLOAD_VELT8_SV.service")).isSymLink());
+    EXPECT_FALSE(QFile::exists(path("chamadas")));
 }
 
 // As the superuser, the service registers no program another user may change.

@@ -19,9 +19,9 @@ CliResult runAtualizador(const QStringList& arguments, const QProcessEnvironment
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-CliResult runAtualizadorOnTerminal(const QStringList& arguments,
-                                   const QProcessEnvironment& environment, int timeoutMs,
-                                   TerminalStream stream) {
+CliResult runOnTerminal(const QString& program, const QStringList& arguments,
+                        const QProcessEnvironment& environment, int timeoutMs,
+                        TerminalStream stream) {
     int terminal = -1;
     int device = -1;
     char name[256] = {};
@@ -33,7 +33,7 @@ CliResult runAtualizadorOnTerminal(const QStringList& arguments,
         process.setStandardErrorFile(QString::fromLocal8Bit(name));
     else
         process.setStandardOutputFile(QString::fromLocal8Bit(name));
-    process.start(qEnvironmentVariable("ATUALIZADOR_BIN"), arguments);
+    process.start(program, arguments);
     process.waitForFinished(timeoutMs);
 
     // The device stays open until the terminal has been read, so that what
@@ -54,6 +54,13 @@ CliResult runAtualizadorOnTerminal(const QStringList& arguments,
     return {exitCode,
             QString::fromUtf8(shown).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
             QString::fromUtf8(process.readAllStandardError())};
+}
+
+CliResult runAtualizadorOnTerminal(const QStringList& arguments,
+                                   const QProcessEnvironment& environment, int timeoutMs,
+                                   TerminalStream stream) {
+    return runOnTerminal(qEnvironmentVariable("ATUALIZADOR_BIN"), arguments, environment, timeoutMs,
+                         stream);
 }
 
 } // namespace testing_support

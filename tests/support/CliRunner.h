@@ -21,9 +21,14 @@ runAtualizador(const QStringList& arguments,
 
 enum class TerminalStream { Error, Output };
 
-// As runAtualizador, with one stream (standard error unless told) on a
-// terminal of its own (a pseudo-terminal): that stream's member of the result
-// holds what the terminal was shown.
+// Runs program with one stream (standard error unless told) on a terminal of
+// its own (a pseudo-terminal), and waits for it: that stream's member of the
+// result holds what the terminal was shown.
+CliResult runOnTerminal(const QString& program, const QStringList& arguments,
+                        const QProcessEnvironment& environment, int timeoutMs,
+                        TerminalStream stream);
+
+// runOnTerminal for the built atualizador.
 CliResult runAtualizadorOnTerminal(
     const QStringList& arguments,
     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),

@@ -32,10 +32,12 @@ public:
                       BatchFileRunner& runner, Notifier& notifier);
 
     // True when the schedule is installed afterwards; a failure has been
-    // told. Throws Error when the autostart value cannot be written.
+    // told. Throws Error when the autostart value cannot be written, and
+    // when the program folder cannot be named in a batch file (before any
+    // batch file is written).
     bool install(ScheduleInstallation type);
     // True when the schedule is uninstalled afterwards; a failure has been
-    // told.
+    // told. Throws Error as install does for the program folder.
     bool uninstall(ScheduleInstallation type);
 
     // The service program in the program folder.

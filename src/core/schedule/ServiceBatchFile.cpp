@@ -1,12 +1,15 @@
 #include "core/schedule/ServiceBatchFile.h"
 
 #include "core/shell/TextFiles.h"
+#include "core/support/Error.h"
 #include "core/support/Notifier.h"
+#include "platform/AnsiCodePage.h"
 #include "platform/CommandInterpreter.h"
 #include "platform/Environment.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
 
 namespace core {
 namespace {
@@ -22,6 +25,45 @@ QString banner(int before, const QString& text, int after) {
            text + QStringLiteral("  !!!") + QString(after, QLatin1Char(' '));
 }
 
+// What a path may hold in our batch files. The file is Windows-1252, so
+// nothing outside it; a line break would begin a line of its own; a quote
+// would end the quoted path early and run another program; "\" is the
+// folder separator there, so a Linux name holding it would be another path;
+// cmd reads "*" and "?" in cd as wildcards, and "!" as a variable wherever
+// the machine has delayed expansion turned on.
+std::optional<char32_t> uncarriedCharacter(const QString& path) {
+    static const QString refused = QStringLiteral("\"\\*?!");
+    for (const char32_t ch : path.toUcs4()) {
+        const QString text = QString::fromUcs4(&ch, 1);
+        if (QChar::category(ch) == QChar::Other_Control || refused.contains(text) ||
+            platform::fromAnsi(platform::toAnsi(text)) != text)
+            return ch;
+    }
+    return std::nullopt;
+}
+
+QString characterName(char32_t ch) {
+    if (QChar::category(ch) == QChar::Other_Control)
+        return QStringLiteral("de controle U+%1")
+            .arg(QString::number(ch, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    return QStringLiteral("“") + QString::fromUcs4(&ch, 1) + QStringLiteral("”");
+}
+
+// The folder in "set d_cam=", the one place where it is not within quotes:
+// "%%" is one percent sign there, and "^" makes the next character plain.
+// The lines that use %d_cam% quote it, so its value needs nothing more.
+QString setValue(const QString& folder) {
+    QString value;
+    for (const QChar ch : folder) {
+        if (ch == QLatin1Char('%'))
+            value += QLatin1Char('%');
+        else if (QStringLiteral("^&|<>").contains(ch))
+            value += QLatin1Char('^');
+        value += ch;
+    }
+    return value;
+}
+
 QStringList section(const QString& announcement, const QString& command, const QString& failure) {
     return {announcement,
             QStringLiteral("echo."),
@@ -34,10 +76,12 @@ QStringList section(const QString& announcement, const QString& command, const Q
 
 QStringList batchLines(const ServiceBatchSections& sections, const QString& folder,
                        const QString& program, const QString& servico) {
-    const QString quotedProgram = QStringLiteral("\"%d_cam%\\") + program + QLatin1Char('"');
+    const QString quotedProgram = QStringLiteral("\"%d_cam%\\") +
+                                  QString(program).replace(QLatin1Char('%'), QLatin1String("%%")) +
+                                  QLatin1Char('"');
     QStringList lines = {QStringLiteral("@echo off"),
                          QString(),
-                         QStringLiteral("set d_cam=") + folder,
+                         QStringLiteral("set d_cam=") + setValue(folder),
                          QString(),
                          QStringLiteral("cd \"%d_cam%\""),
                          QString(),
@@ -98,10 +142,16 @@ void GERA_BAT_SERVICO(const ServiceBatchSections& sections, const QString& camin
         return;
     }
     const QString folder = QDir::toNativeSeparators(program.absolutePath());
-    const QString withSeparator = platform::withTrailingSeparator(folder);
-    writeAnsiLines(
-        platform::shortPathName(withSeparator) + arquivoBat,
-        batchLines(sections, platform::shortPathName(folder), program.fileName(), servico));
+    const QString written = platform::shortPathName(folder);
+    // Windows names hold no "\": there it is only the separator.
+    if (const auto ch =
+            uncarriedCharacter(QDir::fromNativeSeparators(written) + program.fileName()))
+        throw Error(QStringLiteral("O caminho \"%1\" contém o caractere %2, que os arquivos de "
+                                   "lotes do serviço não comportam. Instale o atualizador em uma "
+                                   "pasta sem esse caractere.")
+                        .arg(QDir::toNativeSeparators(caminhoArq), characterName(*ch)));
+    writeAnsiLines(platform::shortPathName(platform::withTrailingSeparator(folder)) + arquivoBat,
+                   batchLines(sections, written, program.fileName(), servico));
 }
 
 } // namespace core

@@ -19,7 +19,11 @@ struct ServiceBatchSections {
 // folder, runs the chosen parts, and ends with a block that tells success
 // ("Operacao concluida com exito") or failure ("Ocorreram problemas"). When
 // caminhoArq does not exist, it says so in a box the main window owns and
-// writes nothing. Throws Error when the file cannot be written.
+// writes nothing. Throws Error, writing nothing, when the path of caminhoArq
+// holds a character the file cannot carry (a quote, a line break, a
+// character outside Windows-1252 and a few others cmd reads as syntax);
+// "%" and the characters "^" makes plain are written so that cmd reads them
+// as they are. Throws Error when the file cannot be written.
 void GERA_BAT_SERVICO(const ServiceBatchSections& sections, const QString& caminhoArq,
                       const QString& arquivoBat, const QString& servico, Notifier& notifier);
 

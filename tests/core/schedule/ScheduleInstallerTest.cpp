@@ -220,6 +220,51 @@ TEST(ScheduleInstaller, AFolderWithBlanksRunsTheServiceProgram) {
         QStringLiteral("!!!  Operacao concluida com exito  !!!")));
 }
 
+// The folder's name reaches cmd as it is, whatever it holds that cmd reads
+// as syntax outside quotes: the service program of that very folder runs.
+TEST(ScheduleInstaller, FolderNamesWithSignsCmdReadsRunTheirOwnServiceProgram) {
+    for (const char* name :
+         {"VELT ç", " VELT ", "50% VELT", "%d_cam%", "P&D", "a^b", "x|y", "<a> (b); c=d, e"}) {
+        SCOPED_TRACE(name);
+        Installation installation(QString::fromUtf8(name));
+        EXPECT_TRUE(installation.installer.install(ScheduleInstallation::Service));
+        EXPECT_TRUE(installation.installer.uninstall(ScheduleInstallation::Service));
+        EXPECT_EQ(installation.notifier.texts(), QStringList());
+        EXPECT_EQ(installation.standIns.serviceProgramCalls(),
+                  QStringList({QStringLiteral("/INSTALL"), QStringLiteral("/UNINSTALL")}));
+        EXPECT_FALSE(installation.batchFilesLeft());
+    }
+}
+
+// A folder that a batch file cannot name is refused before any is written:
+// nothing runs and nothing changes.
+TEST(ScheduleInstaller, AFolderTheBatchFilesCannotNameIsRefusedBeforeAnyIsWritten) {
+    for (const char* name : {"a\"b", "a\\b", "VELT!", "Łódź"}) {
+        for (const bool install : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (install ? " instalar" : " desinstalar"));
+            Installation installation(QString::fromUtf8(name));
+            installation.registry->setValue(RegistryHive::LocalMachine, kServiceKey,
+                                            QStringLiteral("Description"), QStringLiteral("x"));
+            try {
+                if (install)
+                    installation.installer.install(ScheduleInstallation::Service);
+                else
+                    installation.installer.uninstall(ScheduleInstallation::Service);
+                ADD_FAILURE() << "no error";
+            } catch (const core::Error& error) {
+                EXPECT_TRUE(error.message().startsWith(QStringLiteral("O caminho \"") +
+                                                       installation.folder))
+                    << error.what();
+            }
+            EXPECT_FALSE(installation.batchFilesLeft());
+            EXPECT_TRUE(installation.runner.outputs.isEmpty());
+            EXPECT_TRUE(installation.standIns.serviceProgramCalls().isEmpty());
+            EXPECT_TRUE(installation.standIns.systemctlCalls().isEmpty());
+            EXPECT_TRUE(core::serviceKeyExists(*installation.registry));
+        }
+    }
+}
+
 // An interpreter that cannot be started ran nothing: no success is made up.
 TEST(ScheduleInstaller, WithoutTheInterpreterTheServiceIsNotInstalled) {
     Installation installation;
