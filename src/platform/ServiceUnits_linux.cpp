@@ -57,6 +57,10 @@ bool inReadOnlyTree(const QString& folder) {
 // the system's own trees are read-only to it, /tmp is its own, and it can
 // gain no privileges, though its runs may still change to a lesser account.
 // A program folder inside a read-only tree is made writable again.
+// Hardening that the update survives. /tmp stays the machine's: the family's
+// server program answers for its connected users through a channel there,
+// and a private /tmp would hide it, letting the server module be replaced
+// under connected users.
 QString unitText(const ServiceUnit& unit) {
     QStringList command{execWord(unit.program)};
     for (const QString& argument : unit.arguments)
@@ -79,7 +83,6 @@ QString unitText(const ServiceUnit& unit) {
                           "RestartSec=30\n"
                           "UMask=0022\n"
                           "NoNewPrivileges=yes\n"
-                          "PrivateTmp=yes\n"
                           "ProtectSystem=full\n"
                           "%3"
                           "ProtectKernelTunables=yes\n"

@@ -60,7 +60,6 @@ TEST_F(ServiceUnits, TheUnitRunsTheServiceWithTheSystemReadOnlyAndATmpOfItsOwn) 
                                      "RestartSec=30\n"
                                      "UMask=0022\n"
                                      "NoNewPrivileges=yes\n"
-                                     "PrivateTmp=yes\n"
                                      "ProtectSystem=full\n"
                                      "ProtectKernelTunables=yes\n"
                                      "ProtectKernelModules=yes\n"

@@ -51,7 +51,7 @@ TEST_F(ServiceProgramTest, InstallWritesAndEnablesTheUnitAndUninstallRemovesIt) 
     EXPECT_TRUE(unit.contains("ExecStart=\"" SERVICE_PROGRAM "\" \"/EXECUTAR\"\n"));
     EXPECT_TRUE(unit.contains("WantedBy=multi-user.target\n"));
     for (const char* restriction :
-         {"UMask=0022\n", "NoNewPrivileges=yes\n", "PrivateTmp=yes\n", "ProtectSystem=full\n"})
+         {"UMask=0022\n", "NoNewPrivileges=yes\n", "ProtectSystem=full\n"})
         EXPECT_TRUE(unit.contains(restriction)) << restriction;
     EXPECT_EQ(fileBytes(path("chamadas")), "daemon-reload\nenable DOWNLOAD_VELT8_SV.service\n");
 

@@ -42,9 +42,6 @@ struct ByHand {
 const ByHand kByHand[] = {
     {"UMask=0022", "umask 0022", {}},
     {"NoNewPrivileges=yes", "", {QStringLiteral("--no-new-privs")}},
-    {"PrivateTmp=yes",
-     "mount -t tmpfs -o mode=1777 tmpfs /tmp\nmount -t tmpfs -o mode=1777 tmpfs /var/tmp",
-     {}},
     {"ProtectSystem=full", "readOnly /usr /boot /efi /etc", {}},
     {"ProtectKernelTunables=yes", "readOnly /proc/sys /sys", {}},
     {"ProtectKernelModules=yes", "", {QStringLiteral("--bounding-set=-sys_module")}},
