@@ -54,13 +54,12 @@ bool inReadOnlyTree(const QString& folder) {
 // The service runs as the superuser and starts the update, which writes the
 // program folder, the executables and table-definitions folders wherever
 // they are (/opt, /srv, /home, network mounts), and nothing of the system:
-// the system's own trees are read-only to it, /tmp is its own, and it can
-// gain no privileges, though its runs may still change to a lesser account.
-// A program folder inside a read-only tree is made writable again.
-// Hardening that the update survives. /tmp stays the machine's: the family's
-// server program answers for its connected users through a channel there,
-// and a private /tmp would hide it, letting the server module be replaced
-// under connected users.
+// the system's own trees are read-only to it, and it can gain no privileges,
+// though its runs may still change to a lesser account. A program folder
+// inside a read-only tree is made writable again. /tmp stays the machine's:
+// the family's server program answers for its connected users through a
+// channel there, and a private /tmp would hide it, letting the server module
+// be replaced under connected users.
 QString unitText(const ServiceUnit& unit) {
     QStringList command{execWord(unit.program)};
     for (const QString& argument : unit.arguments)

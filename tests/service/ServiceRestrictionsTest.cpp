@@ -1,8 +1,8 @@
 // The unattended update as the service starts it, under the restrictions of
 // the unit that DOWNLOAD_VELT8_SV /INSTALL writes. Where systemd runs the
 // service it applies them; this machine and CI run no systemd, so each one
-// is applied by hand with util-linux (a mount namespace with its own /tmp
-// and the system's trees read-only, setpriv for the privileges), and the
+// is applied by hand with util-linux (a mount namespace with the system's
+// trees read-only, setpriv for the privileges), and the
 // real atualizador updates an installation from the demonstration download
 // server inside them.
 
@@ -100,7 +100,7 @@ bool runs(const QString& program, const QStringList& arguments) {
            process.exitCode() == 0;
 }
 
-// Where the test program lies: not under /tmp, which the private /tmp hides.
+// Where the test program lies, which the installation's account may reach.
 QString testProgramFolder() {
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath())
         .absolutePath();
@@ -151,15 +151,13 @@ TEST(ServiceRestrictions, TheUpdateRunsUnderTheUnitsRestrictions) {
     probe.start(QStringLiteral("unshare"),
                 restricted({QStringLiteral("sh"), QStringLiteral("-c"),
                             QStringLiteral("grep NoNewPrivs /proc/self/status; umask; "
-                                           "findmnt -n -o FSTYPE --target /tmp; "
                                            "findmnt -n -o VFS-OPTIONS --target /usr")}));
     ASSERT_TRUE(probe.waitForFinished(10000));
     const QStringList held = QString::fromUtf8(probe.readAllStandardOutput()).split('\n');
-    ASSERT_GE(held.size(), 4) << probe.readAllStandardError().toStdString();
+    ASSERT_GE(held.size(), 3) << probe.readAllStandardError().toStdString();
     EXPECT_EQ(held[0], QStringLiteral("NoNewPrivs:\t1"));
     EXPECT_EQ(held[1], QStringLiteral("0022"));
-    EXPECT_EQ(held[2], QStringLiteral("tmpfs"));
-    EXPECT_TRUE(held[3].startsWith(QStringLiteral("ro,"))) << held[3].toStdString();
+    EXPECT_TRUE(held[2].startsWith(QStringLiteral("ro,"))) << held[2].toStdString();
 
     testing_support::DemoDownloadServer server(
         testing_support::demoManifest(kContabil + kTesouraria + kPatrimonio + kInstalador, true));
