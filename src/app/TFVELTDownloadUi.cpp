@@ -189,8 +189,11 @@ void TFVELTDownloadUi::setupSettings(QWidget* settings) {
               TabSheet4, 492, 12, 220, 17);
     chFTP = place(named<QCheckBox>("chFTP", QStringLiteral("Baixar por FTP")), TabSheet4, 492, 38,
                   220, 17);
+    // The caption is the system's own, in English; the hint says what it means.
     chPassivo = place(named<QCheckBox>("chPassivo", QStringLiteral("Passive")), TabSheet4, 492, 64,
                       220, 17);
+    chPassivo->setToolTip(QStringLiteral("Modo passivo do FTP: a conexão de dados é aberta pelo "
+                                         "programa, como pede a maioria dos firewalls e proxies."));
 }
 
 // The module list and, under it, the group of the status row, the server and
