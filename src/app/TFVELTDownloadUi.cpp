@@ -116,9 +116,11 @@ void TFVELTDownloadUi::setupUi(QWidget* window) {
     setupSchedule();
     setupHistory();
 
+    // Over the tabs, but the window's own: a child of the tabs coming or
+    // going makes the tabs lay out and repaint all of them.
     pAguarde = place(
         named<QLabel>("pAguarde", QStringLiteral("           Aguarde, Verificando Arquivos ...")),
-        PageControl1, 223, 232, 320, 48);
+        window, 4 + 223, 60 + 232, 320, 48);
     pAguarde->setFrameShape(QFrame::Panel);
     pAguarde->setFrameShadow(QFrame::Raised);
     pAguarde->setAutoFillBackground(true);
