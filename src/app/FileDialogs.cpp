@@ -2,6 +2,10 @@
 
 #include <QFileDialog>
 #include <QFileIconProvider>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QTreeView>
 #include <optional>
 
 namespace app {
@@ -13,6 +17,41 @@ class PortugueseKinds : public QFileIconProvider {
 public:
     QString type(const QFileInfo& info) const override { return FileDialogs::kindOf(info); }
 };
+
+// The toolkit writes the last change of an entry in the system's locale,
+// which on the family's installations names none: "13 Dec 2024 09:41" in
+// English. The program writes its dates "13/12/2024 09:41".
+class PortugueseDates : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (index.column() == kModifiedColumn && role == Qt::DisplayRole) {
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
+                return files->lastModified(mapToSource(index))
+                    .toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    static constexpr int kModifiedColumn = 3;
+};
+
+// Dates in Portuguese, and the detail view's columns as wide as what they
+// show, the name taking the rest: the toolkit gives them fixed widths meant
+// for English texts, which cut the kinds, the dates and the Portuguese
+// header "Data de modificação", and left the view's right side empty.
+void showInPortuguese(QFileDialog& dialog, QFileIconProvider& kinds) {
+    dialog.setIconProvider(&kinds);
+    dialog.setProxyModel(new PortugueseDates(&dialog));
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+}
 
 std::optional<QStringList>& queuedAnswers() {
     static std::optional<QStringList> answers;
@@ -35,7 +74,7 @@ QString FileDialogs::saveFileName(QWidget* owner, const QString& title, const QS
     PortugueseKinds kinds;
     QFileDialog dialog(owner, title, proposedName, filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setIconProvider(&kinds);
+    showInPortuguese(dialog, kinds);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(defaultSuffix);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
@@ -49,7 +88,7 @@ QString FileDialogs::folder(QWidget* owner) {
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setIconProvider(&kinds);
+    showInPortuguese(dialog, kinds);
     dialog.setFilter(QDir::AllDirs | QDir::Hidden | QDir::NoDotAndDotDot);
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
     dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Cancela"));

@@ -5,6 +5,11 @@
 #include "core/install/UpdaterFrontEnd.h"
 #include "core/shell/UpdaterConfig.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+#include <optional>
+#include <utility>
+
 namespace core {
 class Updater;
 }
@@ -47,12 +52,31 @@ protected:
     void showNotice(const core::Notice& notice) override;
 
 private:
+    void showSoon();
+    void showPending();
+
     TFVELTDownload& m_window;
     TFVELTDownloadUi& m_ui;
     const core::UpdaterConfig& m_config;
     const core::Updater* m_updater = nullptr;
     BoxNotifier m_boxes;
     core::ExtractionBar m_extractionBar;
+    // The window repaints a few times a second while work goes on, and at
+    // once when something that must be seen comes or goes.
+    QElapsedTimer m_sinceRepaint;
+    QElapsedTimer m_sinceEvents;
+    bool m_repaintDue = false;
+    // What the bars Pro and ProgressBar and the labels lblStatus and
+    // lblBaixando are to show next: they change once per module (the
+    // unpacking bar once per block), and each change costs a painting.
+    struct Pending {
+        std::optional<std::pair<int, int>> overall; // total, position
+        std::optional<QString> status;
+        std::optional<QString> downloadLabel;
+        std::optional<int> extraction;
+    };
+    Pending m_pending;
+    QTimer m_showTimer;
 };
 
 } // namespace app

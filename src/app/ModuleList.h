@@ -5,7 +5,6 @@
 #include <QList>
 
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace app {
 
@@ -20,9 +19,6 @@ public:
     static void setRow(QTreeWidget* list, int index, const core::ModuleRow& row);
     // Row i of the list with its tick and cells.
     static core::ModuleRow row(const QTreeWidget* list, int index);
-
-private:
-    static void paint(QTreeWidgetItem* item);
 };
 
 } // namespace app

@@ -116,9 +116,11 @@ void TFVELTDownloadUi::setupUi(QWidget* window) {
     setupSchedule();
     setupHistory();
 
+    // Over the tabs, but the window's own: a child of the tabs coming or
+    // going makes the tabs lay out and repaint all of them.
     pAguarde = place(
         named<QLabel>("pAguarde", QStringLiteral("           Aguarde, Verificando Arquivos ...")),
-        PageControl1, 223, 232, 320, 48);
+        window, 4 + 223, 60 + 232, 320, 48);
     pAguarde->setFrameShape(QFrame::Panel);
     pAguarde->setFrameShadow(QFrame::Raised);
     pAguarde->setAutoFillBackground(true);
@@ -189,8 +191,11 @@ void TFVELTDownloadUi::setupSettings(QWidget* settings) {
               TabSheet4, 492, 12, 220, 17);
     chFTP = place(named<QCheckBox>("chFTP", QStringLiteral("Baixar por FTP")), TabSheet4, 492, 38,
                   220, 17);
+    // The caption is the system's own, in English; the hint says what it means.
     chPassivo = place(named<QCheckBox>("chPassivo", QStringLiteral("Passive")), TabSheet4, 492, 64,
                       220, 17);
+    chPassivo->setToolTip(QStringLiteral("Modo passivo do FTP: a conexão de dados é aberta pelo "
+                                         "programa, como pede a maioria dos firewalls e proxies."));
 }
 
 // The module list and, under it, the group of the status row, the server and

@@ -18,10 +18,14 @@
 #include "support/PrivateUserFolders.h"
 #include "support/TestEnvironment.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -77,6 +81,49 @@ public:
     QDateTime time;
 };
 
+// Watches a check with real message boxes: counts the paintings of the wait
+// panel, and when the first box shows, keeps its text and whether the
+// window on the screen is what the window would paint then. Every box is
+// answered No.
+class ScreenWatch : public QObject {
+public:
+    ScreenWatch(QWidget& window, QWidget& panel)
+        : m_window(window)
+        , m_panel(panel) {
+        qApp->installEventFilter(this);
+    }
+    ~ScreenWatch() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &m_panel && event->type() == QEvent::Paint)
+            ++panelPaintings;
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box && event->type() == QEvent::Show) {
+            if (boxText.isEmpty()) {
+                boxText = box->text();
+                const QImage onScreen = m_window.screen()->grabWindow(m_window.winId()).toImage();
+                screenUpToDate = !onScreen.isNull() && onScreen == m_window.grab().toImage();
+            }
+            QTimer::singleShot(0, box, [box] {
+                for (QAbstractButton* button : box->buttons()) {
+                    if (box->buttonRole(button) == QMessageBox::NoRole)
+                        return button->click();
+                }
+                box->reject();
+            });
+        }
+        return false;
+    }
+
+    int panelPaintings = 0;
+    QString boxText;
+    bool screenUpToDate = false;
+
+private:
+    QWidget& m_window;
+    QWidget& m_panel;
+};
+
 QStringList texts(const QList<BoxRequest>& boxes) {
     QStringList result;
     for (const BoxRequest& box : boxes)
@@ -122,6 +169,25 @@ private Q_SLOTS:
                  QStringList(QStringLiteral("Ocorreram problemas e o Download não foi "
                                             "Realizado!\r\n\r\nErro: Nenhum Módulo foi "
                                             "Especificado para Download!")));
+    }
+
+    // The window paints a few times a second while it checks, yet the wait
+    // panel is seen, and so is the check's outcome when the question comes.
+    void theWaitPanelAndTheOutcomeAreSeen() {
+        MessageBoxes::stopRecording();
+        Installation installation;
+        app::TFVELTDownload& window = installation.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ScreenWatch watch(window, *installation.control<QLabel>("pAguarde"));
+        installation.control<QPushButton>("BTNVERIFICA")->click();
+
+        QVERIFY(watch.panelPaintings > 0);
+        QCOMPARE(watch.boxText, QStringLiteral("Existem 2 Arquivos Disponíveis para "
+                                               "Atualização\n\nDeseja Efetuar Download dos "
+                                               "Arquivos Agora?"));
+        QVERIFY(watch.screenUpToDate);
+        auto* list = installation.control<QTreeWidget>("lista");
+        QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("8.4.12.3"));
     }
 
     // The window's events keep running while an installer is awaited.
