@@ -157,7 +157,7 @@ TEST(FoundationCommandsTest, CaminhoAndIniUseTheGivenProgramFolder) {
     EXPECT_EQ(result.out, folder + QLatin1Char('\n'));
 
     env.writeAnsiFile(folder + QStringLiteral("VELT.INI"),
-                      QStringLiteral("[VELT]\nAno=x\nServidor=srv\n"));
+                      QStringLiteral("[VELT]\nAno=x\nServidor=srv\nDiretorio_Servidor=/velt/\n"));
     result = runAtualizador(QStringList{QStringLiteral("caminho"), QStringLiteral("DA")} +
                             programFolder);
     EXPECT_EQ(result.exitCode, 1);
@@ -167,35 +167,31 @@ TEST(FoundationCommandsTest, CaminhoAndIniUseTheGivenProgramFolder) {
 }
 
 // Without VELT.INI every key takes its default: the tool says so, naming the
-// folder it looked in, and how to give the right one.
+// folder it looked in, and how to give the right one. A path that depends on
+// a key without a value is an error naming the key, never a folder below the
+// working folder.
 TEST(FoundationCommandsTest, CaminhoAndIniWarnWithoutVeltIni) {
     testing_support::TestEnvironment env;
     const QString toolFolder =
         QFileInfo(qEnvironmentVariable("ATUALIZADOR_BIN")).absolutePath() + QLatin1Char('/');
     ASSERT_FALSE(QFileInfo::exists(toolFolder + QStringLiteral("VELT.INI")));
     const QString defaults = QStringLiteral(": valem os valores padrão das suas chaves.");
-    struct Case {
-        QStringList arguments;
-        QString warning;
-    };
-    const Case cases[] = {
-        {{QStringLiteral("ini")},
-         QStringLiteral("Aviso: não há VELT.INI na pasta do atualizador, ") + toolFolder +
-             defaults +
-             QStringLiteral(" Informe a pasta do programa com "
-                            "--pasta-programa.\n")},
-        {{QStringLiteral("caminho"), QStringLiteral("TD"), QStringLiteral("--pasta-programa"),
-          env.programFolder()},
-         QStringLiteral("Aviso: não há VELT.INI na pasta ") + env.programFolder() + defaults +
-             QLatin1Char('\n')},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
-        const auto result = runAtualizador(c.arguments);
-        EXPECT_EQ(result.exitCode, 0);
-        EXPECT_FALSE(result.out.isEmpty());
-        EXPECT_EQ(result.err, c.warning);
-    }
+    const auto ini = runAtualizador({QStringLiteral("ini")});
+    EXPECT_EQ(ini.exitCode, 0);
+    EXPECT_EQ(ini.out, toolFolder + QLatin1Char('\n'));
+    EXPECT_EQ(ini.err, QStringLiteral("Aviso: não há VELT.INI na pasta do atualizador, ") +
+                           toolFolder + defaults +
+                           QStringLiteral(" Informe a pasta do programa com --pasta-programa.\n"));
+
+    const auto tabdef = runAtualizador({QStringLiteral("caminho"), QStringLiteral("TD"),
+                                        QStringLiteral("--pasta-programa"), env.programFolder()});
+    EXPECT_EQ(tabdef.exitCode, 1);
+    EXPECT_EQ(tabdef.out, QString());
+    EXPECT_TRUE(tabdef.err.startsWith(QStringLiteral("Aviso: não há VELT.INI na pasta ") +
+                                      env.programFolder() + defaults + QLatin1Char('\n')))
+        << tabdef.err.toStdString();
+    EXPECT_TRUE(tabdef.err.contains(QStringLiteral("A chave Caminho_Base_Dados da seção VELT")))
+        << tabdef.err.toStdString();
 }
 
 TEST(FoundationCommandsTest, AProgramFolderThatIsNotAFolderIsRefused) {

@@ -39,14 +39,25 @@ QString fileExtension(const QString& path) {
     return dot > slash ? path.mid(dot) : QString();
 }
 
+// A folder as the installations write them: "/…", "\\servidor\…" or a
+// drive letter.
+bool isCompleteFolder(const QString& path) {
+    const QString folder = path.trimmed();
+    return folder.startsWith(QLatin1Char('/')) || folder.startsWith(QLatin1Char('\\')) ||
+           (folder.size() >= 3 && folder.at(0).isLetter() && folder.at(1) == QLatin1Char(':') &&
+            (folder.at(2) == QLatin1Char('\\') || folder.at(2) == QLatin1Char('/')));
+}
+
 // The keys of section VELT with their defaults applied.
 struct VeltKeys {
+    QString iniPath;
     QString ano, servidor, servidorFotos, servidorTabdef, caminhoBaseDados, caminhoBaseFotos,
         diretorio, caminhoBaseDadosTabdef, diretorioTabdef, diretorioFotos;
     QString s; // the server's separator
     QString b; // the workstation's separator
 
-    explicit VeltKeys(const IniFile& ini) {
+    explicit VeltKeys(const IniFile& ini)
+        : iniPath(ini.path()) {
         const auto read = [&ini](const char* key) {
             return ini.readString(kSection, QLatin1String(key));
         };
@@ -73,6 +84,17 @@ struct VeltKeys {
                 ? QStringLiteral("/")
                 : QStringLiteral("\\");
         b = nativeSeparator();
+    }
+
+    // A folder the paths are built from: empty or relative, it would put them
+    // at the root of the file system or below the working folder.
+    const QString& folder(const QString& value, const char* key) const {
+        if (!isCompleteFolder(value))
+            throw Error(QStringLiteral("A chave %1 da seção VELT de %2 não informa uma pasta "
+                                       "completa (\"%3\"): os caminhos da instalação partem "
+                                       "dela.")
+                            .arg(QLatin1String(key), QDir::toNativeSeparators(iniPath), value));
+        return value;
     }
 
     QString arq(int year) const { return QStringLiteral("ARQ") + QString::number(year); }
@@ -121,6 +143,18 @@ QString photoDatabase(const VeltKeys& keys) {
 QString serverForm(const VeltKeys& k, const QString& code) {
     const QString& b = k.b;
     const QString& s = k.s;
+    const bool onServer = code.startsWith(QLatin1Char('B')) && code != QLatin1String("BKAD") &&
+                          code != QLatin1String("BF") && code != QLatin1String("BKF");
+    if (code == QLatin1String("TD"))
+        k.folder(k.diretorioTabdef, "Diretorio_Servidor_TABDEF (ou Diretorio_Servidor)");
+    else if (code == QLatin1String("TB"))
+        k.folder(k.caminhoBaseDadosTabdef, "Caminho_Base_Dados_TABDEF (ou Caminho_Base_Dados)");
+    else if (code == QLatin1String("DF"))
+        k.folder(k.diretorioFotos, "Diretorio_Servidor_FOTOS (ou Diretorio_Servidor)");
+    else if (onServer)
+        k.folder(k.caminhoBaseDados, "Caminho_Base_Dados");
+    else if (code != QLatin1String("BF") && code != QLatin1String("BKF"))
+        k.folder(k.diretorio, "Diretorio_Servidor");
     const QString dir = k.diretorio;
     const QString base = k.servidor + QLatin1Char(':') + k.caminhoBaseDados;
 
@@ -196,7 +230,7 @@ QString serverForm(const VeltKeys& k, const QString& code) {
 
 QString localForm(const VeltKeys& k, const QString& code) {
     const QString& s = k.s;
-    const QString& base = k.caminhoBaseDados;
+    const QString& base = k.folder(k.caminhoBaseDados, "Caminho_Base_Dados");
     const QString year = base + k.arqAno() + s;
 
     if (code == QLatin1String("B") || code == QLatin1String("D") || code == QLatin1String("BK"))

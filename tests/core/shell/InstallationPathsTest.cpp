@@ -139,6 +139,40 @@ TEST_F(InstallationPathsTest, FailuresReachTheCaller) {
     }
 }
 
+// A key that a path is built from, missing or relative, would put the path
+// at the root of the file system or below the working folder.
+TEST_F(InstallationPathsTest, AFolderKeyWithoutACompleteFolderIsNamedInTheError) {
+    const struct {
+        const char* keys;
+        const char* code;
+        const char* key;
+    } cases[] = {
+        {"SO_Servidor=LINUX\n", "TD", "Caminho_Base_Dados"},
+        {"SO_Servidor=LINUX\nCaminho_Base_Dados=dados/velt_8/\n", "EXE", "Caminho_Base_Dados"},
+        {"SO_Servidor=LINUX\nServidor=srv\nCaminho_Base_Dados=/dados/\n", "TD",
+         "Diretorio_Servidor_TABDEF (ou Diretorio_Servidor)"},
+        {"SO_Servidor=LINUX\nServidor=srv\nCaminho_Base_Dados=/dados/\n", "EXE",
+         "Diretorio_Servidor"},
+        {"SO_Servidor=LINUX\nServidor=srv\nDiretorio_Servidor=/velt/\n", "TB",
+         "Caminho_Base_Dados_TABDEF (ou Caminho_Base_Dados)"},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.keys);
+        writeVeltIni(QString::fromLatin1(example.keys));
+        try {
+            resolve(QLatin1String(example.code));
+            ADD_FAILURE() << "resolved";
+        } catch (const core::Error& error) {
+            EXPECT_TRUE(error.message().startsWith(
+                QStringLiteral("A chave %1 da seção VELT de %2")
+                    .arg(QLatin1String(example.key),
+                         env.programFolder() + QStringLiteral("VELT.INI"))))
+                << error.message().toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("TABDEF")));
+}
+
 TEST_F(InstallationPathsTest, YearsOutsideFourDigitsAreRefused) {
     writeVeltIni(QStringLiteral("Ano=2024\nServidor=srv\nSO_Servidor=LINUX\n"
                                 "Caminho_Base_Dados=/dados/\nDiretorio_Servidor=/inst/\n"));
