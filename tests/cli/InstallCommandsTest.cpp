@@ -92,7 +92,7 @@ TEST(InstallCommands, DescompactaSaysWhyItCannotUnpack) {
 
 // A full disk, on a small file system of the test's own: a tmpfs mounted in a
 // mount namespace that ends with the command. The error says so, naming the
-// file, and the file already replaced in the folder is put back.
+// folder, before anything is written, and the folder stays as it was.
 TEST(InstallCommands, DescompactaSaysTheDiskIsFullAndKeepsTheFolder) {
     testing_support::TestEnvironment env;
     QProcess probe;
@@ -126,9 +126,9 @@ TEST(InstallCommands, DescompactaSaysTheDiskIsFullAndKeepsTheFolder) {
     ASSERT_TRUE(run.waitForFinished(60000));
     const QString err = QString::fromUtf8(run.readAllStandardError());
     ASSERT_EQ(run.exitCode(), 0) << err.toStdString();
-    EXPECT_EQ(err.trimmed(), QStringLiteral("Espaço insuficiente em disco ao gravar o arquivo "
-                                            "%1/grande.bin")
-                                 .arg(folder));
+    EXPECT_TRUE(
+        err.startsWith(QStringLiteral("Não há espaço para descompactar em %1: ").arg(folder)))
+        << err.toStdString();
     EXPECT_TRUE(QString::fromUtf8(run.readAllStandardOutput()).endsWith(u"saida 1\na.bin\nantigo"));
 }
 

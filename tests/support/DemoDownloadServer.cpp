@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <csignal>
 #include <stdexcept>
 #include <sys/prctl.h>
@@ -80,16 +81,27 @@ QString DemoDownloadServer::createInstallation(const QString& folder, bool accel
 
 void DemoDownloadServer::publishArchive(const QString& archive, const QString& member,
                                         const QByteArray& content) const {
+    publishArchive(archive, {{member, content}});
+}
+
+void DemoDownloadServer::publishArchive(
+    const QString& archive, const QList<std::pair<QString, QByteArray>>& members) const {
     const QTemporaryDir staging;
-    const QString file = staging.filePath(member);
-    writeFileBytes(file, content);
-    QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ExeOwner);
+    QStringList names;
+    for (const auto& [member, content] : members) {
+        const QString file = staging.filePath(member);
+        QDir().mkpath(QFileInfo(file).path());
+        writeFileBytes(file, content);
+        QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ExeOwner);
+        names << member;
+    }
     const QString target = publishedFolder() + archive;
     QFile::remove(target);
     QProcess sevenZip;
     sevenZip.setWorkingDirectory(staging.path());
-    sevenZip.start(QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-t7z"),
-                                          QStringLiteral("-bd"), target, member});
+    sevenZip.start(QStringLiteral("7z"), QStringList{QStringLiteral("a"), QStringLiteral("-t7z"),
+                                                     QStringLiteral("-bd"), target} +
+                                             names);
     if (!sevenZip.waitForFinished(kStartMs) || sevenZip.exitCode() != 0)
         throw std::runtime_error("7z could not make " + archive.toStdString());
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <utility>
 
 namespace testing_support {
 
@@ -31,6 +33,9 @@ public:
     // with the given content, in place of what the manifest gave.
     void publishArchive(const QString& archive, const QString& member,
                         const QByteArray& content) const;
+    // The same with several members, each a path below the archive's root.
+    void publishArchive(const QString& archive,
+                        const QList<std::pair<QString, QByteArray>>& members) const;
     // The requests served so far, one line each ("http GET /web/… 200 …").
     QStringList requests() const;
     QString manifestPath() const { return m_folder.filePath(QStringLiteral("manifesto.json")); }

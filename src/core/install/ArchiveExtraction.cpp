@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStorageInfo>
 #include <archive.h>
 #include <archive_entry.h>
 #include <cerrno>
@@ -236,15 +237,51 @@ QDateTime entryTime(archive_entry* entry) {
                                           archive_entry_mtime_nsec(entry) / 1000000);
 }
 
-// Checks every member before anything is written, and adds up the members'
-// sizes.
-qint64 checkMembers(ArchiveFile& file, const QString& path) {
+bool isWanted(const ExtractionRules& rules, const QString& member) {
+    return !rules.wanted || rules.wanted(member);
+}
+
+QString tooLargeError(const QString& path, qint64 limit) {
+    return QStringLiteral("O arquivo %1 se descompacta em mais de %2 MB, mais do que o esperado "
+                          "para ele; nada foi descompactado.")
+        .arg(path)
+        .arg((limit + (1 << 20) - 1) >> 20);
+}
+
+// Nothing is unpacked that would not fit: the new files are written in full
+// beside the old ones, which go only at the end.
+void checkFreeSpace(const QString& folder, qint64 total) {
+    constexpr qint64 kMargin = 64 << 20;
+    QString existing = QDir(folder).absolutePath();
+    while (!QFileInfo::exists(existing))
+        existing = QFileInfo(existing).path();
+    const qint64 available = QStorageInfo(existing).bytesAvailable();
+    if (available >= 0 && total > available - kMargin)
+        throw Error(QStringLiteral("Não há espaço para descompactar em %1: são necessários %2 MB "
+                                   "e há %3 MB livres.")
+                        .arg(QDir::toNativeSeparators(folder))
+                        .arg((total + kMargin) >> 20)
+                        .arg(qMax<qint64>(available, 0) >> 20));
+}
+
+// Checks every member before anything is written, and adds up the sizes of
+// the members to unpack.
+qint64 checkMembers(ArchiveFile& file, const QString& path, const ExtractionRules& rules) {
     ArchiveReader reader(file, path);
     qint64 total = 0;
     while (archive_entry* entry = reader.next()) {
-        checkedMemberPath(entry);
+        const QString member = checkedMemberPath(entry);
+        if (!isWanted(rules, member))
+            continue;
+        if (rules.refused) {
+            if (const auto reason = rules.refused(member))
+                throw Error(QStringLiteral("O arquivo %1 não foi descompactado: contém %2, %3.")
+                                .arg(path, member, *reason));
+        }
         if (archive_entry_filetype(entry) == AE_IFREG)
             total += qMax<qint64>(archive_entry_size(entry), 0);
+        if (total > rules.sizeLimit)
+            throw Error(tooLargeError(path, rules.sizeLimit));
     }
     return total;
 }
@@ -255,12 +292,18 @@ qint64 checkMembers(ArchiveFile& file, const QString& path) {
 // until that is idle, only its jobs touch m_files and m_file.
 class MemberWriter {
 public:
-    MemberWriter(const QString& folder, const ExtractionCallbacks& callbacks)
-        : m_root(QDir(folder).absolutePath())
-        , m_callbacks(callbacks) {
+    MemberWriter(const QString& archivePath, const QString& folder,
+                 const ExtractionCallbacks& callbacks, const ExtractionRules& rules)
+        : m_archivePath(archivePath)
+        , m_root(QDir(folder).absolutePath())
+        , m_callbacks(callbacks)
+        , m_rules(rules) {
         m_files.makeFolder(m_root);
         m_realRoot = QFileInfo(m_root).canonicalFilePath();
     }
+
+    // The members skipped as not wanted.
+    const QStringList& skipped() const { return m_skipped; }
 
     void writeAll(ArchiveReader& reader) {
         try {
@@ -285,6 +328,10 @@ private:
 
     void write(ArchiveReader& reader, archive_entry* entry) {
         const QString relative = checkedMemberPath(entry);
+        if (!isWanted(m_rules, relative)) {
+            m_skipped.append(relative);
+            return;
+        }
         const QString path = m_root + QLatin1Char('/') + relative;
         const qint64 size = qMax<qint64>(archive_entry_size(entry), 0);
         if (m_callbacks.memberStarted)
@@ -309,8 +356,10 @@ private:
         qint64 offset = 0;
         qint64 written = 0;
         while (reader.nextBlock(relative, &data, &size, &offset)) {
-            addToPiece(data, size, offset);
             written = offset + size;
+            if (m_done + written > m_rules.sizeLimit)
+                throw Error(tooLargeError(m_archivePath, m_rules.sizeLimit));
+            addToPiece(data, size, offset);
             if (m_callbacks.progress)
                 m_callbacks.progress(relative, m_done + written, written);
         }
@@ -359,9 +408,12 @@ private:
         m_writing.post([this, folder] { m_files.makeFolder(folder); });
     }
 
+    QString m_archivePath;
     QString m_root;
     QString m_realRoot;
     const ExtractionCallbacks& m_callbacks;
+    const ExtractionRules& m_rules;
+    QStringList m_skipped;
     QSet<QString> m_folders;
     qint64 m_done = 0;
     WriteBehind::Buffer m_piece;
@@ -374,18 +426,20 @@ private:
 
 } // namespace
 
-void extractArchive(const QString& archivePath, const QString& folder,
-                    const ExtractionCallbacks& callbacks) {
+QStringList extractArchive(const QString& archivePath, const QString& folder,
+                           const ExtractionCallbacks& callbacks, const ExtractionRules& rules) {
     // Member names are Unicode in a 7z archive; they must not depend on the
     // locale the program was started with.
     const platform::Utf8NamesScope utf8Names;
     ArchiveFile file(archivePath);
-    const qint64 total = checkMembers(file, archivePath);
+    const qint64 total = checkMembers(file, archivePath, rules);
+    checkFreeSpace(folder, total);
     if (callbacks.opened)
         callbacks.opened(total);
-    MemberWriter writer(folder, callbacks);
+    MemberWriter writer(archivePath, folder, callbacks, rules);
     ArchiveReader reader(file, archivePath);
     writer.writeAll(reader);
+    return writer.skipped();
 }
 
 bool Descompacta(const QString& diretorio, const QString& arquivoCompactado,

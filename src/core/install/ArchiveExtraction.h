@@ -3,7 +3,10 @@
 #include "core/support/Error.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <limits>
+#include <optional>
 
 namespace core {
 
@@ -26,18 +29,36 @@ struct ExtractionCallbacks {
         progress;
 };
 
-// Unpacks every member of a 7z archive into folder, recreating the stored
+// What an extraction may write.
+struct ExtractionRules {
+    // The members to unpack; the others are skipped (and returned). All when
+    // not given.
+    std::function<bool(const QString& member)> wanted;
+    // Why a member may not be installed; such a member refuses the whole
+    // archive.
+    std::function<std::optional<QString>(const QString& member)> refused;
+    // The most the unpacked members may take altogether, in bytes: their
+    // headers are checked before anything is written, and their data as it
+    // comes, so a member that lies about its size stops the extraction.
+    qint64 sizeLimit = std::numeric_limits<qint64>::max();
+};
+
+// Unpacks the members of a 7z archive into folder, recreating the stored
 // sub-folders and replacing existing files (a file in use keeps running from
 // its old image). A name ending in ".exe" must be a 7z self-extracting
 // program. Every member is checked before anything is written: members are
-// files and folders inside the folder. The archive goes in whole or not at
-// all: each file is written beside its place and all are renamed in at the
-// end; on any failure the folder is left as it was.
+// files and folders inside the folder, not refused by the rules, within the
+// size limit and the folder's free space. The archive goes in whole or not
+// at all: each file is written beside its place and all are renamed in at
+// the end; on any failure the folder is left as it was. Returns the members
+// skipped as not wanted.
 // Throws ArchiveFormatError when the archive cannot be read or a member's
 // data fails its checksum, and Error when the file cannot be opened, a
-// member is refused, or a folder or file cannot be written.
-void extractArchive(const QString& archivePath, const QString& folder,
-                    const ExtractionCallbacks& callbacks = {});
+// member is refused, the members are too large, or a folder or file cannot
+// be written.
+QStringList extractArchive(const QString& archivePath, const QString& folder,
+                           const ExtractionCallbacks& callbacks = {},
+                           const ExtractionRules& rules = {});
 
 // Unpacks arquivoCompactado into diretorio: true on success, false when the
 // archive cannot be read or is damaged. Any other error is raised again as

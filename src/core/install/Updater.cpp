@@ -6,6 +6,7 @@
 
 #include "core/discovery/DownloadServerSelection.h"
 #include "core/discovery/VersionProbing.h"
+#include "core/install/InstallationOwnNames.h"
 #include "core/install/ProcessControl.h"
 #include "core/install/RunJournal.h"
 #include "core/install/UpdaterFrontEnd.h"
@@ -22,6 +23,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace core {
@@ -192,6 +194,24 @@ const Catalogue& Updater::loadedCatalogue() {
     if (!m_cdsXML)
         m_cdsXML = Catalogue::load(catalogueFile());
     return *m_cdsXML;
+}
+
+// A catalogue row names a module only when it names no file or folder of the
+// installation itself: the server could otherwise replace the settings, the
+// updater's programs or the journal, or set the table-definitions folder
+// aside. Such a row is left out, and said once in the history.
+bool Updater::mayBeModule(const QString& arquivo) {
+    const QString name = arquivo.trimmed();
+    if (!isInstallationOwnName(name) && !QFileInfo(m_options.executablesFolder + name).isDir())
+        return true;
+    if (!m_refusedRows.contains(name.toLower())) {
+        m_refusedRows.insert(name.toLower());
+        m_services.frontEnd.SetMensagem(
+            QStringLiteral("O catálogo publica %1, que não é um módulo: é um arquivo ou pasta da "
+                           "própria instalação. Ele foi ignorado.")
+                .arg(name));
+    }
+    return false;
 }
 
 QString Updater::catalogueFile() const {

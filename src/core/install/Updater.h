@@ -2,11 +2,13 @@
 
 #include "core/discovery/Catalogue.h"
 #include "core/discovery/ModuleRow.h"
+#include "core/install/ArchiveExtraction.h"
 #include "core/install/UpdateOptions.h"
 #include "core/shell/UpdaterConfig.h"
 #include "core/support/Notifier.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -100,6 +102,8 @@ private:
     void downloadAndInstall(bool Automatico);
     void runSteps(RunState& state, bool Automatico);
     void scanSelection(RunState& state) const;
+    bool isRunModule(const ModuleRow& row);
+    ExtractionRules moduleArchiveRules(const QString& caption);
     void guardConnectedUsers() const;
     void fetchByAccelerator(RunState& state, bool Automatico);
     void fetchByWindows(RunState& state, bool Automatico);
@@ -128,6 +132,7 @@ private:
     QStringList acceleratorArguments(const QString& remoteName, const QString& destination) const;
     QString catalogueUrl(const QString& fileName) const;
     QString catalogueFile() const;
+    bool mayBeModule(const QString& arquivo);
     const Catalogue& loadedCatalogue();
     static QString dateTimeNow();
 
@@ -151,6 +156,8 @@ private:
     // The catalogue dataset as the check and the plug-in checks last loaded it.
     std::optional<Catalogue> m_cdsXML;
     int m_failures = 0;
+    // The catalogue's rows left out as not modules, already said this work.
+    QSet<QString> m_refusedRows;
 };
 
 } // namespace core

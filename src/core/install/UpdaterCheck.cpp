@@ -107,22 +107,40 @@ void Updater::fetchCatalogue(bool Automatico) {
         reportFailure(*failure, Automatico);
 }
 
-// An unpacking error is not the check's: without a catalogue afterwards the
-// check fails with its own text.
+// versao.zip yields the catalogue alone, within the catalogue's size limit;
+// anything else it carries is left out and named. When no catalogue results
+// the check fails, saying why the archive gave none.
 void Updater::unpackCatalogue() {
     const QString folder = m_options.tableDefinitionsFolder;
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
+    QString cause;
     if (QFileInfo::exists(folder + kCatalogueArchive)) {
+        ExtractionRules rules;
+        rules.wanted = [](const QString& member) {
+            return member.compare(QLatin1String(Catalogue::kFileName), Qt::CaseInsensitive) == 0;
+        };
+        rules.sizeLimit = Catalogue::kMaxFileSize;
         try {
-            Descompacta(folder, folder + kCatalogueArchive, frontEnd.extractionProgress());
-        } catch (const Error&) {
+            const QStringList ignored = extractArchive(folder + kCatalogueArchive, folder,
+                                                       frontEnd.extractionProgress(), rules);
+            if (!ignored.isEmpty())
+                frontEnd.SetMensagem(
+                    QStringLiteral("O arquivo %1 trouxe, além do catálogo, o que "
+                                   "foi deixado de lado: %2")
+                        .arg(kCatalogueArchive, ignored.join(QStringLiteral(", "))));
+            cause =
+                QStringLiteral("o arquivo %1 não contém o catálogo %2.")
+                    .arg(kCatalogueArchive, QString::fromLatin1(Catalogue::kFileName).toUpper());
+        } catch (const Error& error) {
+            cause = error.message();
         }
         frontEnd.resetExtractionProgress();
         frontEnd.idle();
     }
     if (!QFileInfo::exists(catalogueFile()))
         throw Error(QStringLiteral("Não foi possível descompactar o arquivo verificador de "
-                                   "versões, contate o suporte!"));
+                                   "versões, contate o suporte!") +
+                    (cause.isEmpty() ? QString() : QStringLiteral("\r\n") + cause));
 }
 
 void Updater::buildModuleList(PreviousCatalogue& previous) {
@@ -130,7 +148,9 @@ void Updater::buildModuleList(PreviousCatalogue& previous) {
     m_rows.clear();
     m_cdsXML =
         previous.takeIfUnchanged(m_options.tableDefinitionsFolder + kOldCatalogue, catalogueFile());
-    const std::vector<const CatalogueRecord*> records = loadedCatalogue().checkList(m_options.uf);
+    std::vector<const CatalogueRecord*> records = loadedCatalogue().checkList(m_options.uf);
+    std::erase_if(records,
+                  [this](const CatalogueRecord* record) { return !mayBeModule(record->arquivo); });
     frontEnd.setOverallProgress(static_cast<int>(records.size()), 0);
     for (const CatalogueRecord* record : records)
         m_rows.append({false, record->arquivo, record->descricao, {}, {}, {}, {}});

@@ -3,6 +3,7 @@
 #include "core/discovery/ModuleRowEvaluation.h"
 #include "core/discovery/VersionProbing.h"
 #include "core/install/ArchiveExtraction.h"
+#include "core/install/InstallationOwnNames.h"
 #include "core/install/RemoteArchiveName.h"
 #include "core/install/RunJournal.h"
 #include "core/install/ServerQuery.h"
@@ -56,6 +57,7 @@ std::optional<QString> installedFile(const QString& folder, const QString& name)
 
 void Updater::EfetuaDownloads(bool Automatico) {
     m_failures = 0;
+    m_refusedRows.clear();
     const UnattendedScope scope(m_services.frontEnd, Automatico);
     downloadAndInstall(Automatico);
 }
@@ -117,6 +119,12 @@ void Updater::scanSelection(RunState& state) const {
         throw Error(QStringLiteral("Nenhum Módulo foi Especificado para Download!"));
 }
 
+// A ticked row that the run fetches: none of the updater's own files, and a
+// module, not a file of the installation.
+bool Updater::isRunModule(const ModuleRow& row) {
+    return row.checked && !isFixedName(row.arquivo) && mayBeModule(row.arquivo);
+}
+
 // The server module is never replaced under connected users.
 void Updater::guardConnectedUsers() const {
     const int users =
@@ -139,7 +147,7 @@ void Updater::fetchByAccelerator(RunState& state, bool Automatico) {
     frontEnd.setDownloadLabel({}, true);
     frontEnd.setOverallProgress(total, 0);
     for (const ModuleRow& row : std::as_const(m_rows)) {
-        if (!row.checked || isFixedName(row.arquivo))
+        if (!isRunModule(row))
             continue;
         const QString label = QStringLiteral("Baixando %1 de %2  -  %3")
                                   .arg(position + 1)
@@ -167,7 +175,7 @@ void Updater::fetchByWindows(RunState& state, bool Automatico) {
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
     const QString folder = m_options.executablesFolder;
     for (const ModuleRow& row : std::as_const(m_rows)) {
-        if (!row.checked || isFixedName(row.arquivo))
+        if (!isRunModule(row))
             continue;
         report(QStringLiteral("Baixando: ") + row.arquivo.toLower(), Automatico);
         if (!moveAside(state, row.arquivo, Automatico))
@@ -230,7 +238,8 @@ void Updater::afterFetch(RunState& state, const QString& caption, const QString&
     const QString folder = m_options.executablesFolder;
     if (isArchiveName(remote) && QFileInfo::exists(folder + remote)) {
         try {
-            extractArchive(folder + remote, folder, frontEnd.extractionProgress());
+            extractArchive(folder + remote, folder, frontEnd.extractionProgress(),
+                           moduleArchiveRules(caption));
         } catch (const Error& error) {
             reportFailure(error.message(), Automatico);
             failureReported = true;
@@ -255,6 +264,35 @@ void Updater::afterFetch(RunState& state, const QString& caption, const QString&
         if (name.toUpper() == installers.at(k).toUpper())
             state.installers[k] = true;
     }
+}
+
+// What a module's archive may install: nothing of the installation itself,
+// at the top of the executables folder or below it, and no more than a
+// generous multiple of the module's published size.
+ExtractionRules Updater::moduleArchiveRules(const QString& caption) {
+    const QString executables = QDir(m_options.executablesFolder).absolutePath();
+    const QString tabdef = QDir(m_options.tableDefinitionsFolder).absolutePath();
+    const QString tabdefInside = tabdef.startsWith(executables + QLatin1Char('/'))
+                                     ? tabdef.mid(executables.size() + 1)
+                                     : QString();
+    ExtractionRules rules;
+    rules.refused = [tabdefInside](const QString& member) -> std::optional<QString> {
+        const bool inTabdef =
+            !tabdefInside.isEmpty() &&
+            (member.compare(tabdefInside, Qt::CaseInsensitive) == 0 ||
+             member.startsWith(tabdefInside + QLatin1Char('/'), Qt::CaseInsensitive));
+        if (inTabdef || !installationOwnPart(member).isEmpty())
+            return QStringLiteral("que pertence à própria instalação e não a um módulo");
+        return std::nullopt;
+    };
+    constexpr qint64 kFactor = 10;
+    constexpr qint64 kFloor = 64 << 20;
+    const CatalogueRecord* record = QFileInfo::exists(catalogueFile())
+                                        ? loadedCatalogue().find(caption.trimmed().toLower())
+                                        : nullptr;
+    if (record && record->tamanho && *record->tamanho > 0 && *record->tamanho < 1e12)
+        rules.sizeLimit = qint64(*record->tamanho * 1024) * kFactor + kFloor;
+    return rules;
 }
 
 // Installers run after every download, one after the other in the
@@ -291,7 +329,7 @@ void Updater::cleanUp(RunState& state) {
     const QString folder = m_options.executablesFolder;
     for (const ModuleRow& row : std::as_const(m_rows)) {
         const QString name = row.arquivo.trimmed();
-        if (!row.checked || isFixedName(row.arquivo) || state.skipped.contains(name))
+        if (!isRunModule(row) || state.skipped.contains(name))
             continue;
         const QString moved = state.movedNames.value(name, name);
         if (installedFile(folder, name))
@@ -312,7 +350,7 @@ void Updater::reevaluateRunRows() {
         const Catalogue& catalogue = loadedCatalogue();
         const ExecutablesFolder folder(m_options.executablesFolder);
         for (int i = 0; i < m_rows.size(); ++i) {
-            if (!m_rows[i].checked || isFixedName(m_rows[i].arquivo))
+            if (!isRunModule(m_rows[i]))
                 continue;
             ModuleRow row = m_rows[i];
             evaluateModuleRow(row, catalogue, folder, m_services.config.helpFiles);
@@ -373,6 +411,8 @@ void Updater::storeInRepository(bool Automatico) {
             frontEnd.setDownloadLabel(label, true);
             frontEnd.setOverallProgress(total, i + 1);
             frontEnd.idle();
+            if (!isFixedName(record.arquivo) && !mayBeModule(record.arquivo))
+                continue;
             const bool attempted =
                 storeCatalogueRecord(repository, m_options.executablesFolder, record);
             if (repository.lastStoreOutcome() == Tdm::StoreOutcome::Failed)

@@ -512,4 +512,45 @@ TEST_F(ArchiveExtraction, FailureLeavesNoNewFolder) {
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("nova"))));
 }
 
+// What an extraction may write: only the wanted members, none refused, and
+// no more than the limit, checked before anything is written.
+TEST_F(ArchiveExtraction, TheRulesChooseRefuseAndLimitBeforeAnythingIsWritten) {
+    writeFileBytes(source() + QStringLiteral("/modulo.exe"), randomBytes(5000));
+    writeFileBytes(source() + QStringLiteral("/sub/VELT.INI"), "[VELT]");
+    const QString archive = packSource(QStringLiteral("modulo.zip"));
+
+    core::ExtractionRules wanted;
+    wanted.wanted = [](const QString& member) {
+        return member == QLatin1String("modulo.exe");
+    };
+    EXPECT_EQ(core::extractArchive(archive, target(), {}, wanted),
+              QStringList({QStringLiteral("sub"), QStringLiteral("sub/VELT.INI")}));
+    EXPECT_EQ(targetEntries(), QStringList(QStringLiteral("modulo.exe")));
+    QDir(target()).removeRecursively();
+
+    core::ExtractionRules refused;
+    refused.refused = [](const QString& member) -> std::optional<QString> {
+        if (member.endsWith(QLatin1String("VELT.INI")))
+            return QStringLiteral("que é da instalação");
+        return std::nullopt;
+    };
+    core::ExtractionRules limited;
+    limited.sizeLimit = 4000;
+    const std::pair<core::ExtractionRules, const char*> cases[] = {
+        {refused, "contém sub/VELT.INI, que é da instalação"},
+        {limited, "se descompacta em mais de 1 MB"},
+    };
+    for (const auto& [rules, reason] : cases) {
+        SCOPED_TRACE(reason);
+        try {
+            core::extractArchive(archive, target(), {}, rules);
+            ADD_FAILURE() << "unpacked";
+        } catch (const core::Error& error) {
+            EXPECT_TRUE(error.message().contains(QString::fromUtf8(reason)))
+                << error.message().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(target()));
+    }
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "core/install/Updater.h"
 
+#include "core/discovery/Catalogue.h"
 #include "core/discovery/VersionProbing.h"
 #include "core/install/ArchiveExtraction.h"
 #include "core/install/RunJournal.h"
@@ -544,6 +545,119 @@ TEST_F(UpdaterTest, TheConnectionCheckAsksAboutTheHostTheFetchGoesToFirst) {
         EXPECT_TRUE(updater->InternetConectada());
         EXPECT_EQ(network.lastHost, example.host);
     }
+}
+
+// The catalogue as the server publishes it, with more rows.
+QByteArray catalogueWith(const QString& publishedFolder, const QByteArray& rows) {
+    QTemporaryDir staging;
+    core::extractArchive(publishedFolder + "versao.zip", staging.path());
+    QByteArray catalogue = fileBytes(staging.filePath(QStringLiteral("VERSAO.XML")));
+    catalogue.replace("</ROWDATA>", QByteArray(rows + "</ROWDATA>"));
+    return catalogue;
+}
+
+// Rows that name the installation's own files and folders are no modules:
+// the server cannot replace the settings, the updater's programs or the
+// journal, nor set the table-definitions folder aside.
+TEST_F(UpdaterTest, CatalogueRowsThatNameTheInstallationAreLeftOut) {
+    start(kContabil);
+    installLibraries();
+    QDir().mkpath(exe("pasta"));
+    const QByteArray veltIni = fileBytes(exe("VELT.INI"));
+    const QStringList hostile = {
+        QStringLiteral("velt.ini"), QStringLiteral("TABDEF"), QStringLiteral("atualizador"),
+        QStringLiteral("atualizador_em_andamento.txt"), QStringLiteral("pasta")};
+    QByteArray rows;
+    for (const QString& name : hostile) {
+        rows += "<ROW ARQUIVO=\"" + name.toUtf8() +
+                "\" DESCRICAO=\"x\" VERSAO=\"9\" "
+                "VERSAOSTR=\"9\" TAMANHO=\"1\" ESTADO=\"XX\"/>\n";
+        writeFileBytes(server->publishedFolder() + name.toLower(), "do servidor");
+    }
+    server->publishArchive(QStringLiteral("versao.zip"), QStringLiteral("VERSAO.XML"),
+                           catalogueWith(server->publishedFolder(), rows));
+
+    updater->VerificaAtualizacao(true);
+
+    EXPECT_TRUE(updater->lastWorkSucceeded()) << frontEnd->history.join('\n').toStdString();
+    EXPECT_EQ(versionOf(QStringLiteral("contabil.exe")), QStringLiteral("8.4.12.3"));
+    EXPECT_EQ(fileBytes(exe("VELT.INI")), veltIni);
+    EXPECT_TRUE(QFileInfo(exe("TABDEF/VERSAO.XML")).isFile());
+    EXPECT_TRUE(QFileInfo(exe("pasta")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(exe("atualizador")));
+    EXPECT_THAT(listed(), ElementsAre("contabil.exe"));
+    const QString history = frontEnd->history.join('\n');
+    for (const QString& name : hostile)
+        EXPECT_EQ(
+            history.count(QStringLiteral("O catálogo publica %1, que não é um módulo").arg(name)),
+            1)
+            << name.toStdString();
+    repository->dm().open();
+    for (const core::StoredFile& file :
+         core::RepositoryContents(repository->dm().connection()).list())
+        EXPECT_FALSE(hostile.contains(file.arquivo, Qt::CaseInsensitive))
+            << file.arquivo.toStdString();
+}
+
+// A module's archive that carries a file of the installation installs
+// nothing; versao.zip yields the catalogue alone.
+TEST_F(UpdaterTest, ArchivesInstallNothingOfTheInstallationItself) {
+    start(kContabil);
+    installLibraries();
+    QTemporaryDir published;
+    core::extractArchive(server->publishedFolder() + "contabil.zip", published.path());
+    const QByteArray newContabil = fileBytes(published.filePath(QStringLiteral("contabil.exe")));
+    const QByteArray oldContabil = fileBytes(exe("contabil.exe"));
+    const QByteArray veltIni = fileBytes(exe("VELT.INI"));
+    for (const char* member :
+         {"VELT.INI", "atualizador.ini", "TABDEF/TABEXE.FDB", "sub/deep/atualizador"}) {
+        SCOPED_TRACE(member);
+        server->publishArchive(QStringLiteral("contabil.zip"),
+                               {{QStringLiteral("contabil.exe"), newContabil},
+                                {QLatin1String(member), "do servidor"}});
+        frontEnd->history.clear();
+        updater->VerificaAtualizacao(true);
+        EXPECT_FALSE(updater->lastWorkSucceeded());
+        EXPECT_THAT(frontEnd->history.join('\n').toStdString(),
+                    HasSubstr(std::string("contém ") + member));
+        EXPECT_EQ(fileBytes(exe("contabil.exe")), oldContabil);
+        EXPECT_EQ(fileBytes(exe("VELT.INI")), veltIni);
+        EXPECT_FALSE(QFileInfo::exists(exe("atualizador.ini")) &&
+                     fileBytes(exe("atualizador.ini")) == "do servidor");
+        EXPECT_FALSE(QFileInfo::exists(exe("TABDEF/TABEXE.FDB")) &&
+                     fileBytes(exe("TABDEF/TABEXE.FDB")) == "do servidor");
+        EXPECT_FALSE(QFileInfo::exists(exe("sub")));
+    }
+
+    const QByteArray catalogue = catalogueWith(server->publishedFolder(), {});
+    server->publishArchive(
+        QStringLiteral("versao.zip"),
+        {{QStringLiteral("VERSAO.XML"), catalogue}, {QStringLiteral("TABEXE.FDB"), "do servidor"}});
+    server->publishArchive(QStringLiteral("contabil.zip"), QStringLiteral("contabil.exe"),
+                           newContabil);
+    frontEnd->history.clear();
+    updater->VerificaAtualizacao(true);
+    EXPECT_TRUE(updater->lastWorkSucceeded()) << frontEnd->history.join('\n').toStdString();
+    EXPECT_THAT(frontEnd->history.join('\n').toStdString(),
+                HasSubstr("deixado de lado: TABEXE.FDB"));
+    EXPECT_NE(fileBytes(exe("TABDEF/TABEXE.FDB")), "do servidor");
+    EXPECT_EQ(versionOf(QStringLiteral("contabil.exe")), QStringLiteral("8.4.12.3"));
+}
+
+// A catalogue that unpacks into more than a catalogue's size stops as the
+// bytes come, and leaves nothing behind; the check says why.
+TEST_F(UpdaterTest, ACatalogueBombStopsAndLeavesNothing) {
+    start(kContabil);
+    installLibraries();
+    server->publishArchive(QStringLiteral("versao.zip"), QStringLiteral("VERSAO.XML"),
+                           QByteArray(core::Catalogue::kMaxFileSize + 1024, ' '));
+    updater->VerificaAtualizacao(true);
+    EXPECT_FALSE(updater->lastWorkSucceeded());
+    EXPECT_THAT(frontEnd->history.join('\n').toStdString(),
+                HasSubstr("se descompacta em mais de 64 MB"));
+    EXPECT_EQ(
+        QDir(exe("TABDEF")).entryList(QDir::Files | QDir::Hidden),
+        QStringList({QStringLiteral("atualizador_verificacao.lck"), QStringLiteral("versao.zip")}));
 }
 
 } // namespace
