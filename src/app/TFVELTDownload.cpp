@@ -92,15 +92,16 @@ private:
 
 } // namespace
 
-TFVELTDownload::TFVELTDownload(const platform::Environment& environment,
-                               platform::RegistryStore& registry, const QStringList& arguments,
+TFVELTDownload::TFVELTDownload(const System& system, const QStringList& arguments,
                                const core::Clock* clock, QWidget* parent)
     : QWidget(parent)
-    , m_environment(environment)
-    , m_registry(registry)
-    , m_paths(std::make_unique<core::InstallationPaths>(environment))
-    , m_config(loadUpdaterConfig(environment.programFolder()))
-    , m_serviceBatches(std::make_unique<ServiceBatchProgress>(environment.programFolder()))
+    , m_environment(system.environment)
+    , m_registry(system.registry)
+    , m_services(system.services)
+    , m_autostart(system.autostart)
+    , m_paths(std::make_unique<core::InstallationPaths>(m_environment))
+    , m_config(loadUpdaterConfig(m_environment.programFolder()))
+    , m_serviceBatches(std::make_unique<ServiceBatchProgress>(m_environment.programFolder()))
     , m_arguments(arguments)
     , m_tray(new TrayController(this))
     , m_systemClock(clock ? nullptr : core::createSystemClock())
@@ -109,12 +110,12 @@ TFVELTDownload::TFVELTDownload(const platform::Environment& environment,
     m_ui.setupUi(this);
     setUpdaterConfig(m_config);
     m_frontEnd = std::make_unique<MainWindowFrontEnd>(*this, m_ui, m_config);
-    m_repository = std::make_unique<core::RepositoryModule>(environment, m_config, *m_frontEnd);
+    m_repository = std::make_unique<core::RepositoryModule>(m_environment, m_config, *m_frontEnd);
     m_network = platform::createSystemNetwork();
     m_updater = std::make_unique<core::Updater>(core::Updater::Services{
-        environment, m_config, *m_network, m_repository->dm(), *m_frontEnd});
+        m_environment, m_config, *m_network, m_repository->dm(), *m_frontEnd});
     m_frontEnd->setUpdater(m_updater.get());
-    m_scheduleInstaller = std::make_unique<core::ScheduleInstaller>(environment, registry,
+    m_scheduleInstaller = std::make_unique<core::ScheduleInstaller>(m_environment, m_autostart,
                                                                     *m_serviceBatches, *m_frontEnd);
     setWindowTitle(kDesignCaption);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -218,14 +219,23 @@ void TFVELTDownload::loadProxyFile() {
 }
 
 // An installation of an older version, which started the updater for the
-// current user only, becomes the machine-wide application schedule. A failed
-// installation is reported and the start goes on.
+// current user only, becomes the machine-wide application schedule; the
+// older value goes only once the machine's entry is written. A failed
+// installation is reported, keeps that value for the next start, and the
+// start goes on.
 void TFVELTDownload::detectSchedule() {
-    if (!core::serviceKeyExists(m_registry) && core::removePerUserAutostart(m_registry)) {
+    const QString program = m_environment.programFilePath();
+    core::ScheduleInstallation installation =
+        core::detectScheduleInstallation(m_services, m_autostart, program);
+    if (installation != core::ScheduleInstallation::Service &&
+        core::hasPerUserAutostart(m_registry)) {
         m_ui.cbTipoInstAg->setCurrentIndex(1);
-        reportingErrors([this] { btnInstalarClick(); })();
+        reportingErrors([this] {
+            btnInstalarClick();
+            core::removePerUserAutostart(m_registry);
+        })();
+        installation = core::detectScheduleInstallation(m_services, m_autostart, program);
     }
-    const core::ScheduleInstallation installation = core::detectScheduleInstallation(m_registry);
     const bool installed = installation != core::ScheduleInstallation::None;
     showScheduleInstalled(installed);
     if (installed)

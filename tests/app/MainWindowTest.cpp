@@ -40,10 +40,6 @@ using platform::RegistryHive;
 
 namespace {
 
-const QString kRunKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
-const QString kServicesKey =
-    QStringLiteral("SYSTEM\\CurrentControlSet\\services\\Download_VELT8_Sv");
-
 using Installation = testing_support::WindowInstallation;
 
 QByteArray fileText(const QString& path) {
@@ -60,11 +56,13 @@ struct RunningCopy {
         QFile::copy(qEnvironmentVariable("VELT_DOWNLOAD_BIN"), program);
         QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
-                                 "XDG_RUNTIME_DIR", "VELT_REGISTRO"}) {
+                                 "XDG_RUNTIME_DIR", "VELT_REGISTRO", "VELT_AUTOSTART"}) {
             const QString folder = env.path(QLatin1String(name));
             QDir().mkpath(folder);
             variables.insert(QLatin1String(name), folder);
         }
+        // A service manager that knows no service.
+        variables.insert(QStringLiteral("VELT_SYSTEMCTL"), QStringLiteral("false"));
         process.setProcessEnvironment(variables);
         process.start(program, arguments);
     }
@@ -288,9 +286,7 @@ private Q_SLOTS:
 
     void trayModeHidesInsteadOfClosing() {
         Installation installation;
-        installation.registry->setValue(RegistryHive::LocalMachine, kRunKey,
-                                        QStringLiteral("Download_VELT8"),
-                                        QStringLiteral("/opt/download"));
+        installation.installApplication();
         TFVELTDownload& window = installation.open();
         QVERIFY(window.startsHidden());
         QVERIFY(!window.isVisible());
@@ -327,9 +323,7 @@ private Q_SLOTS:
         const QString veltIni = installation.file("VELT.INI");
         installation.env.writeAnsiFile(veltIni, QStringLiteral("[COFIG]\nDownload_Semana=seg;"
                                                                "\nDownload_Hora=08:00;8:30;\n"));
-        installation.registry->setValue(RegistryHive::LocalMachine, kRunKey,
-                                        QStringLiteral("Download_VELT8"),
-                                        QStringLiteral("/opt/download"));
+        installation.installApplication();
         TFVELTDownload& window = installation.open();
         auto* days = installation.control<QListWidget>("lvSemana");
         auto* times = installation.control<QListWidget>("lvHora");
@@ -359,8 +353,7 @@ private Q_SLOTS:
 
     void serviceScheduleClosesWithoutAskingWhileBusy() {
         Installation installation;
-        installation.registry->setValue(RegistryHive::LocalMachine, kServicesKey,
-                                        QStringLiteral("Description"), QStringLiteral("x"));
+        installation.serviceManager.installed = true;
         TFVELTDownload& window = installation.open();
         QVERIFY(!window.startsHidden());
         QVERIFY(!installation.control<QTimer>("TimerAg")->isActive());
@@ -523,8 +516,7 @@ private Q_SLOTS:
     void aProxyFileThatCannotBeReadDoesNotStopTheStart() {
         Installation installation;
         QDir().mkpath(installation.file("proxi.txt"));
-        installation.registry->setValue(RegistryHive::LocalMachine, kServicesKey,
-                                        QStringLiteral("Description"), QStringLiteral("x"));
+        installation.serviceManager.installed = true;
         TFVELTDownload& window = installation.open();
         const auto reported = MessageBoxes::takeRecorded();
         QCOMPARE(reported.size(), 1);
@@ -636,9 +628,7 @@ private Q_SLOTS:
         for (const bool trayMode : {false, true}) {
             Installation installation;
             if (trayMode)
-                installation.registry->setValue(RegistryHive::LocalMachine, kRunKey,
-                                                QStringLiteral("Download_VELT8"),
-                                                QStringLiteral("/opt/download"));
+                installation.installApplication();
             TFVELTDownload& window = installation.open();
             app::TerminationSignals termination;
             app::endProgramWith(window, termination);
