@@ -118,8 +118,13 @@ TFVELTDownload::TFVELTDownload(const System& system, const QStringList& argument
     m_scheduleInstaller = std::make_unique<core::ScheduleInstaller>(m_environment, m_autostart,
                                                                     *m_serviceBatches, *m_frontEnd);
     setWindowTitle(kDesignCaption);
+    // Where the desktop has no tray, tray mode waits minimised on the task
+    // bar, and window managers minimise only a window with that button.
+    const Qt::WindowFlags minimize = TrayController::systemTrayAvailable()
+                                         ? Qt::WindowFlags()
+                                         : Qt::WindowFlags(Qt::WindowMinimizeButtonHint);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint | minimize);
     m_ui.cboServer->addItems({m_config.primaryServer.name, m_config.secondaryServer.name});
     // No server is selected until the show step loads one: a scheduled run
     // before the first showing uses the secondary server.
@@ -192,7 +197,7 @@ void TFVELTDownload::FormCreate() {
                 m_timerAg->start();
             else
                 m_timerAg->stop();
-            SetMensagem_e_Balloon(kMinimizedNotice, false);
+            tellMinimized();
         } else {
             m_timerAg->stop();
         }
@@ -369,9 +374,12 @@ bool TFVELTDownload::FormCloseQuery() {
 void TFVELTDownload::FormClose(bool& cancel) {
     if (m_trayMode) {
         cancel = true;
-        hide();
+        if (TrayController::systemTrayAvailable())
+            hide();
+        else
+            showMinimized();
         QCoreApplication::processEvents();
-        SetMensagem_e_Balloon(kMinimizedNotice, false);
+        tellMinimized();
         GravaAgenda();
         if (m_schedule)
             m_schedule->carregaConf();
@@ -379,6 +387,38 @@ void TFVELTDownload::FormClose(bool& cancel) {
     if (m_schedule)
         ScheduleLists::take(m_schedule->AgendaDownload(), m_ui.lvSemana, m_ui.lvHora);
     saveSettings();
+}
+
+// The balloon says where the window went. Where the desktop has no tray
+// there is none to tell of: the window waits on the task bar.
+void TFVELTDownload::tellMinimized() {
+    if (TrayController::systemTrayAvailable())
+        SetMensagem_e_Balloon(kMinimizedNotice, false);
+}
+
+bool TFVELTDownload::startsHidden() const {
+    return m_trayMode && TrayController::systemTrayAvailable();
+}
+
+void TFVELTDownload::showAtStart() {
+    if (!m_trayMode)
+        show();
+    else if (!TrayController::systemTrayAvailable())
+        showMinimized();
+}
+
+// In the tray the window stays hidden, the icon is there to open it; a
+// window already shown comes to the front. Without a tray the window comes
+// up, out of its minimised state too.
+void TFVELTDownload::comeForward() {
+    if (!TrayController::systemTrayAvailable()) {
+        Abrir1Click();
+        return;
+    }
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
 }
 
 // Destruction step: the schedule to VELT.INI and the log file of a non-blank

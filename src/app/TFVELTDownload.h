@@ -74,7 +74,14 @@ public:
     const core::MessageHistory& history() const { return m_history; }
 
     // Tray mode: the window stays hidden at start and closing only hides it.
-    bool startsHidden() const { return m_trayMode; }
+    // Where the desktop has no tray, the window is minimised instead, so
+    // that the task bar reaches it.
+    bool startsHidden() const;
+    // Shows the window as the program's start does: normally, or as tray
+    // mode wants it.
+    void showAtStart();
+    // A later start of the program asked for this copy's window.
+    void comeForward();
     TrayController* tray() const { return m_tray; }
     const core::DownloadServerAddress& currentDownloadServer() const { return m_currentServer; }
     core::Updater& updater() const { return *m_updater; }
@@ -99,6 +106,7 @@ private:
     void FormActivate();
     bool FormCloseQuery();
     void FormClose(bool& cancel);
+    void tellMinimized();
 
     void connectControls();
     void TimerAgTimer(const QDateTime& minute);

@@ -24,10 +24,9 @@ int main(int argc, char* argv[]) {
     app::TFVELTDownload window({*environment, *registry, *autostart, *services},
                                QCoreApplication::arguments());
     app::createExceptionWindow(&window);
-    instance.serve(&window);
+    instance.serve([&window] { window.comeForward(); });
     app::endProgramWith(window, application.termination());
-    if (!window.startsHidden())
-        window.show();
+    window.showAtStart();
     // A request to terminate handled before the loop runs would be lost by it.
     if (application.termination().received())
         return 0;

@@ -94,6 +94,9 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A desktop with a tray; the offscreen platform has none.
+    void initTestCase() { app::TrayController::setSystemTrayAvailable(true); }
+    void cleanupTestCase() { app::TrayController::setSystemTrayAvailable(std::nullopt); }
     void init() { MessageBoxes::startRecording(); }
     void cleanup() {
         MessageBoxes::stopRecording();
@@ -570,8 +573,7 @@ private Q_SLOTS:
             app::SingleInstance besides;
             QVERIFY(besides.start(true));
             QVERIFY(!besides.holdsClass());
-            QWidget window;
-            besides.serve(&window);
+            besides.serve([] {});
             QCOMPARE(inodeOf(mainWindowSocket()), socket);
         }
         QCOMPARE(inodeOf(mainWindowSocket()), socket);
@@ -591,8 +593,7 @@ private Q_SLOTS:
         app::SingleInstance next;
         QVERIFY(next.start(false));
         QVERIFY(next.holdsClass());
-        QWidget window;
-        next.serve(&window);
+        next.serve([] {});
         QVERIFY(inodeOf(mainWindowSocket()) != 0);
         QVERIFY(MessageBoxes::takeRecorded().isEmpty());
     }

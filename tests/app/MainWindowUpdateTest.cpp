@@ -4,6 +4,7 @@
 #include "WindowInstallation.h"
 #include "app/MessageBoxes.h"
 #include "app/TFVELTDownload.h"
+#include "app/TrayController.h"
 #include "core/discovery/VersionProbing.h"
 #include "core/install/RunJournal.h"
 #include "core/schedule/Clock.h"
@@ -96,6 +97,9 @@ class MainWindowUpdateTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A desktop with a tray; the offscreen platform has none.
+    void initTestCase() { app::TrayController::setSystemTrayAvailable(true); }
+    void cleanupTestCase() { app::TrayController::setSystemTrayAvailable(std::nullopt); }
     void init() { MessageBoxes::startRecording(true); }
     void cleanup() { MessageBoxes::stopRecording(); }
 

@@ -86,7 +86,12 @@ class ScheduleWindowTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { app::ServiceBatchProgress::setPause(std::chrono::milliseconds(0)); }
+    // A desktop with a tray; the offscreen platform has none.
+    void initTestCase() {
+        app::ServiceBatchProgress::setPause(std::chrono::milliseconds(0));
+        app::TrayController::setSystemTrayAvailable(true);
+    }
+    void cleanupTestCase() { app::TrayController::setSystemTrayAvailable(std::nullopt); }
     void init() { MessageBoxes::startRecording(); }
     void cleanup() { MessageBoxes::stopRecording(); }
 

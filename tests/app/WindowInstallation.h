@@ -39,8 +39,7 @@ struct WindowInstallation {
     app::TFVELTDownload& open(const QStringList& arguments = {}) {
         window = std::make_unique<app::TFVELTDownload>(
             app::TFVELTDownload::System{env, *registry, *autostart, *services}, arguments);
-        if (!window->startsHidden())
-            window->show();
+        window->showAtStart();
         return *window;
     }
 
