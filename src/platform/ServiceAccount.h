@@ -22,4 +22,13 @@ struct LocalAccount {
 // (accounts of a directory service may carry their domain).
 std::variant<LocalAccount, QString> localAccount(const QString& name);
 
+// Whether the schedule's service needs the network user's password. The
+// Windows service logs the user on with it; here the service switches to the
+// local account of that name, which needs none, and never uses it.
+#ifdef Q_OS_WIN
+inline constexpr bool kServiceUsesNetworkPassword = true;
+#else
+inline constexpr bool kServiceUsesNetworkPassword = false;
+#endif
+
 } // namespace platform
