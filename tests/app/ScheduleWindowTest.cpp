@@ -145,7 +145,9 @@ private Q_SLOTS:
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].owner, nullptr);
         QCOMPARE(boxes[0].caption, QStringLiteral("ATENÇÃO"));
-        QCOMPARE(boxes[0].text, QStringLiteral("Serviço não pode ser finalizado com êxito!"));
+        QCOMPARE(boxes[0].text, QStringLiteral("Serviço não pode ser finalizado com êxito!\r\r"
+                                               "O serviço DOWNLOAD_VELT8_SV não pôde ser "
+                                               "finalizado."));
         QCOMPARE(installation.standIns.serviceProgramCalls(),
                  QStringList({QStringLiteral("/INSTALL"), QStringLiteral("/UNINSTALL")}));
         QVERIFY(!installation.serviceInstalled());
@@ -164,7 +166,9 @@ private Q_SLOTS:
         installation.control<QPushButton>("btnInstalar")->click();
         const auto boxes = MessageBoxes::takeRecorded();
         QCOMPARE(boxes.size(), 2);
-        QCOMPARE(boxes[0].text, QStringLiteral("Serviço não pode ser iniciado com êxito!"));
+        QCOMPARE(boxes[0].text, QStringLiteral("Serviço não pode ser iniciado com êxito!\r\r"
+                                               "O serviço DOWNLOAD_VELT8_SV não pôde ser "
+                                               "iniciado."));
         QCOMPARE(boxes[1].caption, QStringLiteral("Atenção"));
         QCOMPARE(boxes[1].icon, app::BoxIcon::Warning);
         QCOMPARE(boxes[1].text, QStringLiteral("Ocorreram problemas e o agendamento como serviço "
@@ -293,11 +297,15 @@ private Q_SLOTS:
         QCOMPARE(window.EvGauge1->maximum(), 3000);
         platform::ProcessLaunch launch;
         launch.program = QStringLiteral("/bin/sh");
-        // "ção" in code page 850, then a line.
-        launch.arguments = {QStringLiteral("-c"), QStringLiteral("printf '\\207\\306o\\r\\nfim'")};
+        // "ção" and the bars of a batch in code page 850, then a line of
+        // one of our programs, in UTF-8, on its errors.
+        launch.arguments = {QStringLiteral("-c"),
+                            QStringLiteral("printf '\\207\\306o\\r\\n\\334\\334\\337\\337\\r\\n'; "
+                                           "printf 'servi\\303\\247o' >&2")};
+        launch.errorsInOutput = true;
         QCOMPARE(app::ExecutaDosNoMemo(launch, window.Memo3, window.EvGauge1),
-                 std::optional<QString>(QStringLiteral("ção\r\nfim")));
-        QCOMPARE(window.Memo3->toPlainText(), QStringLiteral("ção\nfim"));
+                 std::optional<QString>(QStringLiteral("ção\r\n▄▄▀▀\r\nserviço")));
+        QCOMPARE(window.Memo3->toPlainText(), QStringLiteral("ção\n▄▄▀▀\nserviço"));
         QCOMPARE(window.EvGauge1->value(), window.EvGauge1->maximum());
 
         launch.program = QStringLiteral("/nao/existe");

@@ -2,6 +2,7 @@
 
 #include "core/schedule/ServiceBatchFile.h"
 #include "core/schedule/ServiceBatchRun.h"
+#include "core/schedule/ServiceFailureReason.h"
 #include "core/support/Error.h"
 #include "core/support/FileAccess.h"
 #include "core/support/Notifier.h"
@@ -53,6 +54,35 @@ void require(const platform::Autostart::Change& change, bool installing, const Q
                                "agendamento como aplicação.")
                     .arg(installing ? QStringLiteral("instalar") : QStringLiteral("desinstalar")));
 }
+
+// EXECUTA_BAT_SERVICO tells which step failed; what the service program or
+// NET said before the batch's failure line tells why. Its box carries both.
+class ReasonTellingRun : public BatchFileRunner, public Notifier {
+public:
+    ReasonTellingRun(BatchFileRunner& runner, Notifier& notifier)
+        : m_runner(runner)
+        , m_notifier(notifier) {}
+
+    std::optional<QString> run(const QString& batchFile) override {
+        m_output = m_runner.run(batchFile);
+        return m_output;
+    }
+    void finish() override { m_runner.finish(); }
+
+    void notify(const Notice& notice) override {
+        Notice told = notice;
+        const QString reason = serviceFailureReason(m_output.value_or(QString()));
+        if (!reason.isEmpty())
+            told.text += QStringLiteral("\r\r") + reason;
+        m_notifier.notify(told);
+    }
+    void beep() override { m_notifier.beep(); }
+
+private:
+    BatchFileRunner& m_runner;
+    Notifier& m_notifier;
+    std::optional<QString> m_output;
+};
 
 } // namespace
 
@@ -137,8 +167,8 @@ bool ScheduleInstaller::runServiceBatch(const char* arquivoBat,
                                         const ServiceBatchSections& sections) {
     GERA_BAT_SERVICO(sections, serviceProgram(), QLatin1String(arquivoBat),
                      QLatin1String(kServiceName), m_notifier);
-    return EXECUTA_BAT_SERVICO(m_environment.programFolder() + QLatin1String(arquivoBat), m_runner,
-                               m_notifier);
+    ReasonTellingRun run(m_runner, m_notifier);
+    return EXECUTA_BAT_SERVICO(m_environment.programFolder() + QLatin1String(arquivoBat), run, run);
 }
 
 void ScheduleInstaller::failed(const QString& text) {

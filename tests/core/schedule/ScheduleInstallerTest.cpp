@@ -168,6 +168,11 @@ const QString kInstallFailed =
     QStringLiteral("Ocorreram problemas e o agendamento como serviço não pode ser instalado!");
 const QString kUninstallFailed =
     QStringLiteral("Ocorreram problemas e o agendamento como serviço não pode ser desinstalado!");
+// What NET says when the service manager refuses and when it knows no
+// such service.
+const QString kStartRefused = QStringLiteral("O serviço DOWNLOAD_VELT8_SV não pôde ser iniciado.");
+const QString kUnknownService =
+    QStringLiteral("O nome de serviço é inválido.\rObtenha mais ajuda digitando NET HELPMSG 2185.");
 
 TEST(ScheduleInstaller, TheServiceIsInstalledWhenItStarts) {
     const ServiceCase cases[] = {
@@ -181,13 +186,15 @@ TEST(ScheduleInstaller, TheServiceIsInstalledWhenItStarts) {
          0,
          1,
          false,
-         {QStringLiteral("Serviço não pode ser iniciado com êxito!"), kInstallFailed}},
+         {QStringLiteral("Serviço não pode ser iniciado com êxito!\r\r") + kStartRefused,
+          kInstallFailed}},
         {"serviço desconhecido",
          1,
          5,
          false,
          {QStringLiteral("Serviço não pode ser instalado com êxito!"),
-          QStringLiteral("Serviço não pode ser iniciado com êxito!"), kInstallFailed}},
+          QStringLiteral("Serviço não pode ser iniciado com êxito!\r\r") + kUnknownService,
+          kInstallFailed}},
     };
     for (const ServiceCase& service : cases) {
         SCOPED_TRACE(service.name);
@@ -216,7 +223,8 @@ TEST(ScheduleInstaller, TheServiceIsRemovedWhenItUninstalledEvenIfItWasNotRunnin
          0,
          2,
          true,
-         {QStringLiteral("Serviço não pode ser finalizado com êxito!")}},
+         {QStringLiteral("Serviço não pode ser finalizado com êxito!\r\rO serviço "
+                         "DOWNLOAD_VELT8_SV não pôde ser finalizado.")}},
         {"desinstalação falha",
          1,
          0,
@@ -238,6 +246,42 @@ TEST(ScheduleInstaller, TheServiceIsRemovedWhenItUninstalledEvenIfItWasNotRunnin
         EXPECT_FALSE(installation.batchFilesLeft());
         EXPECT_EQ(installation.detected(),
                   service.done ? ScheduleInstallation::None : ScheduleInstallation::Service);
+    }
+}
+
+// The service program says why it could not install or remove the service
+// (in UTF-8, on its errors): the box that reports the step says it too.
+TEST(ScheduleInstaller, TheServiceProgramsReasonIsInTheBoxOfItsStep) {
+    const QString reason =
+        QStringLiteral("Nenhum gerenciador de serviços (systemd) está em execução neste sistema.");
+    for (const bool install : {true, false}) {
+        SCOPED_TRACE(install ? "instalação" : "desinstalação");
+        Installation installation;
+        installation.standIns.setSystemctlExit(QStringLiteral("start"), 5);
+        installation.standIns.setSystemctlExit(QStringLiteral("stop"), 5);
+        testing_support::writeFileBytes(installation.standIns.serviceProgram(),
+                                        "#!/bin/sh\necho '" + reason.toUtf8() + "' >&2\nexit 1\n");
+        const bool done = install ? installation.installer.install(ScheduleInstallation::Service)
+                                  : installation.installer.uninstall(ScheduleInstallation::Service);
+        EXPECT_FALSE(done);
+        const QStringList texts = installation.notifier.texts();
+        if (install) {
+            EXPECT_EQ(texts, QStringList({QStringLiteral("Serviço não pode ser instalado com "
+                                                         "êxito!\r\r") +
+                                              reason,
+                                          QStringLiteral("Serviço não pode ser iniciado com "
+                                                         "êxito!\r\r") +
+                                              kUnknownService,
+                                          kInstallFailed}));
+        } else {
+            EXPECT_EQ(texts, QStringList({QStringLiteral("Serviço não pode ser finalizado com "
+                                                         "êxito!\r\r") +
+                                              kUnknownService,
+                                          QStringLiteral("Serviço não pode ser desinstalado com "
+                                                         "êxito!\r\r") +
+                                              reason,
+                                          kUninstallFailed}));
+        }
     }
 }
 
