@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,9 +22,10 @@ using testing_support::writeFileBytes;
 
 namespace {
 
+// The permissions, and the kind of file above them.
 mode_t modeOf(const QString& path) {
     struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
 }
 
 // A program folder under root and a stand-in updater in it that writes the
@@ -67,7 +69,8 @@ class AutostartTest : public testing::Test {
 protected:
     QString folder() const { return m_root.filePath(QStringLiteral("autostart")); }
     QStringList entries() const {
-        return QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        return QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                        QDir::NoDotAndDotDot);
     }
 
     QTemporaryDir m_root;
@@ -87,8 +90,8 @@ TEST_F(AutostartTest, TheEntryStartsTheProgramForEveryUserUntilRemoved) {
     const QString entry = m_autostart->entryOf(program);
     EXPECT_EQ(QFileInfo(entry).path(), folder());
     EXPECT_TRUE(entry.endsWith(QStringLiteral(".desktop")));
-    EXPECT_EQ(modeOf(folder()), 0755u);
-    EXPECT_EQ(modeOf(entry), 0644u);
+    EXPECT_EQ(modeOf(folder()), S_IFDIR | 0755u);
+    EXPECT_EQ(modeOf(entry), S_IFREG | 0644u);
     const QByteArray text = fileBytes(entry);
     EXPECT_TRUE(text.startsWith("[Desktop Entry]\nType=Application\n")) << text.toStdString();
     EXPECT_TRUE(text.contains(QByteArray("\nExec=\"" + QFile::encodeName(program) + "\"\n")));
@@ -173,21 +176,32 @@ TEST_F(AutostartTest, OnlyAnEntryThatStartsTheProgramCounts) {
     EXPECT_TRUE(m_autostart->starts(program));
 }
 
-TEST_F(AutostartTest, ALinkAtTheEntryIsNeitherFollowedNorReplaced) {
+// A link (to an entry that would count), a folder or a pipe at the entry's
+// name is not the entry: it is neither read through, nor replaced, nor
+// removed.
+TEST_F(AutostartTest, WhatIsNotARegularFileAtTheEntryIsLeftAlone) {
     const QString program = makeProgram(m_root, QStringLiteral("VELT_8"));
     const QString target = m_root.filePath(QStringLiteral("alvo"));
     const QByteArray ours = "[Desktop Entry]\nExec=\"" + QFile::encodeName(program) + "\"\n";
     writeFileBytes(target, ours);
-    QDir().mkpath(folder());
     const QString entry = m_autostart->entryOf(program);
-    ASSERT_TRUE(QFile::link(target, entry));
-
-    EXPECT_FALSE(m_autostart->starts(program));
-    EXPECT_EQ(m_autostart->add(program).status, Status::NotRegularFile);
-    EXPECT_EQ(m_autostart->remove(program).status, Status::NotRegularFile);
-    EXPECT_EQ(QFileInfo(entry).symLinkTarget(), target);
+    const std::function<bool()> plant[] = {
+        [&] { return QFile::link(target, entry); },
+        [&] { return QDir().mkpath(entry); },
+        [&] { return ::mkfifo(QFile::encodeName(entry).constData(), 0600) == 0; },
+    };
+    for (const auto& planted : plant) {
+        QDir().mkpath(folder());
+        ASSERT_TRUE(planted());
+        const mode_t type = modeOf(entry);
+        EXPECT_FALSE(m_autostart->starts(program));
+        EXPECT_EQ(m_autostart->add(program).status, Status::NotRegularFile);
+        EXPECT_EQ(m_autostart->remove(program).status, Status::NotRegularFile);
+        EXPECT_EQ(modeOf(entry), type);
+        EXPECT_EQ(entries(), QStringList{QFileInfo(entry).fileName()});
+        QDir(folder()).removeRecursively();
+    }
     EXPECT_EQ(fileBytes(target), ours);
-    EXPECT_EQ(entries(), QStringList{QFileInfo(entry).fileName()});
 }
 
 TEST_F(AutostartTest, AFolderOthersMayChangeIsRefused) {
@@ -195,6 +209,12 @@ TEST_F(AutostartTest, AFolderOthersMayChangeIsRefused) {
     QDir().mkpath(folder());
     ::chmod(QFile::encodeName(folder()).constData(), 0777);
     EXPECT_EQ(m_autostart->add(program).status, Status::UnsafeFolder);
+    EXPECT_TRUE(entries().isEmpty());
+
+    // Nor through a link to it.
+    const QString link = m_root.filePath(QStringLiteral("atalho"));
+    QFile::link(folder(), link);
+    EXPECT_EQ(platform::createFolderAutostart(link)->add(program).status, Status::UnsafeFolder);
     EXPECT_TRUE(entries().isEmpty());
 
     // The sticky bit keeps others from replacing what is not theirs.
