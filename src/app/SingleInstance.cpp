@@ -8,8 +8,9 @@ namespace {
 
 const QByteArray kActivate = QByteArrayLiteral("ATIVAR");
 
-// Asks the copy holding the class to come to the front.
-void activateRunningCopy() {
+} // namespace
+
+void SingleInstance::activateRunningCopy() {
     try {
         platform::sendToWindowClass(QLatin1String(kMainWindowClass), platform::ChannelScope::User,
                                     kActivate, 2000);
@@ -21,8 +22,6 @@ void activateRunningCopy() {
         // The folder changed since the claim; this copy ends all the same.
     }
 }
-
-} // namespace
 
 SingleInstance::SingleInstance()
     : m_server(std::make_unique<platform::WindowClassServer>(
@@ -54,8 +53,8 @@ bool SingleInstance::start(bool ruleSkipped) {
     return false;
 }
 
-void SingleInstance::serve(QWidget* window) {
-    m_window = window;
+void SingleInstance::serve(std::function<void()> comeForward) {
+    m_comeForward = std::move(comeForward);
     // Without the socket later copies still yield; they only cannot bring
     // this one to the front.
     if (m_claimed)
@@ -63,10 +62,8 @@ void SingleInstance::serve(QWidget* window) {
 }
 
 QByteArray SingleInstance::answer(const QByteArray& request) {
-    if (request == kActivate && m_window && m_window->isVisible()) {
-        m_window->raise();
-        m_window->activateWindow();
-    }
+    if (request == kActivate && m_comeForward)
+        m_comeForward();
     return QByteArray();
 }
 

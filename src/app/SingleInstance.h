@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
+#include <QByteArray>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -30,15 +30,19 @@ public:
     bool start(bool ruleSkipped);
     bool holdsClass() const { return m_claimed; }
 
-    // Answers a later copy's request to come to the front with window (a
-    // hidden window stays hidden). Nothing when start did not claim the class.
-    void serve(QWidget* window);
+    // Answers a later copy's request to come to the front with comeForward.
+    // Nothing when start did not claim the class.
+    void serve(std::function<void()> comeForward);
+
+    // Asks the copy holding the class to come to the front, as a later copy
+    // does after its message; nothing when that copy cannot be asked.
+    static void activateRunningCopy();
 
 private:
     QByteArray answer(const QByteArray& request);
 
     std::unique_ptr<platform::WindowClassServer> m_server;
-    QPointer<QWidget> m_window;
+    std::function<void()> m_comeForward;
     bool m_claimed = false;
 };
 

@@ -92,15 +92,16 @@ private:
 
 } // namespace
 
-TFVELTDownload::TFVELTDownload(const platform::Environment& environment,
-                               platform::RegistryStore& registry, const QStringList& arguments,
+TFVELTDownload::TFVELTDownload(const System& system, const QStringList& arguments,
                                const core::Clock* clock, QWidget* parent)
     : QWidget(parent)
-    , m_environment(environment)
-    , m_registry(registry)
-    , m_paths(std::make_unique<core::InstallationPaths>(environment))
-    , m_config(loadUpdaterConfig(environment.programFolder()))
-    , m_serviceBatches(std::make_unique<ServiceBatchProgress>(environment.programFolder()))
+    , m_environment(system.environment)
+    , m_registry(system.registry)
+    , m_services(system.services)
+    , m_autostart(system.autostart)
+    , m_paths(std::make_unique<core::InstallationPaths>(m_environment))
+    , m_config(loadUpdaterConfig(m_environment.programFolder()))
+    , m_serviceBatches(std::make_unique<ServiceBatchProgress>(m_environment.programFolder()))
     , m_arguments(arguments)
     , m_tray(new TrayController(this))
     , m_systemClock(clock ? nullptr : core::createSystemClock())
@@ -109,16 +110,21 @@ TFVELTDownload::TFVELTDownload(const platform::Environment& environment,
     m_ui.setupUi(this);
     setUpdaterConfig(m_config);
     m_frontEnd = std::make_unique<MainWindowFrontEnd>(*this, m_ui, m_config);
-    m_repository = std::make_unique<core::RepositoryModule>(environment, m_config, *m_frontEnd);
+    m_repository = std::make_unique<core::RepositoryModule>(m_environment, m_config, *m_frontEnd);
     m_network = platform::createSystemNetwork();
     m_updater = std::make_unique<core::Updater>(core::Updater::Services{
-        environment, m_config, *m_network, m_repository->dm(), *m_frontEnd});
+        m_environment, m_config, *m_network, m_repository->dm(), *m_frontEnd});
     m_frontEnd->setUpdater(m_updater.get());
-    m_scheduleInstaller = std::make_unique<core::ScheduleInstaller>(environment, registry,
+    m_scheduleInstaller = std::make_unique<core::ScheduleInstaller>(m_environment, m_autostart,
                                                                     *m_serviceBatches, *m_frontEnd);
     setWindowTitle(kDesignCaption);
+    // Where the desktop has no tray, tray mode waits minimised on the task
+    // bar, and window managers minimise only a window with that button.
+    const Qt::WindowFlags minimize = TrayController::systemTrayAvailable()
+                                         ? Qt::WindowFlags()
+                                         : Qt::WindowFlags(Qt::WindowMinimizeButtonHint);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint | minimize);
     m_ui.cboServer->addItems({m_config.primaryServer.name, m_config.secondaryServer.name});
     // No server is selected until the show step loads one: a scheduled run
     // before the first showing uses the secondary server.
@@ -191,7 +197,7 @@ void TFVELTDownload::FormCreate() {
                 m_timerAg->start();
             else
                 m_timerAg->stop();
-            SetMensagem_e_Balloon(kMinimizedNotice, false);
+            tellMinimized();
         } else {
             m_timerAg->stop();
         }
@@ -218,14 +224,23 @@ void TFVELTDownload::loadProxyFile() {
 }
 
 // An installation of an older version, which started the updater for the
-// current user only, becomes the machine-wide application schedule. A failed
-// installation is reported and the start goes on.
+// current user only, becomes the machine-wide application schedule; the
+// older value goes only once the machine's entry is written. A failed
+// installation is reported, keeps that value for the next start, and the
+// start goes on.
 void TFVELTDownload::detectSchedule() {
-    if (!core::serviceKeyExists(m_registry) && core::removePerUserAutostart(m_registry)) {
+    const QString program = m_environment.programFilePath();
+    core::ScheduleInstallation installation =
+        core::detectScheduleInstallation(m_services, m_autostart, program);
+    if (installation != core::ScheduleInstallation::Service &&
+        core::hasPerUserAutostart(m_registry)) {
         m_ui.cbTipoInstAg->setCurrentIndex(1);
-        reportingErrors([this] { btnInstalarClick(); })();
+        reportingErrors([this] {
+            btnInstalarClick();
+            core::removePerUserAutostart(m_registry);
+        })();
+        installation = core::detectScheduleInstallation(m_services, m_autostart, program);
     }
-    const core::ScheduleInstallation installation = core::detectScheduleInstallation(m_registry);
     const bool installed = installation != core::ScheduleInstallation::None;
     showScheduleInstalled(installed);
     if (installed)
@@ -359,9 +374,12 @@ bool TFVELTDownload::FormCloseQuery() {
 void TFVELTDownload::FormClose(bool& cancel) {
     if (m_trayMode) {
         cancel = true;
-        hide();
+        if (TrayController::systemTrayAvailable())
+            hide();
+        else
+            showMinimized();
         QCoreApplication::processEvents();
-        SetMensagem_e_Balloon(kMinimizedNotice, false);
+        tellMinimized();
         GravaAgenda();
         if (m_schedule)
             m_schedule->carregaConf();
@@ -369,6 +387,38 @@ void TFVELTDownload::FormClose(bool& cancel) {
     if (m_schedule)
         ScheduleLists::take(m_schedule->AgendaDownload(), m_ui.lvSemana, m_ui.lvHora);
     saveSettings();
+}
+
+// The balloon says where the window went. Where the desktop has no tray
+// there is none to tell of: the window waits on the task bar.
+void TFVELTDownload::tellMinimized() {
+    if (TrayController::systemTrayAvailable())
+        SetMensagem_e_Balloon(kMinimizedNotice, false);
+}
+
+bool TFVELTDownload::startsHidden() const {
+    return m_trayMode && TrayController::systemTrayAvailable();
+}
+
+void TFVELTDownload::showAtStart() {
+    if (!m_trayMode)
+        show();
+    else if (!TrayController::systemTrayAvailable())
+        showMinimized();
+}
+
+// In the tray the window stays hidden, the icon is there to open it; a
+// window already shown comes to the front. Without a tray the window comes
+// up, out of its minimised state too.
+void TFVELTDownload::comeForward() {
+    if (!TrayController::systemTrayAvailable()) {
+        Abrir1Click();
+        return;
+    }
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
 }
 
 // Destruction step: the schedule to VELT.INI and the log file of a non-blank

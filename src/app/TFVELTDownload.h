@@ -26,9 +26,11 @@ struct UpdateOptions;
 } // namespace core
 
 namespace platform {
+class Autostart;
 class Environment;
 class Network;
 class RegistryStore;
+class ServiceControl;
 } // namespace platform
 
 namespace app {
@@ -43,13 +45,22 @@ class TrayController;
 class TFVELTDownload : public QWidget {
     Q_OBJECT
 public:
+    // What the window reaches of the system: the program and its process,
+    // the registry (proxy settings, older autostart values), the machine's
+    // autostart entries and the service manager. Tests give stand-ins.
+    struct System {
+        const platform::Environment& environment;
+        platform::RegistryStore& registry;
+        platform::Autostart& autostart;
+        const platform::ServiceControl& services;
+    };
+
     // arguments: the program's command line, the program itself first; the
     // fourth may ask to install the schedule ("/instalar_servico",
     // "/instalar_aplicacao"). The scheduler reads the time from clock, the
     // system's when none is given (tests set the day and the minute).
-    TFVELTDownload(const platform::Environment& environment, platform::RegistryStore& registry,
-                   const QStringList& arguments = {}, const core::Clock* clock = nullptr,
-                   QWidget* parent = nullptr);
+    explicit TFVELTDownload(const System& system, const QStringList& arguments = {},
+                            const core::Clock* clock = nullptr, QWidget* parent = nullptr);
     ~TFVELTDownload() override;
 
     // The busy (false) and idle (true) switch of every long operation.
@@ -63,7 +74,14 @@ public:
     const core::MessageHistory& history() const { return m_history; }
 
     // Tray mode: the window stays hidden at start and closing only hides it.
-    bool startsHidden() const { return m_trayMode; }
+    // Where the desktop has no tray, the window is minimised instead, so
+    // that the task bar reaches it.
+    bool startsHidden() const;
+    // Shows the window as the program's start does: normally, or as tray
+    // mode wants it.
+    void showAtStart();
+    // A later start of the program asked for this copy's window.
+    void comeForward();
     TrayController* tray() const { return m_tray; }
     const core::DownloadServerAddress& currentDownloadServer() const { return m_currentServer; }
     core::Updater& updater() const { return *m_updater; }
@@ -88,6 +106,7 @@ private:
     void FormActivate();
     bool FormCloseQuery();
     void FormClose(bool& cancel);
+    void tellMinimized();
 
     void connectControls();
     void TimerAgTimer(const QDateTime& minute);
@@ -135,6 +154,8 @@ private:
 
     const platform::Environment& m_environment;
     platform::RegistryStore& m_registry;
+    const platform::ServiceControl& m_services;
+    platform::Autostart& m_autostart;
     std::unique_ptr<core::InstallationPaths> m_paths;
     core::UpdaterConfig m_config;
     TFVELTDownloadUi m_ui;

@@ -33,11 +33,12 @@ QLabel* label(const char* name, const QString& caption, QWidget* parent, int x, 
 
 } // namespace
 
-TfrmAutenticaUsuarioWindows::TfrmAutenticaUsuarioWindows(const core::InstallationPaths& paths,
-                                                         const QString& cipherKey, QWidget* parent)
+TfrmAutenticaUsuarioWindows::TfrmAutenticaUsuarioWindows(
+    const core::InstallationPaths& paths, const QString& cipherKey, QWidget* parent,
+    core::NetworkCredentials::Password password)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
-    , m_credentials(paths, cipherKey) {
+    , m_credentials(paths, cipherKey, password) {
     setupUi();
     const core::NetworkUser shown = m_credentials.shown();
     edUsrRede->setText(shown.name);
@@ -69,6 +70,12 @@ void TfrmAutenticaUsuarioWindows::setupUi() {
     mkUsrSenhaRede->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     for (QLineEdit* edit : {edUsrRede, mkUsrSenhaRede})
         edit->installEventFilter(this);
+    if (!m_credentials.passwordUsed()) {
+        label("Label7",
+              QStringLiteral("Neste sistema o serviço não usa a senha, só a conta local."), this, 8,
+              196, 314);
+        mkUsrSenhaRede->setEnabled(false);
+    }
 
     auto* btnSalva = place(new QPushButton(QStringLiteral("&Salvar")), "btnSalva", this, 162, 221,
                            76, kButtonHeight);

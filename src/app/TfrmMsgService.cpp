@@ -59,7 +59,7 @@ std::optional<QString> ExecutaDosNoMemo(const platform::ProcessLaunch& command,
     gauge->setValue(gauge->maximum());
     if (!output)
         return std::nullopt;
-    const QString text = platform::fromOem(*output);
+    const QString text = platform::fromCommandOutput(*output);
     QString lines = text;
     memo->appendPlainText(lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     return text;

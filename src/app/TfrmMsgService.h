@@ -27,9 +27,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 };
 
-// Runs the command hidden and shows what it wrote (code page 850) in memo,
-// the gauge moving on every 100 ms meanwhile and full at the end. Returns the
-// output; nullopt when the command could not be started.
+// Runs the command hidden and shows what it wrote (code page 850, the lines
+// of our own programs UTF-8) in memo, the gauge moving on every 100 ms
+// meanwhile and full at the end. Returns the output; nullopt when the
+// command could not be started.
 std::optional<QString> ExecutaDosNoMemo(const platform::ProcessLaunch& command,
                                         QPlainTextEdit* memo, QProgressBar* gauge);
 

@@ -1,6 +1,7 @@
 #include "app/TrayController.h"
 
 #include "app/Images.h"
+#include "platform/DesktopNotifications.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -12,7 +13,22 @@ namespace {
 constexpr int kPlaceCheckInterval = 100;
 constexpr int kPlaceChecks = 30;
 
+std::optional<bool>& fixedTrayAnswer() {
+    static std::optional<bool> answer;
+    return answer;
+}
+
 } // namespace
+
+bool TrayController::systemTrayAvailable() {
+    if (const std::optional<bool> fixed = fixedTrayAnswer())
+        return *fixed;
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TrayController::setSystemTrayAvailable(std::optional<bool> answer) {
+    fixedTrayAnswer() = answer;
+}
 
 TrayController::TrayController(QObject* parent)
     : QObject(parent)
@@ -46,9 +62,11 @@ TrayController::~TrayController() {
     delete m_menu;
 }
 
+// Without a tray the icon has nowhere to be; the controller still knows
+// that the program waits for its schedule, and sends the balloons on.
 void TrayController::setVisible(bool visible) {
     m_visible = visible;
-    m_icon->setVisible(visible);
+    m_icon->setVisible(visible && systemTrayAvailable());
 }
 
 void TrayController::setAnimated(bool animated) {
@@ -63,6 +81,11 @@ void TrayController::setAnimated(bool animated) {
 void TrayController::showBalloon(const QString& text) {
     if (!m_visible)
         return;
+    if (!systemTrayAvailable()) {
+        Q_EMIT balloonShown(text);
+        platform::showDesktopNotification(QLatin1String(kBalloonTitle), text);
+        return;
+    }
     m_waitingBalloon = text;
     m_placeChecks = 0;
     Q_EMIT balloonShown(text);

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -11,8 +12,9 @@ class QSystemTrayIcon;
 namespace app {
 
 // The notification-area icon of the main window: its menu ("&Abrir",
-// "&Finalizar"), the animation while busy and the balloon. Where the system
-// has no tray the program runs all the same and the balloon is not seen.
+// "&Finalizar"), the animation while busy and the balloon. Where the desktop
+// has no tray (GNOME as it comes, a bare window manager) the program runs all
+// the same, and the desktop's notification takes the place of the balloon.
 class TrayController : public QObject {
     Q_OBJECT
 public:
@@ -20,6 +22,11 @@ public:
 
     explicit TrayController(QObject* parent = nullptr);
     ~TrayController() override;
+
+    // Whether the desktop shows icons in a tray. Test seam: a fixed answer in
+    // place of the desktop's (nullopt asks the desktop again).
+    static bool systemTrayAvailable();
+    static void setSystemTrayAvailable(std::optional<bool> answer);
 
     void setVisible(bool visible);
     bool isVisible() const { return m_visible; }
@@ -29,6 +36,7 @@ public:
     // Shows text in the balloon, with the information icon, while the icon is
     // visible. A balloon asked for before the icon has its place in the tray
     // waits for it, up to a few seconds, so that it points at the icon.
+    // Without a tray the text goes to a notification of the desktop.
     void showBalloon(const QString& text);
 
     QMenu* menu() const { return m_menu; }

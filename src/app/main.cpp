@@ -2,8 +2,10 @@
 #include "app/SingleInstance.h"
 #include "app/TFVELTDownload.h"
 #include "app/UpdaterApplication.h"
+#include "platform/Autostart.h"
 #include "platform/Environment.h"
 #include "platform/RegistryStore.h"
+#include "platform/ServiceControl.h"
 
 int main(int argc, char* argv[]) {
     app::UpdaterApplication application(argc, argv);
@@ -16,13 +18,15 @@ int main(int argc, char* argv[]) {
     app::installAppExceptionOnLocate();
     const auto environment = platform::createSystemEnvironment();
     const auto registry = platform::createSystemRegistry();
+    const auto autostart = platform::createSystemAutostart();
+    const auto services = platform::createSystemServiceControl();
 
-    app::TFVELTDownload window(*environment, *registry, QCoreApplication::arguments());
+    app::TFVELTDownload window({*environment, *registry, *autostart, *services},
+                               QCoreApplication::arguments());
     app::createExceptionWindow(&window);
-    instance.serve(&window);
+    instance.serve([&window] { window.comeForward(); });
     app::endProgramWith(window, application.termination());
-    if (!window.startsHidden())
-        window.show();
+    window.showAtStart();
     // A request to terminate handled before the loop runs would be lost by it.
     if (application.termination().received())
         return 0;

@@ -16,7 +16,9 @@ inline constexpr const char* kCommandInterpreterProgram = "velt-cmd";
 #endif
 
 // How the interpreter of the program folder runs batchFile ("/c" and the file
-// as one argument, whatever blanks its path holds), hidden.
+// as one argument, whatever blanks its path holds), hidden. What goes wrong
+// in a batch is said on the errors, by NET and by the programs it runs: the
+// capture takes them among the output, as the console shows them.
 ProcessLaunch batchFileLaunch(const QString& batchFile, const QString& programFolder);
 
 // The path as batch files name it (CaminhoCurto): on Windows its short form,

@@ -12,6 +12,7 @@ ProcessLaunch batchFileLaunch(const QString& batchFile, const QString& programFo
     launch.arguments = {QStringLiteral("/c"), batchFile};
     launch.workingFolder = QFileInfo(batchFile).absolutePath();
     launch.hidden = true;
+    launch.errorsInOutput = true;
     return launch;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/OemCodePage.h"
 
+#include <QStringDecoder>
+#include <algorithm>
 #include <array>
 
 namespace platform {
@@ -45,6 +47,25 @@ QString fromOem(QByteArrayView bytes) {
     for (const char byte : bytes) {
         const auto value = static_cast<unsigned char>(byte);
         text.append(QChar(value < 0x80 ? char16_t(value) : kHighHalf[value - 0x80]));
+    }
+    return text;
+}
+
+QString fromCommandOutput(QByteArrayView bytes) {
+    QString text;
+    text.reserve(bytes.size());
+    while (!bytes.isEmpty()) {
+        const qsizetype end = bytes.indexOf('\n');
+        const QByteArrayView line = end < 0 ? bytes : bytes.first(end + 1);
+        bytes = bytes.sliced(line.size());
+        if (std::all_of(line.begin(), line.end(),
+                        [](char byte) { return static_cast<unsigned char>(byte) < 0x80; })) {
+            text += QLatin1String(line.data(), line.size());
+            continue;
+        }
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8.decode(line);
+        text += utf8.hasError() ? fromOem(line) : decoded;
     }
     return text;
 }

@@ -24,13 +24,17 @@ struct ProcessLaunch {
     // Runs every few milliseconds while the program is awaited, so that a
     // window stays responsive.
     std::function<void()> whileWaiting;
+    // captureOutput only: what the program writes to its errors comes in the
+    // output, where it was written, as a console shows both.
+    bool errorsInOutput = false;
 };
 
 // Whether the process could be created.
 bool startProcess(const ProcessLaunch& launch);
 
 // Runs the launch's program hidden, with its standard input empty and its
-// errors discarded, and returns everything it wrote to its standard output,
+// errors discarded (unless errorsInOutput), and returns everything it wrote
+// to its standard output,
 // read while it runs so that it never waits on a full pipe. The output is
 // taken once the program has ended: a program it started that keeps the pipe
 // open is not awaited. tick runs every 100 ms meanwhile. nullopt when the

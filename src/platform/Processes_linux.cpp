@@ -48,7 +48,10 @@ std::optional<QByteArray> captureOutput(const ProcessLaunch& launch,
                                         const std::function<void()>& tick) {
     QProcess process;
     prepare(process, launch);
-    process.setStandardErrorFile(QProcess::nullDevice());
+    if (launch.errorsInOutput)
+        process.setProcessChannelMode(QProcess::MergedChannels);
+    else
+        process.setStandardErrorFile(QProcess::nullDevice());
     process.start();
     if (!process.waitForStarted(-1))
         return std::nullopt;

@@ -48,4 +48,13 @@ private:
     std::vector<gid_t> m_groups;
 };
 
+// Whether the schedule's service needs the network user's password. The
+// Windows service logs the user on with it; here the service switches to the
+// local account of that name, which needs none, and never uses it.
+#ifdef Q_OS_WIN
+inline constexpr bool kServiceUsesNetworkPassword = true;
+#else
+inline constexpr bool kServiceUsesNetworkPassword = false;
+#endif
+
 } // namespace platform

@@ -7,7 +7,7 @@
 namespace platform {
 
 // Starts and stops the system's services by name, as NET START and NET STOP
-// ask for it.
+// ask for it, and tells which are installed.
 class ServiceControl {
 public:
     enum class Outcome {
@@ -19,6 +19,9 @@ public:
     virtual ~ServiceControl() = default;
     virtual Outcome start(const QString& name) = 0;
     virtual Outcome stop(const QString& name) = 0;
+    // Whether the service manager knows a service of that name, running or
+    // not: however it was installed. Without a service manager, none is.
+    virtual bool isInstalled(const QString& name) const = 0;
 };
 
 // The environment variable that names a program to run in place of

@@ -8,6 +8,7 @@ namespace {
 
 // systemctl's exit code for a unit that does not exist.
 constexpr int kUnitNotFound = 5;
+constexpr int kQueryTimeoutMs = 10000;
 
 class SystemdServiceControl : public ServiceControl {
 public:
@@ -16,6 +17,25 @@ public:
 
     Outcome start(const QString& name) override { return run(QStringLiteral("start"), name); }
     Outcome stop(const QString& name) override { return run(QStringLiteral("stop"), name); }
+
+    // The unit's load state is "not-found" when no unit file defines it; a
+    // masked or broken unit is installed all the same. A service manager
+    // that cannot be asked, or does not answer within the time a start of
+    // the window may wait, knows of none.
+    bool isInstalled(const QString& name) const override {
+        QProcess process;
+        process.setProgram(m_systemctl);
+        process.setArguments({QStringLiteral("show"), name + QStringLiteral(".service"),
+                              QStringLiteral("--property=LoadState"), QStringLiteral("--value")});
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start();
+        if (!process.waitForFinished(kQueryTimeoutMs) ||
+            process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            return false;
+        const QByteArray state = process.readAllStandardOutput().trimmed();
+        return !state.isEmpty() && state != "not-found";
+    }
 
 private:
     // systemctl's own messages go to our errors; NET's texts tell the outcome.
@@ -41,6 +61,7 @@ class NoServiceManager : public ServiceControl {
 public:
     Outcome start(const QString&) override { return Outcome::UnknownService; }
     Outcome stop(const QString&) override { return Outcome::UnknownService; }
+    bool isInstalled(const QString&) const override { return false; }
 };
 
 } // namespace

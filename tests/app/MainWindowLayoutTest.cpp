@@ -1,8 +1,10 @@
+#include "WindowInstallation.h"
 #include "app/MainWindowFrontEnd.h"
 #include "app/MessageBoxes.h"
 #include "app/PathLabel.h"
 #include "app/TFVELTDownload.h"
 #include "app/UpdaterApplication.h"
+#include "platform/Autostart.h"
 #include "platform/RegistryStore.h"
 #include "support/TestEnvironment.h"
 
@@ -163,7 +165,8 @@ void walk(const QWidget* widget, QStringList& problems) {
 struct Installation {
     Installation()
         : registry(platform::createFileRegistry(env.path(QStringLiteral("hkcu.ini")),
-                                                env.path(QStringLiteral("hklm.ini")))) {
+                                                env.path(QStringLiteral("hklm.ini"))))
+        , autostart(platform::createFolderAutostart(env.path(QStringLiteral("autostart")))) {
         env.writeAnsiFile(env.programFolder() + QStringLiteral("VELT.INI"),
                           QStringLiteral("[VELT]\nSO_Servidor=LINUX\nCaminho_Base_Dados=") +
                               env.path(QStringLiteral("dados/velt_8/")) + QLatin1Char('\n'));
@@ -172,7 +175,8 @@ struct Installation {
     }
 
     TFVELTDownload& open() {
-        window = std::make_unique<TFVELTDownload>(env, *registry);
+        window = std::make_unique<TFVELTDownload>(
+            TFVELTDownload::System{env, *registry, *autostart, services});
         window->show();
         return *window;
     }
@@ -187,6 +191,8 @@ struct Installation {
 
     testing_support::TestEnvironment env;
     std::unique_ptr<platform::RegistryStore> registry;
+    std::unique_ptr<platform::Autostart> autostart;
+    testing_support::StandInServiceManager services;
     std::unique_ptr<TFVELTDownload> window;
 };
 

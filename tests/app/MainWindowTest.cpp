@@ -40,10 +40,6 @@ using platform::RegistryHive;
 
 namespace {
 
-const QString kRunKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
-const QString kServicesKey =
-    QStringLiteral("SYSTEM\\CurrentControlSet\\services\\Download_VELT8_Sv");
-
 using Installation = testing_support::WindowInstallation;
 
 QByteArray fileText(const QString& path) {
@@ -60,11 +56,13 @@ struct RunningCopy {
         QFile::copy(qEnvironmentVariable("VELT_DOWNLOAD_BIN"), program);
         QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
-                                 "XDG_RUNTIME_DIR", "VELT_REGISTRO"}) {
+                                 "XDG_RUNTIME_DIR", "VELT_REGISTRO", "VELT_AUTOSTART"}) {
             const QString folder = env.path(QLatin1String(name));
             QDir().mkpath(folder);
             variables.insert(QLatin1String(name), folder);
         }
+        // A service manager that knows no service.
+        variables.insert(QStringLiteral("VELT_SYSTEMCTL"), QStringLiteral("false"));
         process.setProcessEnvironment(variables);
         process.start(program, arguments);
     }
@@ -96,6 +94,9 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A desktop with a tray; the offscreen platform has none.
+    void initTestCase() { app::TrayController::setSystemTrayAvailable(true); }
+    void cleanupTestCase() { app::TrayController::setSystemTrayAvailable(std::nullopt); }
     void init() { MessageBoxes::startRecording(); }
     void cleanup() {
         MessageBoxes::stopRecording();
@@ -288,9 +289,7 @@ private Q_SLOTS:
 
     void trayModeHidesInsteadOfClosing() {
         Installation installation;
-        installation.registry->setValue(RegistryHive::LocalMachine, kRunKey,
-                                        QStringLiteral("Download_VELT8"),
-                                        QStringLiteral("/opt/download"));
+        installation.installApplication();
         TFVELTDownload& window = installation.open();
         QVERIFY(window.startsHidden());
         QVERIFY(!window.isVisible());
@@ -327,9 +326,7 @@ private Q_SLOTS:
         const QString veltIni = installation.file("VELT.INI");
         installation.env.writeAnsiFile(veltIni, QStringLiteral("[COFIG]\nDownload_Semana=seg;"
                                                                "\nDownload_Hora=08:00;8:30;\n"));
-        installation.registry->setValue(RegistryHive::LocalMachine, kRunKey,
-                                        QStringLiteral("Download_VELT8"),
-                                        QStringLiteral("/opt/download"));
+        installation.installApplication();
         TFVELTDownload& window = installation.open();
         auto* days = installation.control<QListWidget>("lvSemana");
         auto* times = installation.control<QListWidget>("lvHora");
@@ -359,8 +356,7 @@ private Q_SLOTS:
 
     void serviceScheduleClosesWithoutAskingWhileBusy() {
         Installation installation;
-        installation.registry->setValue(RegistryHive::LocalMachine, kServicesKey,
-                                        QStringLiteral("Description"), QStringLiteral("x"));
+        installation.serviceManager.installed = true;
         TFVELTDownload& window = installation.open();
         QVERIFY(!window.startsHidden());
         QVERIFY(!installation.control<QTimer>("TimerAg")->isActive());
@@ -523,8 +519,7 @@ private Q_SLOTS:
     void aProxyFileThatCannotBeReadDoesNotStopTheStart() {
         Installation installation;
         QDir().mkpath(installation.file("proxi.txt"));
-        installation.registry->setValue(RegistryHive::LocalMachine, kServicesKey,
-                                        QStringLiteral("Description"), QStringLiteral("x"));
+        installation.serviceManager.installed = true;
         TFVELTDownload& window = installation.open();
         const auto reported = MessageBoxes::takeRecorded();
         QCOMPARE(reported.size(), 1);
@@ -578,8 +573,7 @@ private Q_SLOTS:
             app::SingleInstance besides;
             QVERIFY(besides.start(true));
             QVERIFY(!besides.holdsClass());
-            QWidget window;
-            besides.serve(&window);
+            besides.serve([] {});
             QCOMPARE(inodeOf(mainWindowSocket()), socket);
         }
         QCOMPARE(inodeOf(mainWindowSocket()), socket);
@@ -599,8 +593,7 @@ private Q_SLOTS:
         app::SingleInstance next;
         QVERIFY(next.start(false));
         QVERIFY(next.holdsClass());
-        QWidget window;
-        next.serve(&window);
+        next.serve([] {});
         QVERIFY(inodeOf(mainWindowSocket()) != 0);
         QVERIFY(MessageBoxes::takeRecorded().isEmpty());
     }
@@ -636,9 +629,7 @@ private Q_SLOTS:
         for (const bool trayMode : {false, true}) {
             Installation installation;
             if (trayMode)
-                installation.registry->setValue(RegistryHive::LocalMachine, kRunKey,
-                                                QStringLiteral("Download_VELT8"),
-                                                QStringLiteral("/opt/download"));
+                installation.installApplication();
             TFVELTDownload& window = installation.open();
             app::TerminationSignals termination;
             app::endProgramWith(window, termination);

@@ -1,14 +1,17 @@
 // The main window's "Verificar Atualizações" and "Efetuar Downloads" against
 // the demonstration download server, offscreen.
 
+#include "WindowInstallation.h"
 #include "app/MessageBoxes.h"
 #include "app/TFVELTDownload.h"
+#include "app/TrayController.h"
 #include "core/discovery/VersionProbing.h"
 #include "core/install/RunJournal.h"
 #include "core/schedule/Clock.h"
 #include "core/schedule/MinuteTicker.h"
 #include "core/shell/IniFile.h"
 #include "core/shell/MessageHistory.h"
+#include "platform/Autostart.h"
 #include "platform/Environment.h"
 #include "platform/RegistryStore.h"
 #include "support/ChannelFolder.h"
@@ -47,14 +50,16 @@ struct Installation {
               testing_support::demoManifest(kContabil + kPatrimonio + kTesouraria + modules, true))
         , programFolder(server.createInstallation(root.filePath(QStringLiteral("instalacao"))))
         , registry(platform::createFileRegistry(root.filePath(QStringLiteral("hkcu.ini")),
-                                                root.filePath(QStringLiteral("hklm.ini")))) {
+                                                root.filePath(QStringLiteral("hklm.ini"))))
+        , autostart(platform::createFolderAutostart(root.filePath(QStringLiteral("autostart")))) {
         environment.setProgramFolder(programFolder);
         environment.setProgramFilePath(programFolder + QStringLiteral("download"));
         QFile::copy(qEnvironmentVariable("VELT_DOWNLOAD_BIN"), environment.programFilePath());
     }
 
+    app::TFVELTDownload::System system() { return {environment, *registry, *autostart, services}; }
     app::TFVELTDownload& open() {
-        window = std::make_unique<app::TFVELTDownload>(environment, *registry);
+        window = std::make_unique<app::TFVELTDownload>(system());
         window->show();
         return *window;
     }
@@ -72,6 +77,8 @@ struct Installation {
     testing_support::TestEnvironment base;
     platform::OverriddenEnvironment environment{base};
     std::unique_ptr<platform::RegistryStore> registry;
+    std::unique_ptr<platform::Autostart> autostart;
+    testing_support::StandInServiceManager services;
     std::unique_ptr<app::TFVELTDownload> window;
 };
 
@@ -137,6 +144,9 @@ class MainWindowUpdateTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A desktop with a tray; the offscreen platform has none.
+    void initTestCase() { app::TrayController::setSystemTrayAvailable(true); }
+    void cleanupTestCase() { app::TrayController::setSystemTrayAvailable(std::nullopt); }
     void init() { MessageBoxes::startRecording(true); }
     void cleanup() { MessageBoxes::stopRecording(); }
 
@@ -215,14 +225,11 @@ private Q_SLOTS:
             .writeStrings(QStringLiteral("COFIG"),
                           {{QStringLiteral("Download_Semana"), QStringLiteral("SEG;")},
                            {QStringLiteral("Download_Hora"), QStringLiteral("08:00;08:30;")}});
-        installation.registry->setValue(
-            platform::RegistryHive::LocalMachine,
-            QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"),
-            QStringLiteral("Download_VELT8"), installation.environment.programFilePath());
+        installation.autostart->add(installation.environment.programFilePath());
         const QDate monday(2026, 12, 14);
         FixedClock clock;
         clock.time = QDateTime(monday, QTime(7, 58, 30));
-        app::TFVELTDownload window(installation.environment, *installation.registry, {}, &clock);
+        app::TFVELTDownload window(installation.system(), {}, &clock);
         QVERIFY(window.startsHidden());
         auto* ticker = window.findChild<core::MinuteTicker*>();
         const auto at = [&](const QTime& time) {
@@ -264,16 +271,13 @@ private Q_SLOTS:
             .writeStrings(QStringLiteral("COFIG"),
                           {{QStringLiteral("Download_Semana"), QStringLiteral("SEG;")},
                            {QStringLiteral("Download_Hora"), QStringLiteral("08:00;")}});
-        installation.registry->setValue(
-            platform::RegistryHive::LocalMachine,
-            QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"),
-            QStringLiteral("Download_VELT8"), installation.environment.programFilePath());
+        installation.autostart->add(installation.environment.programFilePath());
         const QString settings = installation.programFolder + QStringLiteral("downloadftp.ini");
         QFile::remove(settings);
         QDir().mkdir(settings);
         FixedClock clock;
         clock.time = QDateTime(QDate(2026, 12, 14), QTime(7, 59, 30));
-        app::TFVELTDownload window(installation.environment, *installation.registry, {}, &clock);
+        app::TFVELTDownload window(installation.system(), {}, &clock);
         MessageBoxes::takeRecorded();
         clock.time = QDateTime(QDate(2026, 12, 14), QTime(8, 0, 0, 200));
         window.findChild<core::MinuteTicker*>()->checkClock();

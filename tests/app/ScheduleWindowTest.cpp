@@ -5,6 +5,7 @@
 #include "app/TfrmMsgService.h"
 #include "app/TrayController.h"
 #include "platform/RegistryStore.h"
+#include "platform/ServiceControl.h"
 #include "support/ChannelFolder.h"
 #include "support/FileContents.h"
 #include "support/ServiceStandIns.h"
@@ -25,14 +26,16 @@ using platform::RegistryHive;
 namespace {
 
 const QString kRunKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
-const QString kServiceKey =
-    QStringLiteral("SYSTEM\\CurrentControlSet\\services\\Download_VELT8_Sv");
 
-// The installation with the service stand-ins in its program folder.
+// The installation with the service stand-ins in its program folder; the
+// window asks the service manager through them.
 struct Installation : testing_support::WindowInstallation {
-    explicit Installation(const QString& machineFile = QStringLiteral("hklm.ini"))
-        : WindowInstallation(machineFile)
-        , standIns(env.programFolder()) {}
+    explicit Installation(const QString& autostartFolder = QStringLiteral("autostart"))
+        : WindowInstallation(autostartFolder)
+        , standIns(env.programFolder())
+        , systemServices(platform::createSystemServiceControl()) {
+        services = systemServices.get();
+    }
 
     bool installed() const {
         return control<QPushButton>("btnInstalar")->isHidden() &&
@@ -52,12 +55,25 @@ struct Installation : testing_support::WindowInstallation {
         return !control<QTimer>("TimerAg")->isActive() && !window->tray()->isVisible() &&
                !window->startsHidden();
     }
-    std::optional<QVariant> machineValue(const QString& key, const QString& name) const {
-        return registry->value(RegistryHive::LocalMachine, key, name);
+    bool serviceInstalled() const {
+        return systemServices->isInstalled(QStringLiteral("DOWNLOAD_VELT8_SV"));
+    }
+    std::optional<QVariant> perUserValue() const {
+        return registry->value(RegistryHive::CurrentUser, kRunKey,
+                               QStringLiteral("Download_VELT8"));
     }
 
     testing_support::ServiceStandIns standIns;
+    std::unique_ptr<platform::ServiceControl> systemServices;
 };
+
+// A folder that cannot be made: a regular file stands where its parent
+// should be.
+const QString kUnwritableAutostart = QStringLiteral("arquivo/autostart");
+
+void blockAutostart(const Installation& installation) {
+    testing_support::writeFileBytes(installation.env.path(QStringLiteral("arquivo")), "x");
+}
 
 void choose(QComboBox* box, int index) {
     box->setCurrentIndex(index);
@@ -70,7 +86,12 @@ class ScheduleWindowTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { app::ServiceBatchProgress::setPause(std::chrono::milliseconds(0)); }
+    // A desktop with a tray; the offscreen platform has none.
+    void initTestCase() {
+        app::ServiceBatchProgress::setPause(std::chrono::milliseconds(0));
+        app::TrayController::setSystemTrayAvailable(true);
+    }
+    void cleanupTestCase() { app::TrayController::setSystemTrayAvailable(std::nullopt); }
     void init() { MessageBoxes::startRecording(); }
     void cleanup() { MessageBoxes::stopRecording(); }
 
@@ -79,13 +100,12 @@ private Q_SLOTS:
         installation.open();
         QVERIFY(installation.offered());
         installation.control<QPushButton>("btnInstalar")->click();
-        QCOMPARE(installation.machineValue(kRunKey, QStringLiteral("Download_VELT8")),
-                 QVariant(installation.env.programFilePath()));
+        QVERIFY(installation.applicationInstalled());
         QVERIFY(installation.installed());
         QVERIFY(installation.inTray());
 
         installation.control<QPushButton>("btnDesinstalar")->click();
-        QVERIFY(!installation.machineValue(kRunKey, QStringLiteral("Download_VELT8")));
+        QVERIFY(!installation.applicationInstalled());
         QVERIFY(installation.offered());
         QVERIFY(installation.outOfTray());
         QVERIFY(MessageBoxes::takeRecorded().isEmpty());
@@ -112,8 +132,7 @@ private Q_SLOTS:
         QVERIFY(MessageBoxes::takeRecorded().isEmpty());
         QCOMPARE(installation.standIns.serviceProgramCalls(), QStringList{"/INSTALL"});
         QCOMPARE(installation.standIns.systemctlCalls(), QStringList{"start DOWNLOAD_VELT8_SV"});
-        QCOMPARE(installation.machineValue(kServiceKey, QStringLiteral("Description")),
-                 QVariant(QStringLiteral("Utilitário de Download (Serviço) - VELT 8.0")));
+        QVERIFY(installation.serviceInstalled());
         QVERIFY(installation.installed());
         QVERIFY(installation.outOfTray());
         // The progress window went with its run.
@@ -126,10 +145,12 @@ private Q_SLOTS:
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].owner, nullptr);
         QCOMPARE(boxes[0].caption, QStringLiteral("ATENÇÃO"));
-        QCOMPARE(boxes[0].text, QStringLiteral("Serviço não pode ser finalizado com êxito!"));
+        QCOMPARE(boxes[0].text, QStringLiteral("Serviço não pode ser finalizado com êxito!\r\r"
+                                               "O serviço DOWNLOAD_VELT8_SV não pôde ser "
+                                               "finalizado."));
         QCOMPARE(installation.standIns.serviceProgramCalls(),
                  QStringList({QStringLiteral("/INSTALL"), QStringLiteral("/UNINSTALL")}));
-        QVERIFY(!installation.registry->keyExists(RegistryHive::LocalMachine, kServiceKey));
+        QVERIFY(!installation.serviceInstalled());
         QVERIFY(installation.offered());
 
         choose(type, 1);
@@ -145,27 +166,61 @@ private Q_SLOTS:
         installation.control<QPushButton>("btnInstalar")->click();
         const auto boxes = MessageBoxes::takeRecorded();
         QCOMPARE(boxes.size(), 2);
-        QCOMPARE(boxes[0].text, QStringLiteral("Serviço não pode ser iniciado com êxito!"));
+        QCOMPARE(boxes[0].text, QStringLiteral("Serviço não pode ser iniciado com êxito!\r\r"
+                                               "O serviço DOWNLOAD_VELT8_SV não pôde ser "
+                                               "iniciado."));
         QCOMPARE(boxes[1].caption, QStringLiteral("Atenção"));
         QCOMPARE(boxes[1].icon, app::BoxIcon::Warning);
         QCOMPARE(boxes[1].text, QStringLiteral("Ocorreram problemas e o agendamento como serviço "
                                                "não pode ser instalado!"));
         QVERIFY(installation.offered());
-        QVERIFY(!installation.registry->keyExists(RegistryHive::LocalMachine, kServiceKey));
     }
 
-    void aRegistryThatCannotBeWrittenKeepsTheButtons() {
-        // The machine's hive lies under a regular file.
-        Installation installation(QStringLiteral("arquivo/hklm.ini"));
-        testing_support::writeFileBytes(installation.env.path(QStringLiteral("arquivo")), "x");
+    // An ordinary user may not write the machine's autostart folder: the
+    // reason is told once and nothing changes.
+    void anAutostartFolderThatCannotBeWrittenKeepsTheButtons() {
+        Installation installation(kUnwritableAutostart);
+        blockAutostart(installation);
         installation.open();
         installation.control<QPushButton>("btnInstalar")->click();
         const auto boxes = MessageBoxes::takeRecorded();
         QCOMPARE(boxes.size(), 1);
-        QVERIFY2(boxes[0].text.contains(QStringLiteral("\"Download_VELT8\"")),
+        QVERIFY2(boxes[0].text.contains(QStringLiteral("Não foi possível gravar o início "
+                                                       "automático ") +
+                                        installation.env.path(kUnwritableAutostart)),
                  qPrintable(boxes[0].text));
         QVERIFY(installation.offered());
         QVERIFY(installation.outOfTray());
+    }
+
+    void aServiceInstalledByHandIsFoundAtTheStart() {
+        Installation installation;
+        installation.standIns.setInstalled(true);
+        installation.open();
+        QCOMPARE(installation.control<QComboBox>("cbTipoInstAg")->currentIndex(), 0);
+        QVERIFY(installation.installed());
+        QVERIFY(installation.outOfTray());
+    }
+
+    // Each program folder has its own entry: one installation's schedule is
+    // not another's, and uninstalling one leaves the other's.
+    void twoInstallationsOnOneMachineKeepTheirOwnSchedules() {
+        Installation first;
+        Installation second;
+        second.autostart =
+            platform::createFolderAutostart(first.env.path(QStringLiteral("autostart")));
+        first.open();
+        first.control<QPushButton>("btnInstalar")->click();
+        second.open();
+        QVERIFY(second.offered());
+        second.control<QPushButton>("btnInstalar")->click();
+        first.control<QPushButton>("btnDesinstalar")->click();
+        QVERIFY(first.offered());
+        second.window.reset();
+        second.open();
+        QVERIFY(second.installed());
+        QVERIFY(second.inTray());
+        QVERIFY(MessageBoxes::takeRecorded().isEmpty());
     }
 
     void theStartMovesAnOlderPerUserScheduleToTheMachine() {
@@ -174,21 +229,31 @@ private Q_SLOTS:
                                         QStringLiteral("Download_VELT8"),
                                         QStringLiteral("/antigo/download"));
         installation.open();
-        QVERIFY(!installation.registry->value(RegistryHive::CurrentUser, kRunKey,
-                                              QStringLiteral("Download_VELT8")));
-        QCOMPARE(installation.machineValue(kRunKey, QStringLiteral("Download_VELT8")),
-                 QVariant(installation.env.programFilePath()));
+        QVERIFY(!installation.perUserValue());
+        QVERIFY(installation.applicationInstalled());
         QCOMPARE(installation.control<QComboBox>("cbTipoInstAg")->currentIndex(), 1);
         QVERIFY(installation.installed());
         QVERIFY(installation.inTray());
     }
 
-    void theServiceKeyWinsAtTheStart() {
+    // The older value goes only once the machine's entry took its place.
+    void aMoveThatFailsKeepsTheOlderPerUserSchedule() {
+        Installation installation(kUnwritableAutostart);
+        blockAutostart(installation);
+        installation.registry->setValue(RegistryHive::CurrentUser, kRunKey,
+                                        QStringLiteral("Download_VELT8"),
+                                        QStringLiteral("/antigo/download"));
+        installation.open();
+        QCOMPARE(MessageBoxes::takeRecorded().size(), 1);
+        QCOMPARE(installation.perUserValue(), QVariant(QStringLiteral("/antigo/download")));
+        QVERIFY(installation.offered());
+        QVERIFY(installation.outOfTray());
+    }
+
+    void theServiceWinsAtTheStart() {
         Installation installation;
-        installation.registry->setValue(RegistryHive::LocalMachine, kRunKey,
-                                        QStringLiteral("Download_VELT8"), QStringLiteral("/x"));
-        installation.registry->setValue(RegistryHive::LocalMachine, kServiceKey,
-                                        QStringLiteral("Description"), QStringLiteral("x"));
+        installation.installApplication();
+        installation.standIns.setInstalled(true);
         installation.registry->setValue(RegistryHive::CurrentUser, kRunKey,
                                         QStringLiteral("Download_VELT8"), QStringLiteral("/x"));
         installation.open();
@@ -196,8 +261,7 @@ private Q_SLOTS:
         QVERIFY(installation.installed());
         QVERIFY(installation.outOfTray());
         // The service's installation leaves the per-user value alone.
-        QVERIFY(installation.registry->value(RegistryHive::CurrentUser, kRunKey,
-                                             QStringLiteral("Download_VELT8")));
+        QVERIFY(installation.perUserValue());
     }
 
     void theCommandLineMayAskForAnInstallation_data() {
@@ -216,14 +280,12 @@ private Q_SLOTS:
         QFETCH(int, type);
         Installation installation;
         if (alreadyInstalled)
-            installation.registry->setValue(RegistryHive::LocalMachine, kRunKey,
-                                            QStringLiteral("Download_VELT8"), QStringLiteral("/x"));
+            installation.installApplication();
         installation.open({QStringLiteral("download"), QStringLiteral("ok"), QString(), request});
         QVERIFY(MessageBoxes::takeRecorded().isEmpty());
         QCOMPARE(installation.standIns.serviceProgramCalls(),
                  type == 0 ? QStringList{"/INSTALL"} : QStringList());
-        QCOMPARE(installation.machineValue(kRunKey, QStringLiteral("Download_VELT8")).has_value(),
-                 type == 1 || alreadyInstalled);
+        QCOMPARE(installation.applicationInstalled(), type == 1 || alreadyInstalled);
         QCOMPARE(installation.installed(), type >= 0 || alreadyInstalled);
         if (type >= 0)
             QCOMPARE(installation.control<QComboBox>("cbTipoInstAg")->currentIndex(), type);
@@ -235,11 +297,15 @@ private Q_SLOTS:
         QCOMPARE(window.EvGauge1->maximum(), 3000);
         platform::ProcessLaunch launch;
         launch.program = QStringLiteral("/bin/sh");
-        // "ção" in code page 850, then a line.
-        launch.arguments = {QStringLiteral("-c"), QStringLiteral("printf '\\207\\306o\\r\\nfim'")};
+        // "ção" and the bars of a batch in code page 850, then a line of
+        // one of our programs, in UTF-8, on its errors.
+        launch.arguments = {QStringLiteral("-c"),
+                            QStringLiteral("printf '\\207\\306o\\r\\n\\334\\334\\337\\337\\r\\n'; "
+                                           "printf 'servi\\303\\247o' >&2")};
+        launch.errorsInOutput = true;
         QCOMPARE(app::ExecutaDosNoMemo(launch, window.Memo3, window.EvGauge1),
-                 std::optional<QString>(QStringLiteral("ção\r\nfim")));
-        QCOMPARE(window.Memo3->toPlainText(), QStringLiteral("ção\nfim"));
+                 std::optional<QString>(QStringLiteral("ção\r\n▄▄▀▀\r\nserviço")));
+        QCOMPARE(window.Memo3->toPlainText(), QStringLiteral("ção\n▄▄▀▀\nserviço"));
         QCOMPARE(window.EvGauge1->value(), window.EvGauge1->maximum());
 
         launch.program = QStringLiteral("/nao/existe");

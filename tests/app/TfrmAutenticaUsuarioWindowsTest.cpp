@@ -1,6 +1,7 @@
 #include "app/TfrmAutenticaUsuarioWindows.h"
 
 #include "app/ApplicationErrorHandler.h"
+#include "app/UpdaterApplication.h"
 #include "core/schedule/NetworkCredentials.h"
 #include "core/shell/InstallationPaths.h"
 #include "core/support/Error.h"
@@ -17,6 +18,7 @@
 
 using app::TfrmAutenticaUsuarioWindows;
 using core::NetworkUser;
+using Password = core::NetworkCredentials::Password;
 
 namespace {
 
@@ -29,6 +31,7 @@ class TfrmAutenticaUsuarioWindowsTest : public QObject {
 
 private slots:
     void initTestCase() {
+        app::UpdaterApplication::useWindowFont();
         app::ApplicationErrorHandler::install([this](const std::exception& error) {
             const auto* known = dynamic_cast<const core::Error*>(&error);
             reported << (known ? known->message() : QString::fromUtf8(error.what()));
@@ -42,7 +45,7 @@ private slots:
 
     void showsTheStoredNameAndOnlyTheMask() {
         credentials().save({QStringLiteral("DOMINIO\\joao"), QStringLiteral("segredo")});
-        TfrmAutenticaUsuarioWindows form(*paths, kKey);
+        TfrmAutenticaUsuarioWindows form(*paths, kKey, nullptr, Password::Used);
 
         QCOMPARE(form.windowTitle(),
                  QStringLiteral("Configuração do usuário de autenticação na rede"));
@@ -63,7 +66,7 @@ private slots:
     }
 
     void savesWhatWasTypedAndCloses() {
-        TfrmAutenticaUsuarioWindows form(*paths, kKey);
+        TfrmAutenticaUsuarioWindows form(*paths, kKey, nullptr, Password::Used);
         show(form);
         QCOMPARE(edit(form, "mkUsrSenhaRede")->text(), QString());
         QTest::keyClicks(edit(form, "edUsrRede"), QStringLiteral("  DOMINIO\\maria "));
@@ -81,7 +84,7 @@ private slots:
 
     void leavingSavesNothing() {
         credentials().save({QStringLiteral("joao"), QStringLiteral("segredo")});
-        TfrmAutenticaUsuarioWindows form(*paths, kKey);
+        TfrmAutenticaUsuarioWindows form(*paths, kKey, nullptr, Password::Used);
         show(form);
         edit(form, "edUsrRede")->setText(QStringLiteral("maria"));
         edit(form, "mkUsrSenhaRede")->setText(QStringLiteral("outra"));
@@ -93,7 +96,7 @@ private slots:
     }
 
     void aFailedSaveIsReportedAndTheWindowStays() {
-        TfrmAutenticaUsuarioWindows form(*paths, kKey);
+        TfrmAutenticaUsuarioWindows form(*paths, kKey, nullptr, Password::Used);
         show(form);
         // VELT.INI turned into a folder after the window read it.
         QVERIFY(QDir().mkdir(paths->veltIniPath()));
@@ -105,8 +108,33 @@ private slots:
         QVERIFY(form.isVisible());
     }
 
-    void arrowsAndEnterMoveBetweenTheControls() {
+    // Here the service never uses the password: the window says so, and its
+    // field, with the mask of a password stored elsewhere, cannot be edited.
+    void withoutAPasswordInUseOnlyTheNameIsSaved() {
+        credentials().save({QStringLiteral("joao"), QStringLiteral("segredo")});
         TfrmAutenticaUsuarioWindows form(*paths, kKey);
+        show(form);
+        QLineEdit* password = edit(form, "mkUsrSenhaRede");
+        QCOMPARE(password->text(), QStringLiteral("********"));
+        QVERIFY(!password->isEnabled());
+        QLabel* note = form.findChild<QLabel*>(QStringLiteral("Label7"));
+        QVERIFY(note);
+        QCOMPARE(note->text(),
+                 QStringLiteral("Neste sistema o serviço não usa a senha, só a conta local."));
+        QVERIFY(note->sizeHint().width() <= note->width());
+
+        QTest::keyClicks(edit(form, "edUsrRede"), QStringLiteral(" maria"));
+        QTest::keyClick(edit(form, "edUsrRede"), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), button(form, "btnSalva"));
+        password->setText(QStringLiteral("nova"));
+        button(form, "btnSalva")->click();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(credentials().stored().name, QStringLiteral("joao maria"));
+        QCOMPARE(credentials().stored().password, QStringLiteral("segredo"));
+    }
+
+    void arrowsAndEnterMoveBetweenTheControls() {
+        TfrmAutenticaUsuarioWindows form(*paths, kKey, nullptr, Password::Used);
         show(form);
         QLineEdit* user = edit(form, "edUsrRede");
         QLineEdit* password = edit(form, "mkUsrSenhaRede");
@@ -132,7 +160,8 @@ private slots:
     }
 
 private:
-    core::NetworkCredentials credentials() const { return {*paths, kKey}; }
+    // As a Windows workstation that shares VELT.INI keeps them.
+    core::NetworkCredentials credentials() const { return {*paths, kKey, Password::Used}; }
 
     static void show(QWidget& form) {
         form.show();

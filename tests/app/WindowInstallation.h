@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/TFVELTDownload.h"
+#include "platform/Autostart.h"
 #include "platform/RegistryStore.h"
+#include "platform/ServiceControl.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -9,12 +11,25 @@
 
 namespace testing_support {
 
+// A service manager that knows the service only when told so.
+struct StandInServiceManager : platform::ServiceControl {
+    Outcome start(const QString&) override { return Outcome::UnknownService; }
+    Outcome stop(const QString&) override { return Outcome::UnknownService; }
+    bool isInstalled(const QString& name) const override {
+        return installed && name == QLatin1String("DOWNLOAD_VELT8_SV");
+    }
+    bool installed = false;
+};
+
 // One installation: a program folder with the updater (VELT_DOWNLOAD_BIN)
-// and VELT.INI, a registry over temporary files, and the main window.
+// and VELT.INI, a registry over temporary files, the machine's autostart
+// entries in a temporary folder (autostartFolder, inside the installation's
+// temporary folder), a stand-in service manager, and the main window.
 struct WindowInstallation {
-    explicit WindowInstallation(const QString& machineFile = QStringLiteral("hklm.ini"))
+    explicit WindowInstallation(const QString& autostartFolder = QStringLiteral("autostart"))
         : registry(platform::createFileRegistry(env.path(QStringLiteral("hkcu.ini")),
-                                                env.path(machineFile))) {
+                                                env.path(QStringLiteral("hklm.ini"))))
+        , autostart(platform::createFolderAutostart(env.path(autostartFolder))) {
         QFile::copy(qEnvironmentVariable("VELT_DOWNLOAD_BIN"), env.programFilePath());
         env.writeAnsiFile(env.programFolder() + QStringLiteral("VELT.INI"),
                           QStringLiteral("[VELT]\nSO_Servidor=LINUX\nCaminho_Base_Dados=") +
@@ -22,11 +37,15 @@ struct WindowInstallation {
     }
 
     app::TFVELTDownload& open(const QStringList& arguments = {}) {
-        window = std::make_unique<app::TFVELTDownload>(env, *registry, arguments);
-        if (!window->startsHidden())
-            window->show();
+        window = std::make_unique<app::TFVELTDownload>(
+            app::TFVELTDownload::System{env, *registry, *autostart, *services}, arguments);
+        window->showAtStart();
         return *window;
     }
+
+    // The schedule as an application, installed before the window opens.
+    void installApplication() const { autostart->add(env.programFilePath()); }
+    bool applicationInstalled() const { return autostart->starts(env.programFilePath()); }
 
     template <typename T>
     T* control(const char* name) const {
@@ -40,6 +59,11 @@ struct WindowInstallation {
 
     TestEnvironment env;
     std::unique_ptr<platform::RegistryStore> registry;
+    std::unique_ptr<platform::Autostart> autostart;
+    StandInServiceManager serviceManager;
+    // The service manager the window asks: the stand-in unless a test
+    // points it at another.
+    const platform::ServiceControl* services = &serviceManager;
     std::unique_ptr<app::TFVELTDownload> window;
 };
 

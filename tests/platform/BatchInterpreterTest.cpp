@@ -27,6 +27,7 @@ struct StandInServices : platform::ServiceControl {
         calls.append(QStringLiteral("stop ") + name);
         return outcome;
     }
+    bool isInstalled(const QString&) const override { return outcome != Outcome::UnknownService; }
     Outcome outcome = Outcome::Done;
     QStringList calls;
 };

@@ -55,6 +55,16 @@ TEST(OutputCapture, EveryByteOfTheOutputArrives) {
     }
 }
 
+// Asked for, the errors come among the output where they were written.
+TEST(OutputCapture, ErrorsMayComeInTheOutput) {
+    platform::ProcessLaunch launch;
+    launch.program = QStringLiteral("/bin/sh");
+    launch.arguments = {QStringLiteral("-c"),
+                        QStringLiteral("echo antes; echo erro >&2; echo depois")};
+    launch.errorsInOutput = true;
+    EXPECT_EQ(platform::captureOutput(launch, [] {}), QByteArray("antes\nerro\ndepois\n"));
+}
+
 TEST(OutputCapture, AProgramThatCannotStartGivesNoOutput) {
     QTemporaryDir folder;
     platform::ProcessLaunch launch;

@@ -4,7 +4,8 @@
 
 #include "core/schedule/ScheduleInstaller.h"
 #include "core/schedule/ScheduleTesting.h"
-#include "platform/RegistryStore.h"
+#include "platform/Autostart.h"
+#include "platform/ServiceControl.h"
 #include "support/FileContents.h"
 #include "support/ServiceStandIns.h"
 #include "support/TestEnvironment.h"
@@ -30,11 +31,15 @@ TEST(ServiceInstallationTest, TheServiceProgramRegistersAndRemovesItsUnit) {
     ASSERT_TRUE(QFile::copy(QStringLiteral(SERVICE_PROGRAM), standIns.serviceProgram()));
     QTemporaryDir units;
     qputenv("VELT_UNIDADES_SERVICO", QFile::encodeName(units.path()));
-    const auto registry = platform::createFileRegistry(base.path(QStringLiteral("hkcu.ini")),
-                                                       base.path(QStringLiteral("hklm.ini")));
+    const auto autostart = platform::createFolderAutostart(base.path(QStringLiteral("autostart")));
+    const auto services = platform::createSystemServiceControl();
+    const auto detected = [&] {
+        return core::detectScheduleInstallation(*services, *autostart,
+                                                environment.programFilePath());
+    };
     schedule_testing::HeadlessBatchRunner runner(folder);
     schedule_testing::RecordingNotifier notifier;
-    core::ScheduleInstaller installer(environment, *registry, runner, notifier);
+    core::ScheduleInstaller installer(environment, *autostart, runner, notifier);
 
     EXPECT_TRUE(installer.install(ScheduleInstallation::Service))
         << runner.outputs.join(u'\n').toStdString();
@@ -48,7 +53,7 @@ TEST(ServiceInstallationTest, TheServiceProgramRegistersAndRemovesItsUnit) {
               QStringList({QStringLiteral("daemon-reload"),
                            QStringLiteral("enable DOWNLOAD_VELT8_SV.service"),
                            QStringLiteral("start DOWNLOAD_VELT8_SV")}));
-    EXPECT_EQ(core::detectScheduleInstallation(*registry), ScheduleInstallation::Service);
+    EXPECT_EQ(detected(), ScheduleInstallation::Service);
 
     EXPECT_TRUE(installer.uninstall(ScheduleInstallation::Service));
     EXPECT_FALSE(QFile::exists(units.filePath(QStringLiteral("DOWNLOAD_VELT8_SV.service"))));
@@ -56,7 +61,7 @@ TEST(ServiceInstallationTest, TheServiceProgramRegistersAndRemovesItsUnit) {
               QStringList({QStringLiteral("stop DOWNLOAD_VELT8_SV"),
                            QStringLiteral("disable DOWNLOAD_VELT8_SV.service"),
                            QStringLiteral("daemon-reload")}));
-    EXPECT_EQ(core::detectScheduleInstallation(*registry), ScheduleInstallation::None);
+    EXPECT_EQ(detected(), ScheduleInstallation::None);
     qunsetenv("VELT_UNIDADES_SERVICO");
 }
 

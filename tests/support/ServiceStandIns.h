@@ -12,10 +12,13 @@ namespace testing_support {
 // what no test may touch. While it lives:
 // - the folder holds our command interpreter (copied from VELT_CMD_BIN) and
 //   a stand-in service program DOWNLOAD_VELT8_SV, a "#!" script that records
-//   its arguments and exits with the code set for them;
-// - the programs this process starts control services through a stand-in
-//   systemctl that records its arguments and exits with the code set for
-//   the verb (0 unless set).
+//   its arguments and exits with the code set for them; when that code is 0,
+//   /INSTALL leaves a unit file in the unit folder and /UNINSTALL removes it;
+// - this process and the programs it starts control services through a
+//   stand-in systemctl that records its arguments and exits with the code set
+//   for the verb (0 unless set); asked with "show" for a unit's load state,
+//   it answers from the unit folder, and that question is not recorded;
+// - the unit folder (VELT_UNIDADES_SERVICO) is a temporary one.
 class ServiceStandIns {
 public:
     explicit ServiceStandIns(const QString& programFolder);
@@ -27,6 +30,8 @@ public:
     void setServiceProgramExit(const QString& argument, int code);
     // "start" or "stop"; 5 is systemctl's unknown unit.
     void setSystemctlExit(const QString& verb, int code);
+    // The service as installed by hand: its unit file there or not.
+    void setInstalled(bool installed) const;
 
     // One line per call: the arguments, blank-separated.
     QStringList serviceProgramCalls() const;
@@ -40,11 +45,13 @@ private:
     QTemporaryDir m_records;
     QString m_serviceProgram;
     QString m_systemctl;
+    QString m_units;
     int m_install = 0;
     int m_uninstall = 0;
     int m_start = 0;
     int m_stop = 0;
     std::optional<QByteArray> m_previousSystemctl;
+    std::optional<QByteArray> m_previousUnits;
 };
 
 } // namespace testing_support

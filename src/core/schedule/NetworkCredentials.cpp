@@ -12,9 +12,11 @@ const QString kPasswordKey = QStringLiteral("UsrSenhaRede");
 
 } // namespace
 
-NetworkCredentials::NetworkCredentials(const InstallationPaths& paths, const QString& cipherKey)
+NetworkCredentials::NetworkCredentials(const InstallationPaths& paths, const QString& cipherKey,
+                                       Password password)
     : m_paths(paths)
-    , m_cipher(cipherKey) {}
+    , m_cipher(cipherKey)
+    , m_password(password) {}
 
 NetworkUser NetworkCredentials::stored() const {
     const IniFile ini(m_paths.veltIniPath());
@@ -33,7 +35,7 @@ void NetworkCredentials::save(const NetworkUser& shown) const {
     QList<std::pair<QString, QString>> entries{{kUserKey, m_cipher.TextToCriptoHex(name)}};
     if (name.isEmpty())
         entries.append({kPasswordKey, QString()});
-    else if (shown.password.trimmed() != QLatin1String(kPasswordMask))
+    else if (passwordUsed() && shown.password.trimmed() != QLatin1String(kPasswordMask))
         entries.append({kPasswordKey, m_cipher.TextToCriptoHex(shown.password)});
     IniFile(m_paths.veltIniPath()).writeStrings(kSection, entries);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/schedule/TEvCriptografa.h"
+#include "platform/ServiceAccount.h"
 
 #include <QString>
 
@@ -23,7 +24,18 @@ class NetworkCredentials {
 public:
     static constexpr const char* kPasswordMask = "********";
 
-    NetworkCredentials(const InstallationPaths& paths, const QString& cipherKey);
+    // Whether the service uses the password. Where it does not, a save
+    // stores no password typed in the window and leaves the stored one as
+    // it is: a Windows workstation that shares VELT.INI may have written it
+    // for its own service.
+    enum class Password { Used, NotUsed };
+    static constexpr Password kServicePassword =
+        platform::kServiceUsesNetworkPassword ? Password::Used : Password::NotUsed;
+
+    NetworkCredentials(const InstallationPaths& paths, const QString& cipherKey,
+                       Password password = kServicePassword);
+
+    bool passwordUsed() const { return m_password == Password::Used; }
 
     // The stored values, deciphered. Throws Error when VELT.INI cannot be read.
     NetworkUser stored() const;
@@ -31,14 +43,15 @@ public:
     // that is not blank is stored.
     NetworkUser shown() const;
     // Writes what the window holds: the name trimmed, the password as typed
-    // unless it is the mask (blanks around it allowed). Without a name no
-    // password is kept. Both keys go in one write of the file; throws Error
-    // when it cannot be written.
+    // unless it is the mask (blanks around it allowed) or is not used.
+    // Without a name no password is kept. Both keys go in one write of the
+    // file; throws Error when it cannot be written.
     void save(const NetworkUser& shown) const;
 
 private:
     const InstallationPaths& m_paths;
     TEvCriptografa m_cipher;
+    Password m_password;
 };
 
 } // namespace core

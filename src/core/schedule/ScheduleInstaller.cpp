@@ -2,31 +2,95 @@
 
 #include "core/schedule/ServiceBatchFile.h"
 #include "core/schedule/ServiceBatchRun.h"
+#include "core/schedule/ServiceFailureReason.h"
 #include "core/support/Error.h"
+#include "core/support/FileAccess.h"
 #include "core/support/Notifier.h"
+#include "platform/Autostart.h"
 #include "platform/Environment.h"
 #include "platform/ProgramFiles.h"
-#include "platform/RegistryStore.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 
 namespace core {
 namespace {
 
-using platform::RegistryHive;
+using Status = platform::Autostart::Change::Status;
 
-const QString kRun = QLatin1String(kRunKey);
-const QString kAutostart = QLatin1String(kAutostartValue);
-const QString kServiceKey =
-    QLatin1String(kServicesKey) + QLatin1Char('\\') + QLatin1String(kServiceSubkey);
+// Why the autostart entry could not be written (installing) or removed.
+void require(const platform::Autostart::Change& change, bool installing, const QString& entry,
+             const QString& program) {
+    const QString done = installing ? QStringLiteral("instalado") : QStringLiteral("desinstalado");
+    const QString failed =
+        QStringLiteral("O agendamento como aplicação não pode ser %1: ").arg(done);
+    switch (change.status) {
+    case Status::Done:
+        return;
+    case Status::UnsafeName:
+        throw Error(failed + QStringLiteral("o caminho do atualizador (%1) tem um sinal de "
+                                            "porcentagem ou um caractere de controle, que a "
+                                            "entrada de início automático não comporta.")
+                                 .arg(QDir::toNativeSeparators(program)));
+    case Status::UnsafeFolder:
+        throw Error(failed + QStringLiteral("a pasta %1 pode ser alterada por outros usuários.")
+                                 .arg(QDir::toNativeSeparators(QFileInfo(entry).path())));
+    case Status::NotRegularFile:
+        throw Error(failed + QStringLiteral("%1 não é um arquivo comum (um link ou uma pasta em "
+                                            "seu lugar não é seguido nem substituído).")
+                                 .arg(QDir::toNativeSeparators(entry)));
+    case Status::Failed:
+        break;
+    }
+    const QString reason =
+        fileSystemFailure(installing ? QStringLiteral("gravar o início automático")
+                                     : QStringLiteral("apagar o início automático"),
+                          QDir::toNativeSeparators(entry), change.systemError);
+    if (change.systemError != EACCES && change.systemError != EPERM)
+        throw Error(reason + QLatin1Char('.'));
+    throw Error(reason +
+                QStringLiteral(". Só o administrador do sistema (root) pode %1 o "
+                               "agendamento como aplicação.")
+                    .arg(installing ? QStringLiteral("instalar") : QStringLiteral("desinstalar")));
+}
+
+// EXECUTA_BAT_SERVICO tells which step failed; what the service program or
+// NET said before the batch's failure line tells why. Its box carries both.
+class ReasonTellingRun : public BatchFileRunner, public Notifier {
+public:
+    ReasonTellingRun(BatchFileRunner& runner, Notifier& notifier)
+        : m_runner(runner)
+        , m_notifier(notifier) {}
+
+    std::optional<QString> run(const QString& batchFile) override {
+        m_output = m_runner.run(batchFile);
+        return m_output;
+    }
+    void finish() override { m_runner.finish(); }
+
+    void notify(const Notice& notice) override {
+        Notice told = notice;
+        const QString reason = serviceFailureReason(m_output.value_or(QString()));
+        if (!reason.isEmpty())
+            told.text += QStringLiteral("\r\r") + reason;
+        m_notifier.notify(told);
+    }
+    void beep() override { m_notifier.beep(); }
+
+private:
+    BatchFileRunner& m_runner;
+    Notifier& m_notifier;
+    std::optional<QString> m_output;
+};
 
 } // namespace
 
 ScheduleInstaller::ScheduleInstaller(const platform::Environment& environment,
-                                     platform::RegistryStore& registry, BatchFileRunner& runner,
+                                     platform::Autostart& autostart, BatchFileRunner& runner,
                                      Notifier& notifier)
     : m_environment(environment)
-    , m_registry(registry)
+    , m_autostart(autostart)
     , m_runner(runner)
     , m_notifier(notifier) {}
 
@@ -49,22 +113,16 @@ QString ScheduleInstaller::serviceProgram() const {
            platform::ownProgramFile(QStringLiteral("DOWNLOAD_VELT8_SV.exe"));
 }
 
-// A value already there is kept, whichever program it names.
 void ScheduleInstaller::installApplication() {
-    if (m_registry.value(RegistryHive::LocalMachine, kRun, kAutostart))
-        return;
-    if (!m_registry.setValue(RegistryHive::LocalMachine, kRun, kAutostart,
-                             m_environment.programFilePath()))
-        throw Error(QStringLiteral("Não foi possível gravar o valor \"%1\" na chave "
-                                   "\"HKEY_LOCAL_MACHINE\\%2\" do registro do sistema.")
-                        .arg(kAutostart, kRun));
+    const QString program = m_environment.programFilePath();
+    require(m_autostart.add(program), true, m_autostart.entryOf(program), program);
 }
 
-// A key that cannot be written keeps the value; the schedule counts as
-// uninstalled all the same.
+// An entry that cannot be removed would start the updater at the next logon
+// all the same: the schedule stays installed.
 void ScheduleInstaller::uninstallApplication() {
-    if (m_registry.value(RegistryHive::LocalMachine, kRun, kAutostart))
-        m_registry.deleteValue(RegistryHive::LocalMachine, kRun, kAutostart);
+    const QString program = m_environment.programFilePath();
+    require(m_autostart.remove(program), false, m_autostart.entryOf(program), program);
 }
 
 // Whether the service program installed itself is not asked: the start
@@ -78,9 +136,6 @@ bool ScheduleInstaller::installService() {
             "Ocorreram problemas e o agendamento como serviço não pode ser instalado!"));
         return false;
     }
-    if (!m_registry.value(RegistryHive::LocalMachine, kServiceKey, QLatin1String(kServiceSubkey)))
-        m_registry.setValue(RegistryHive::LocalMachine, kServiceKey, QStringLiteral("Description"),
-                            QString::fromUtf8(kServiceDescription));
     return true;
 }
 
@@ -94,7 +149,6 @@ bool ScheduleInstaller::uninstallService() {
             "Ocorreram problemas e o agendamento como serviço não pode ser desinstalado!"));
         return false;
     }
-    m_registry.deleteKey(RegistryHive::LocalMachine, kServiceKey);
     return true;
 }
 
@@ -113,8 +167,8 @@ bool ScheduleInstaller::runServiceBatch(const char* arquivoBat,
                                         const ServiceBatchSections& sections) {
     GERA_BAT_SERVICO(sections, serviceProgram(), QLatin1String(arquivoBat),
                      QLatin1String(kServiceName), m_notifier);
-    return EXECUTA_BAT_SERVICO(m_environment.programFolder() + QLatin1String(arquivoBat), m_runner,
-                               m_notifier);
+    ReasonTellingRun run(m_runner, m_notifier);
+    return EXECUTA_BAT_SERVICO(m_environment.programFolder() + QLatin1String(arquivoBat), run, run);
 }
 
 void ScheduleInstaller::failed(const QString& text) {

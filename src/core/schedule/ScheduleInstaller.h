@@ -5,8 +5,8 @@
 #include <QString>
 
 namespace platform {
+class Autostart;
 class Environment;
-class RegistryStore;
 } // namespace platform
 
 namespace core {
@@ -17,27 +17,25 @@ struct ServiceBatchSections;
 
 // Installs and uninstalls the schedule ("&Instalar Agendamento",
 // "&Desinstalar Agendamento") of either type:
-// - Application: the machine-wide autostart value names the updater.
+// - Application: the machine's autostart entry of the updater starts it at
+//   every logon.
 // - Service: batch files in the program folder have the service program
-//   DOWNLOAD_VELT8_SV install and uninstall itself and NET start and stop
-//   it; the service's registry key tells that it is installed.
+//   DOWNLOAD_VELT8_SV install and uninstall itself (it registers its own
+//   description) and NET start and stop it.
 // The schedule itself is saved by the caller.
 class ScheduleInstaller {
 public:
-    static constexpr const char* kServiceName = "DOWNLOAD_VELT8_SV";
-    static constexpr const char* kServiceDescription =
-        "Utilitário de Download (Serviço) - VELT 8.0";
-
-    ScheduleInstaller(const platform::Environment& environment, platform::RegistryStore& registry,
+    ScheduleInstaller(const platform::Environment& environment, platform::Autostart& autostart,
                       BatchFileRunner& runner, Notifier& notifier);
 
-    // True when the schedule is installed afterwards; a failure has been
-    // told. Throws Error when the autostart value cannot be written, and
-    // when the program folder cannot be named in a batch file (before any
-    // batch file is written).
+    // True when the schedule is installed afterwards; a failure of the
+    // service has been told. Throws Error when the autostart entry cannot be
+    // written (nothing has changed then), and when the program folder cannot
+    // be named in a batch file (before any batch file is written).
     bool install(ScheduleInstallation type);
     // True when the schedule is uninstalled afterwards; a failure has been
-    // told. Throws Error as install does for the program folder.
+    // told. Throws Error as install does for the program folder, and when
+    // the autostart entry cannot be removed.
     bool uninstall(ScheduleInstallation type);
 
     // The service program in the program folder.
@@ -53,7 +51,7 @@ private:
     void failed(const QString& text);
 
     const platform::Environment& m_environment;
-    platform::RegistryStore& m_registry;
+    platform::Autostart& m_autostart;
     BatchFileRunner& m_runner;
     Notifier& m_notifier;
 };

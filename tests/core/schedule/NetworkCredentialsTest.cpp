@@ -5,9 +5,12 @@
 #include "core/shell/InstallationPaths.h"
 #include "support/TestEnvironment.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using core::NetworkUser;
+using Password = core::NetworkCredentials::Password;
 
 namespace {
 
@@ -27,7 +30,8 @@ protected:
 
     testing_support::TestEnvironment env;
     core::InstallationPaths paths{env};
-    core::NetworkCredentials credentials{paths, kKey};
+    // As the Windows service has it: it logs on with the password.
+    core::NetworkCredentials credentials{paths, kKey, Password::Used};
     core::TEvCriptografa cipher{kKey};
 };
 
@@ -84,6 +88,50 @@ TEST_F(NetworkCredentialsTest, SaveTrimsTheNameAndKeepsThePasswordAsTyped) {
         EXPECT_EQ(storedValue("UsrRede"), hex(expected.name));
         EXPECT_EQ(storedValue("UsrSenhaRede"), hex(expected.password));
     }
+}
+
+// Here the service switches to the local account of the name and never uses
+// the password: none typed is stored, and one a Windows workstation stored in
+// a shared VELT.INI stays as it is.
+TEST_F(NetworkCredentialsTest, APasswordTheServiceDoesNotUseIsLeftAsItIs) {
+    EXPECT_FALSE(core::NetworkCredentials(paths, kKey).passwordUsed());
+    const core::NetworkCredentials local{paths, kKey, Password::NotUsed};
+    const struct {
+        QString stored;
+        NetworkUser typed;
+        QString kept;
+    } cases[] = {
+        {hex(QStringLiteral("segredo")),
+         {QStringLiteral(" joao "), QStringLiteral("nova")},
+         hex(QStringLiteral("segredo"))},
+        {hex(QStringLiteral("segredo")),
+         {QStringLiteral("joao"), QString()},
+         hex(QStringLiteral("segredo"))},
+        {hex(QStringLiteral("segredo")),
+         {QStringLiteral("joao"), kMask},
+         hex(QStringLiteral("segredo"))},
+        {QString(), {QStringLiteral("joao"), QStringLiteral("nova")}, QString()},
+        // Without a name the user is gone, with its password.
+        {hex(QStringLiteral("segredo")), {QString(), QStringLiteral("nova")}, QString()},
+    };
+    for (const auto& [stored, typed, kept] : cases) {
+        store("UsrRede", hex(QStringLiteral("antigo")));
+        store("UsrSenhaRede", stored);
+        local.save(typed);
+        EXPECT_EQ(storedValue("UsrRede"), hex(typed.name.trimmed()));
+        EXPECT_EQ(storedValue("UsrSenhaRede"), kept) << typed.password.toStdString();
+    }
+}
+
+TEST_F(NetworkCredentialsTest, VeltIniKeepsItsModeWhenRewritten) {
+    store("UsrRede", hex(QStringLiteral("joao")));
+    const QByteArray file = QFile::encodeName(veltIni());
+    ASSERT_EQ(::chmod(file.constData(), 0604), 0);
+    credentials.save({QStringLiteral("maria"), QStringLiteral("nova")});
+    struct stat status {};
+    ASSERT_EQ(::stat(file.constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0604u);
+    EXPECT_EQ(credentials.stored().name, QStringLiteral("maria"));
 }
 
 } // namespace

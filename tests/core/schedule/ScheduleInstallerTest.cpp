@@ -2,7 +2,9 @@
 
 #include "ScheduleTesting.h"
 #include "core/support/Error.h"
-#include "platform/RegistryStore.h"
+#include "platform/Autostart.h"
+#include "platform/ServiceControl.h"
+#include "support/ChannelFolder.h"
 #include "support/FileContents.h"
 #include "support/ServiceStandIns.h"
 #include "support/TestEnvironment.h"
@@ -14,89 +16,144 @@
 namespace {
 
 using core::ScheduleInstallation;
-using platform::RegistryHive;
 using schedule_testing::HeadlessBatchRunner;
 using schedule_testing::RecordingNotifier;
-
-const QString kRunKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
-const QString kServiceKey =
-    QStringLiteral("SYSTEM\\CurrentControlSet\\services\\Download_VELT8_Sv");
 
 QString folderNamed(const testing_support::TestEnvironment& env, const QString& name) {
     QDir().mkpath(env.path(name));
     return env.path(name) + QLatin1Char('/');
 }
 
-// A program folder with the stand-ins, the registry files beside it, and
-// the installer over them.
+// A program folder with the stand-ins, the machine's autostart entries in a
+// temporary folder, and the installer over them.
 struct Installation {
-    explicit Installation(const QString& folderName = QStringLiteral("programa"),
-                          const QString& machineFile = QStringLiteral("hklm.ini"))
+    explicit Installation(const QString& folderName = QStringLiteral("programa"))
         : environment(env)
         , folder(folderNamed(env, folderName))
-        , registry(platform::createFileRegistry(env.path(QStringLiteral("hkcu.ini")),
-                                                env.path(machineFile)))
+        , autostart(platform::createFolderAutostart(env.path(QStringLiteral("autostart"))))
         , standIns(folder)
+        , services(platform::createSystemServiceControl())
         , runner(folder)
-        , installer(environment, *registry, runner, notifier) {
+        , installer(environment, *autostart, runner, notifier) {
         environment.setProgramFolder(folder);
         environment.setProgramFilePath(folder + QStringLiteral("download"));
     }
 
-    std::optional<QVariant> machineValue(const QString& key, const QString& name) const {
-        return registry->value(RegistryHive::LocalMachine, key, name);
+    ScheduleInstallation detected() const {
+        return core::detectScheduleInstallation(*services, *autostart,
+                                                environment.programFilePath());
     }
     bool batchFilesLeft() const {
         return !QDir(folder).entryList({QStringLiteral("*.bat")}).isEmpty();
     }
+    QString autostartFolder() const { return env.path(QStringLiteral("autostart")); }
 
     testing_support::TestEnvironment env;
     platform::OverriddenEnvironment environment;
     QString folder;
-    std::unique_ptr<platform::RegistryStore> registry;
+    std::unique_ptr<platform::Autostart> autostart;
     testing_support::ServiceStandIns standIns;
+    std::unique_ptr<platform::ServiceControl> services;
     HeadlessBatchRunner runner;
     RecordingNotifier notifier;
     core::ScheduleInstaller installer;
 };
 
+QString errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const core::Error& error) {
+        return error.message();
+    }
+    return QString();
+}
+
 TEST(ScheduleInstaller, TheApplicationIsTheUpdaterStartedForEveryUser) {
     Installation installation;
     EXPECT_TRUE(installation.installer.install(ScheduleInstallation::Application));
-    EXPECT_EQ(installation.machineValue(kRunKey, QStringLiteral("Download_VELT8")),
-              QVariant(installation.folder + QStringLiteral("download")));
-    EXPECT_EQ(core::detectScheduleInstallation(*installation.registry),
-              ScheduleInstallation::Application);
+    EXPECT_TRUE(installation.autostart->starts(installation.folder + QStringLiteral("download")));
+    EXPECT_EQ(installation.detected(), ScheduleInstallation::Application);
 
     EXPECT_TRUE(installation.installer.uninstall(ScheduleInstallation::Application));
-    EXPECT_FALSE(installation.machineValue(kRunKey, QStringLiteral("Download_VELT8")));
-    EXPECT_EQ(core::detectScheduleInstallation(*installation.registry), ScheduleInstallation::None);
-
-    // A value already there is kept.
-    installation.registry->setValue(RegistryHive::LocalMachine, kRunKey,
-                                    QStringLiteral("Download_VELT8"), QStringLiteral("/outro"));
-    EXPECT_TRUE(installation.installer.install(ScheduleInstallation::Application));
-    EXPECT_EQ(installation.machineValue(kRunKey, QStringLiteral("Download_VELT8")),
-              QVariant(QStringLiteral("/outro")));
+    EXPECT_EQ(installation.detected(), ScheduleInstallation::None);
+    EXPECT_TRUE(QDir(installation.autostartFolder()).isEmpty());
     EXPECT_TRUE(installation.notifier.notices.isEmpty());
     EXPECT_TRUE(installation.standIns.serviceProgramCalls().isEmpty());
 }
 
-TEST(ScheduleInstaller, AMachineRegistryThatCannotBeWrittenStopsTheApplicationInstall) {
-    // The machine's hive lies under a regular file: it can be neither read
-    // nor written.
-    Installation installation(QStringLiteral("programa"), QStringLiteral("arquivo/hklm.ini"));
-    testing_support::writeFileBytes(installation.env.path(QStringLiteral("arquivo")), "x");
-    try {
-        installation.installer.install(ScheduleInstallation::Application);
-        FAIL() << "no error";
-    } catch (const core::Error& error) {
-        EXPECT_EQ(error.message(),
-                  QStringLiteral("Não foi possível gravar o valor \"Download_VELT8\" na chave "
-                                 "\"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\"
-                                 "CurrentVersion\\Run\" do registro do sistema."));
+// What an entry cannot be written or removed for is said, and nothing is
+// left half done.
+TEST(ScheduleInstaller, AnAutostartEntryThatCannotBeChangedIsReported) {
+    Installation installation(QStringLiteral("100% VELT"));
+    const QString program = installation.folder + QStringLiteral("download");
+    EXPECT_EQ(errorOf([&] { installation.installer.install(ScheduleInstallation::Application); }),
+              QStringLiteral("O agendamento como aplicação não pode ser instalado: o caminho do "
+                             "atualizador (%1) tem um sinal de porcentagem ou um caractere de "
+                             "controle, que a entrada de início automático não comporta.")
+                  .arg(program));
+
+    Installation linked;
+    const QString entry = linked.autostart->entryOf(linked.environment.programFilePath());
+    QDir().mkpath(linked.autostartFolder());
+    QFile::link(linked.env.path(QStringLiteral("alvo")), entry);
+    for (const bool install : {true, false}) {
+        EXPECT_EQ(errorOf([&] {
+                      install ? linked.installer.install(ScheduleInstallation::Application)
+                              : linked.installer.uninstall(ScheduleInstallation::Application);
+                  }),
+                  QStringLiteral("O agendamento como aplicação não pode ser %1: %2 não é um "
+                                 "arquivo comum (um link ou uma pasta em seu lugar não é seguido "
+                                 "nem substituído).")
+                      .arg(install ? QStringLiteral("instalado") : QStringLiteral("desinstalado"),
+                           entry));
     }
-    EXPECT_TRUE(installation.installer.uninstall(ScheduleInstallation::Application));
+
+    Installation open;
+    QDir().mkpath(open.autostartFolder());
+    QFile::setPermissions(open.autostartFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner |
+                                                      QFileDevice::WriteOther);
+    EXPECT_EQ(errorOf([&] { open.installer.install(ScheduleInstallation::Application); }),
+              QStringLiteral("O agendamento como aplicação não pode ser instalado: a pasta %1 "
+                             "pode ser alterada por outros usuários.")
+                  .arg(open.autostartFolder()));
+    EXPECT_TRUE(QDir(open.autostartFolder()).isEmpty());
+}
+
+// An ordinary user: the machine's folder can be read, not written.
+TEST(ScheduleInstaller, OnlyTheAdministratorMayChangeTheMachinesAutostart) {
+    Installation installation;
+    const QString entry =
+        installation.autostart->entryOf(installation.environment.programFilePath());
+    ASSERT_TRUE(installation.installer.install(ScheduleInstallation::Application));
+    const QByteArray written = testing_support::fileBytes(entry);
+    QFile::setPermissions(installation.env.path(QString()),
+                          QFile::permissions(installation.env.path(QString())) |
+                              QFileDevice::ExeOther | QFileDevice::ReadOther);
+    QFile::setPermissions(installation.autostartFolder(),
+                          QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                              QFileDevice::ExeOther);
+    {
+        const testing_support::AsAnotherUser ordinary;
+        EXPECT_EQ(
+            errorOf([&] { installation.installer.uninstall(ScheduleInstallation::Application); }),
+            QStringLiteral("Não foi possível apagar o início automático %1: acesso negado. Só "
+                           "o administrador do sistema (root) pode desinstalar o agendamento "
+                           "como aplicação.")
+                .arg(entry));
+    }
+    EXPECT_EQ(testing_support::fileBytes(entry), written);
+    QFile::remove(entry);
+    {
+        const testing_support::AsAnotherUser ordinary;
+        EXPECT_EQ(
+            errorOf([&] { installation.installer.install(ScheduleInstallation::Application); }),
+            QStringLiteral("Não foi possível gravar o início automático %1: acesso negado. Só "
+                           "o administrador do sistema (root) pode instalar o agendamento "
+                           "como aplicação.")
+                .arg(entry));
+    }
+    EXPECT_TRUE(QDir(installation.autostartFolder()).isEmpty());
 }
 
 struct ServiceCase {
@@ -111,6 +168,11 @@ const QString kInstallFailed =
     QStringLiteral("Ocorreram problemas e o agendamento como serviço não pode ser instalado!");
 const QString kUninstallFailed =
     QStringLiteral("Ocorreram problemas e o agendamento como serviço não pode ser desinstalado!");
+// What NET says when the service manager refuses and when it knows no
+// such service.
+const QString kStartRefused = QStringLiteral("O serviço DOWNLOAD_VELT8_SV não pôde ser iniciado.");
+const QString kUnknownService =
+    QStringLiteral("O nome de serviço é inválido.\rObtenha mais ajuda digitando NET HELPMSG 2185.");
 
 TEST(ScheduleInstaller, TheServiceIsInstalledWhenItStarts) {
     const ServiceCase cases[] = {
@@ -124,13 +186,15 @@ TEST(ScheduleInstaller, TheServiceIsInstalledWhenItStarts) {
          0,
          1,
          false,
-         {QStringLiteral("Serviço não pode ser iniciado com êxito!"), kInstallFailed}},
+         {QStringLiteral("Serviço não pode ser iniciado com êxito!\r\r") + kStartRefused,
+          kInstallFailed}},
         {"serviço desconhecido",
          1,
          5,
          false,
          {QStringLiteral("Serviço não pode ser instalado com êxito!"),
-          QStringLiteral("Serviço não pode ser iniciado com êxito!"), kInstallFailed}},
+          QStringLiteral("Serviço não pode ser iniciado com êxito!\r\r") + kUnknownService,
+          kInstallFailed}},
     };
     for (const ServiceCase& service : cases) {
         SCOPED_TRACE(service.name);
@@ -146,12 +210,9 @@ TEST(ScheduleInstaller, TheServiceIsInstalledWhenItStarts) {
         EXPECT_EQ(installation.standIns.serviceProgramCalls(), QStringList{"/INSTALL"});
         EXPECT_EQ(installation.standIns.systemctlCalls(), QStringList{"start DOWNLOAD_VELT8_SV"});
         EXPECT_FALSE(installation.batchFilesLeft());
-        EXPECT_EQ(core::detectScheduleInstallation(*installation.registry),
-                  service.done ? ScheduleInstallation::Service : ScheduleInstallation::None);
-        if (service.done) {
-            EXPECT_EQ(installation.machineValue(kServiceKey, QStringLiteral("Description")),
-                      QVariant(QStringLiteral("Utilitário de Download (Serviço) - VELT 8.0")));
-        }
+        // A service that registered itself is installed, started or not.
+        EXPECT_EQ(installation.detected(), service.programExit == 0 ? ScheduleInstallation::Service
+                                                                    : ScheduleInstallation::None);
     }
 }
 
@@ -162,7 +223,8 @@ TEST(ScheduleInstaller, TheServiceIsRemovedWhenItUninstalledEvenIfItWasNotRunnin
          0,
          2,
          true,
-         {QStringLiteral("Serviço não pode ser finalizado com êxito!")}},
+         {QStringLiteral("Serviço não pode ser finalizado com êxito!\r\rO serviço "
+                         "DOWNLOAD_VELT8_SV não pôde ser finalizado.")}},
         {"desinstalação falha",
          1,
          0,
@@ -172,8 +234,7 @@ TEST(ScheduleInstaller, TheServiceIsRemovedWhenItUninstalledEvenIfItWasNotRunnin
     for (const ServiceCase& service : cases) {
         SCOPED_TRACE(service.name);
         Installation installation;
-        installation.registry->setValue(RegistryHive::LocalMachine, kServiceKey,
-                                        QStringLiteral("Description"), QStringLiteral("x"));
+        installation.standIns.setInstalled(true);
         installation.standIns.setServiceProgramExit(QStringLiteral("/UNINSTALL"),
                                                     service.programExit);
         installation.standIns.setSystemctlExit(QStringLiteral("stop"), service.systemctlExit);
@@ -183,7 +244,44 @@ TEST(ScheduleInstaller, TheServiceIsRemovedWhenItUninstalledEvenIfItWasNotRunnin
         EXPECT_EQ(installation.standIns.systemctlCalls(), QStringList{"stop DOWNLOAD_VELT8_SV"});
         EXPECT_EQ(installation.standIns.serviceProgramCalls(), QStringList{"/UNINSTALL"});
         EXPECT_FALSE(installation.batchFilesLeft());
-        EXPECT_EQ(core::serviceKeyExists(*installation.registry), !service.done);
+        EXPECT_EQ(installation.detected(),
+                  service.done ? ScheduleInstallation::None : ScheduleInstallation::Service);
+    }
+}
+
+// The service program says why it could not install or remove the service
+// (in UTF-8, on its errors): the box that reports the step says it too.
+TEST(ScheduleInstaller, TheServiceProgramsReasonIsInTheBoxOfItsStep) {
+    const QString reason =
+        QStringLiteral("Nenhum gerenciador de serviços (systemd) está em execução neste sistema.");
+    for (const bool install : {true, false}) {
+        SCOPED_TRACE(install ? "instalação" : "desinstalação");
+        Installation installation;
+        installation.standIns.setSystemctlExit(QStringLiteral("start"), 5);
+        installation.standIns.setSystemctlExit(QStringLiteral("stop"), 5);
+        testing_support::writeFileBytes(installation.standIns.serviceProgram(),
+                                        "#!/bin/sh\necho '" + reason.toUtf8() + "' >&2\nexit 1\n");
+        const bool done = install ? installation.installer.install(ScheduleInstallation::Service)
+                                  : installation.installer.uninstall(ScheduleInstallation::Service);
+        EXPECT_FALSE(done);
+        const QStringList texts = installation.notifier.texts();
+        if (install) {
+            EXPECT_EQ(texts, QStringList({QStringLiteral("Serviço não pode ser instalado com "
+                                                         "êxito!\r\r") +
+                                              reason,
+                                          QStringLiteral("Serviço não pode ser iniciado com "
+                                                         "êxito!\r\r") +
+                                              kUnknownService,
+                                          kInstallFailed}));
+        } else {
+            EXPECT_EQ(texts, QStringList({QStringLiteral("Serviço não pode ser finalizado com "
+                                                         "êxito!\r\r") +
+                                              kUnknownService,
+                                          QStringLiteral("Serviço não pode ser desinstalado com "
+                                                         "êxito!\r\r") +
+                                              reason,
+                                          kUninstallFailed}));
+        }
     }
 }
 
@@ -274,7 +372,7 @@ TEST(ScheduleInstaller, WithoutTheInterpreterTheServiceIsNotInstalled) {
               QStringList({QStringLiteral("Ocorreram problemas!"),
                            QStringLiteral("Ocorreram problemas!"), kInstallFailed}));
     EXPECT_TRUE(installation.standIns.serviceProgramCalls().isEmpty());
-    EXPECT_FALSE(core::serviceKeyExists(*installation.registry));
+    EXPECT_EQ(installation.detected(), ScheduleInstallation::None);
 }
 
 } // namespace

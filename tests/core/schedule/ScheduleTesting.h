@@ -32,7 +32,7 @@ struct HeadlessBatchRunner : core::BatchFileRunner {
             platform::captureOutput(platform::batchFileLaunch(batchFile, folder), [] {});
         if (!output)
             return std::nullopt;
-        outputs.append(platform::fromOem(*output));
+        outputs.append(platform::fromCommandOutput(*output));
         return outputs.last();
     }
 
