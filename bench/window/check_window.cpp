@@ -8,8 +8,10 @@
 
 #include "app/TFVELTDownload.h"
 #include "app/UpdaterApplication.h"
+#include "platform/Autostart.h"
 #include "platform/Environment.h"
 #include "platform/RegistryStore.h"
+#include "platform/ServiceControl.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -71,10 +73,13 @@ int main(int argc, char* argv[]) {
     environment.setProgramFolder(folder);
     environment.setProgramFilePath(folder + QStringLiteral("download"));
     const auto registry = platform::createSystemRegistry();
+    const auto autostart = platform::createSystemAutostart();
+    const auto services = platform::createSystemServiceControl();
 
     BoxAnswerer answerer;
     application.installEventFilter(&answerer);
-    app::TFVELTDownload window(environment, *registry, {environment.programFilePath()});
+    app::TFVELTDownload window({environment, *registry, *autostart, *services},
+                               {environment.programFilePath()});
     window.show();
     // The window's first painting and whatever its start asks are not timed.
     QEventLoop settle;

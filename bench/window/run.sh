@@ -34,6 +34,7 @@ trap cleanup EXIT
 # user's own; the window draws offscreen.
 export HOME=$work/casa XDG_CACHE_HOME=$work/casa/cache XDG_CONFIG_HOME=$work/casa/config
 export XDG_RUNTIME_DIR=$work/casa/run VELT_REGISTRO=$work/casa/registro VELT_CANAIS=$work/casa/canais
+export VELT_AUTOSTART=$work/casa/autostart
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"

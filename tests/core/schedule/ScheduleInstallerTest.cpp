@@ -341,8 +341,6 @@ TEST(ScheduleInstaller, AFolderTheBatchFilesCannotNameIsRefusedBeforeAnyIsWritte
         for (const bool install : {true, false}) {
             SCOPED_TRACE(std::string(name) + (install ? " instalar" : " desinstalar"));
             Installation installation(QString::fromUtf8(name));
-            installation.registry->setValue(RegistryHive::LocalMachine, kServiceKey,
-                                            QStringLiteral("Description"), QStringLiteral("x"));
             try {
                 if (install)
                     installation.installer.install(ScheduleInstallation::Service);
@@ -358,7 +356,7 @@ TEST(ScheduleInstaller, AFolderTheBatchFilesCannotNameIsRefusedBeforeAnyIsWritte
             EXPECT_TRUE(installation.runner.outputs.isEmpty());
             EXPECT_TRUE(installation.standIns.serviceProgramCalls().isEmpty());
             EXPECT_TRUE(installation.standIns.systemctlCalls().isEmpty());
-            EXPECT_TRUE(core::serviceKeyExists(*installation.registry));
+            EXPECT_EQ(installation.detected(), ScheduleInstallation::None);
         }
     }
 }
