@@ -199,7 +199,7 @@ void BatchInterpreter::echo(const QString& command) {
     const QString state = text.trimmed().toLower();
     if (isBlank(separator) && (state == QLatin1String("off") || state == QLatin1String("on")))
         return;
-    write(text);
+    writeEcho(text);
 }
 
 void BatchInterpreter::set(const QString& assignment) {
@@ -392,6 +392,15 @@ QString BatchInterpreter::resolved(const QString& path) const {
 void BatchInterpreter::write(const QString& text) const {
     const QString line = text + QStringLiteral("\r\n");
     m_output.sink(m_output.utf8 ? line.toUtf8() : toOem(line));
+}
+
+// cmd echoes the batch file's own bytes, and whoever reads its output reads
+// them in code page 850: the bars of 0xDC and 0xDF the updater writes are the
+// console's half blocks, not letters. A person at a terminal here reads the
+// file's text.
+void BatchInterpreter::writeEcho(const QString& text) const {
+    const QString line = text + QStringLiteral("\r\n");
+    m_output.sink(m_output.utf8 ? line.toUtf8() : toAnsi(line));
 }
 
 void BatchInterpreter::writeError(const QString& text) const {

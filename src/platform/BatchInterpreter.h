@@ -70,6 +70,7 @@ private:
     QString variable(const QString& name) const;
     QString resolved(const QString& path) const;
     void write(const QString& text) const;
+    void writeEcho(const QString& text) const;
     void writeError(const QString& text) const;
 
     ServiceControl& m_services;

@@ -74,7 +74,8 @@ TEST(BatchInterpreter, AnswersTheLinesAsCmdDoes) {
     const Script scripts[] = {
         {"echo",
          "@echo off\r\necho Olá  mundo  \r\necho.\r\necho\r\n  echo on\r\n",
-         oem("Olá  mundo  \r\n\r\nECHO está desativado.\r\n"),
+         platform::toAnsi(QStringLiteral("Olá  mundo  \r\n\r\n")) +
+             oem("ECHO está desativado.\r\n"),
          {},
          0},
         {"variáveis",
@@ -185,25 +186,26 @@ TEST(BatchInterpreter, WritesItsOwnTextsInUtf8ForATerminal) {
 }
 
 // velt-cmd writes its texts in code page 850 into a pipe, as the updater
-// reads them, and in UTF-8 on a terminal, where a person reads them.
+// reads them, and in UTF-8 on a terminal, where a person reads them; echo
+// gives a pipe the file's own bytes, as cmd does.
 TEST(BatchInterpreter, TheInterpreterProgramWritesForWhoReadsIt) {
     QTemporaryDir folder;
     const QString batch = folder.filePath(QStringLiteral("olá.bat"));
-    writeFileBytes(batch,
-                   platform::toAnsi(QStringLiteral("@echo off\r\necho Operação concluída\r\n")));
+    writeFileBytes(batch, platform::toAnsi(QStringLiteral("@echo off\r\nxyz\r\n"
+                                                          "echo Operação concluída\r\n")));
     const QString program = qEnvironmentVariable("VELT_CMD_BIN");
     const QStringList arguments = {QStringLiteral("/c"), batch};
 
     QProcess piped;
     piped.start(program, arguments);
     ASSERT_TRUE(piped.waitForFinished(10000));
-    EXPECT_EQ(piped.readAllStandardOutput(), oem("Operação concluída\r\n"));
-    EXPECT_EQ(piped.exitCode(), 0);
+    EXPECT_EQ(piped.readAllStandardOutput(),
+              platform::toAnsi(QStringLiteral("Operação concluída\r\n")));
+    EXPECT_EQ(piped.readAllStandardError(), oem("'xyz") + oem(kUnknown));
 
     const auto shown =
         testing_support::runOnTerminal(program, arguments, QProcessEnvironment::systemEnvironment(),
                                        10000, testing_support::TerminalStream::Output);
-    EXPECT_EQ(shown.exitCode, 0);
     EXPECT_TRUE(shown.out.startsWith(QStringLiteral("Operação concluída\r")))
         << shown.out.toStdString();
 }
@@ -350,9 +352,9 @@ TEST(BatchInterpreter, RunsTheUpdatersServiceBatchFiles) {
         const QByteArray block =
             batch.success ? oem("         !!!  Operacao concluida com exito  !!!            \r\n")
                           : oem("              !!!  Ocorreram problemas  !!!                \r\n");
-        // Ü and ß, read as Windows-1252 and written in code page 850.
-        const QByteArray upper = QByteArray(59, '\x9A') + "\r\n";
-        const QByteArray lower = QByteArray(59, '\xE1') + "\r\n";
+        // The file's own bytes, as cmd echoes them: the console's half blocks.
+        const QByteArray upper = QByteArray(59, '\xDC') + "\r\n";
+        const QByteArray lower = QByteArray(59, '\xDF') + "\r\n";
         EXPECT_EQ(run.output, "\r\n" + oem(batch.middle) + "\r\n" + upper + block + lower);
         EXPECT_EQ(run.exitCode, batch.exitCode);
         EXPECT_EQ(services.calls, batch.serviceCall
