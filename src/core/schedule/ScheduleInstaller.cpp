@@ -7,8 +7,10 @@
 #include "core/support/FileAccess.h"
 #include "core/support/Notifier.h"
 #include "platform/Autostart.h"
+#include "platform/CommandInterpreter.h"
 #include "platform/Environment.h"
 #include "platform/ProgramFiles.h"
+#include "platform/TrustedPath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -152,7 +154,16 @@ bool ScheduleInstaller::uninstallService() {
     return true;
 }
 
+// The batch files, the command interpreter and the service program run
+// with the rights of whoever installs; as the superuser, the program folder
+// must be one that nobody else may change.
 bool ScheduleInstaller::serviceProgramFound(const QString& action) {
+    if (const auto untrusted = platform::untrustedForPrivilegedWork(
+            m_environment.programFolder() + QLatin1String(platform::kCommandInterpreterProgram))) {
+        failed(QStringLiteral("Agendamento como serviço não pode ser %1: %2.")
+                   .arg(action, *untrusted));
+        return false;
+    }
     if (QFileInfo::exists(serviceProgram()))
         return true;
     failed(QStringLiteral("Agendamento como serviço não pode ser %1.\r"

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -359,6 +361,21 @@ TEST(ScheduleInstaller, AFolderTheBatchFilesCannotNameIsRefusedBeforeAnyIsWritte
             EXPECT_EQ(installation.detected(), ScheduleInstallation::None);
         }
     }
+}
+
+// As the superuser, nothing of a program folder that others may change runs:
+// neither the batch files, nor the interpreter, nor the service program.
+TEST(ScheduleInstaller, TheSuperuserRunsNothingOfAFolderOthersMayChange) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the rule applies to the superuser";
+    Installation installation;
+    ::chmod(QFile::encodeName(installation.folder).constData(), 0777);
+    EXPECT_FALSE(installation.installer.install(ScheduleInstallation::Service));
+    ASSERT_EQ(installation.notifier.texts().size(), 1);
+    EXPECT_TRUE(installation.notifier.texts().at(0).contains(
+        QStringLiteral("pode ser alterado por outros usuários")));
+    EXPECT_FALSE(installation.batchFilesLeft());
+    EXPECT_TRUE(installation.standIns.serviceProgramCalls().isEmpty());
 }
 
 // An interpreter that cannot be started ran nothing: no success is made up.
