@@ -387,7 +387,19 @@ void Updater::storeInRepository(bool Automatico) {
     }
     frontEnd.setWaitPanel(false);
     frontEnd.idle();
-    if (!repository.conexaoOK() || !QFileInfo::exists(catalogueFile()))
+    // Storing switched off for the installation is no failure; a repository
+    // that could not be opened is: the other workstations miss the files.
+    if (!repository.isOpen() || !QFileInfo::exists(catalogueFile())) {
+        const QString cause = !repository.isOpen()
+                                  ? repository.lastOpenError()
+                                  : QStringLiteral("o catálogo de versões não está mais na pasta");
+        reportFailure(QStringLiteral("Os arquivos do catálogo não foram guardados no repositório "
+                                     "para as outras estações: %1")
+                          .arg(cause.isEmpty() ? QStringLiteral("ele não pôde ser aberto") : cause),
+                      Automatico);
+        return;
+    }
+    if (!repository.conexaoOK())
         return;
     const Catalogue& catalogue = loadedCatalogue();
     const auto& records = catalogue.records();

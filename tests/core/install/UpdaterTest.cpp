@@ -660,4 +660,19 @@ TEST_F(UpdaterTest, ACatalogueBombStopsAndLeavesNothing) {
         QStringList({QStringLiteral("atualizador_verificacao.lck"), QStringLiteral("versao.zip")}));
 }
 
+// A repository that cannot be opened leaves the other workstations without
+// the files: the run says so and does not end as a success.
+TEST_F(UpdaterTest, ARunWhoseFilesCouldNotBeStoredIsNoSuccess) {
+    start(kContabil);
+    installLibraries();
+    writeFileBytes(exe("TABDEF/TABEXE.FDB"), "não é um banco de dados");
+    updater->VerificaAtualizacao(true);
+    EXPECT_EQ(versionOf(QStringLiteral("contabil.exe")), QStringLiteral("8.4.12.3"));
+    EXPECT_FALSE(updater->lastWorkSucceeded());
+    EXPECT_THAT(frontEnd->history.join('\n').toStdString(),
+                HasSubstr("Os arquivos do catálogo não foram guardados no repositório para as "
+                          "outras estações: "));
+    EXPECT_EQ(fileBytes(exe("TABDEF/TABEXE.FDB")), "não é um banco de dados");
+}
+
 } // namespace
