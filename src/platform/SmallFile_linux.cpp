@@ -72,13 +72,19 @@ bool writeAll(int fd, const QByteArray& content) {
 }
 
 // A temporary beside the target, created exclusively and never through a
-// link: nobody else's file is ever opened for writing.
+// link: nobody else's file is ever opened for writing. Its hidden name,
+// ".NAME.atualizador-novo-XXXXXX", tells a run that finds it left by a killed
+// one that it may go.
 int createTemporary(const QByteArray& target, QByteArray& name, mode_t mode) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const qsizetype slash = target.lastIndexOf('/');
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) +
-               ".tmp";
-        const int fd = ::open(name.constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        QByteArray tag(6, Qt::Uninitialized);
+        for (char& letter : tag)
+            letter = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+        name = target.left(slash + 1) + '.' + target.mid(slash + 1) + ".atualizador-novo-" + tag;
+        const int fd =
+            ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }

@@ -19,12 +19,13 @@ namespace {
 const QString kWriteAction = QStringLiteral("gravar o arquivo");
 const QString kReplaceAction = QStringLiteral("substituir o arquivo");
 
-// Creates a new empty file with a hidden name beside path, ".name.XXXXXX",
-// the name shortened so that the whole fits where the target's name fits.
-int createBeside(const QString& path, QByteArray* created) {
+// Creates a new empty file with a hidden name beside path, ".name.TAG-XXXXXX"
+// (see LeftoverTemporaries), the name shortened so that the whole fits where
+// the target's name fits.
+int createBeside(const QString& path, const char* tag, QByteArray* created) {
     const QFileInfo info(path);
     QString name = info.fileName();
-    const QByteArray suffix = ".XXXXXX";
+    const QByteArray suffix = QByteArray(".") + tag + "-XXXXXX";
     while (!name.isEmpty() && QFile::encodeName(name).size() + 1 + suffix.size() > NAME_MAX)
         name.chop(1);
     *created = QFile::encodeName(info.path() + QStringLiteral("/.") + name) + suffix;
@@ -57,7 +58,7 @@ ReplacementFile::ReplacementFile(const QString& target)
     if (::stat(name.constData(), &status) == 0 && S_ISREG(status.st_mode))
         m_replacedMode = int(status.st_mode & 0777);
     QByteArray created;
-    m_descriptor = createBeside(target, &created);
+    m_descriptor = createBeside(target, kNewFileTag, &created);
     if (m_descriptor < 0)
         fail(QStringLiteral("criar o arquivo"), errno);
     m_newPath = QFile::decodeName(created);
@@ -127,7 +128,7 @@ void ReplacementFile::fail(const QString& action, int error) const {
 
 QString reserveNameBeside(const QString& path) {
     QByteArray reserved;
-    const int descriptor = createBeside(path, &reserved);
+    const int descriptor = createBeside(path, kSetAsideTag, &reserved);
     if (descriptor < 0)
         throw Error(fileSystemFailure(kReplaceAction, path, errno));
     ::close(descriptor);

@@ -49,8 +49,13 @@ private:
     int m_newMode = 0644;
 };
 
-// A free hidden name beside path, held by an empty file: renaming onto it
-// replaces only that file. Throws Error.
+// The marks of the hidden names beside a target: a new file while it is
+// written, and the old file set aside while the new ones go in.
+inline constexpr const char* kNewFileTag = "atualizador-novo";
+inline constexpr const char* kSetAsideTag = "atualizador-antigo";
+
+// A free hidden name beside path, for its old file, held by an empty file:
+// renaming onto it replaces only that file. Throws Error.
 QString reserveNameBeside(const QString& path);
 
 } // namespace core

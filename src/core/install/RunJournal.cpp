@@ -1,5 +1,6 @@
 #include "core/install/RunJournal.h"
 
+#include "core/install/LeftoverTemporaries.h"
 #include "core/support/Error.h"
 #include "core/support/FileNames.h"
 #include "platform/AnsiCodePage.h"
@@ -44,6 +45,8 @@ RunJournal::RunJournal(const QString& executablesFolder)
         throw Error(QStringLiteral("Não foi possível reservar a pasta %1 para a atualização: outra "
                                    "atualização está em andamento ou a pasta não aceita gravação.")
                         .arg(QDir::toNativeSeparators(executablesFolder)));
+    // No other run works here now: what a killed one left goes.
+    clearLeftoverTemporaries(executablesFolder);
 }
 
 RunJournal::~RunJournal() = default;
@@ -82,6 +85,7 @@ QStringList RunJournal::recoverInterruptedRun(const QString& executablesFolder) 
         if (restoreOldCopy(executablesFolder, name))
             restored.append(name);
     }
+    clearLeftoverTemporaries(executablesFolder);
     journal->remove();
     return restored;
 }

@@ -20,8 +20,9 @@ class RunJournal {
 public:
     static constexpr const char* kFileName = "atualizador_em_andamento.txt";
 
-    // Claims the folder for a run. Throws Error when another run holds it or
-    // the journal cannot be written.
+    // Claims the folder for a run, and clears the temporaries a killed run
+    // left there. Throws Error when another run holds it or the journal
+    // cannot be written.
     explicit RunJournal(const QString& executablesFolder);
     ~RunJournal();
     RunJournal(const RunJournal&) = delete;
@@ -38,9 +39,9 @@ public:
     // The run is over: the journal goes.
     void finish();
 
-    // Puts back the "_old" copies of a run that never finished, when the
-    // folder holds its journal and no live run holds it. Returns the modules
-    // put back.
+    // Puts back the "_old" copies of a run that never finished, and clears
+    // the temporaries it left, when the folder holds its journal and no live
+    // run holds it. Returns the modules put back.
     static QStringList recoverInterruptedRun(const QString& executablesFolder);
 
 private:

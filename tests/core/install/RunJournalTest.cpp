@@ -3,9 +3,12 @@
 #include "core/support/Error.h"
 #include "support/FileContents.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using core::RunJournal;
@@ -78,6 +81,73 @@ TEST_F(RunJournalTest, AFailedRunPutsEveryMoveBack) {
     run.finish();
     EXPECT_EQ(fileBytes(path("a.exe")), QByteArray("a antigo"));
     EXPECT_FALSE(QFile::exists(path("a.exe_old")));
+}
+
+// A run clears what a killed one left, by the names only our runs give; a
+// file set aside is put back where nothing took its place.
+TEST_F(RunJournalTest, ARunClearsTheTemporariesOfAKilledOneAndNothingElse) {
+    const char* const left[] = {
+        ".contabil.exe.atualizador-novo-Ab12Cd", ".modulo.dll.atualizador-antigo-Xy34Zw",
+        ".ajuda.chm.atualizador-antigo-Qq11Ww", "contabil.zip.0123abcd.part"};
+    const char* const others[] = {".bashrc.abc123", "notas.part", "dados.atualizador-novo-ABCDEF",
+                                  "ajuda.chm", "contabil.zip.0123ABCD.part"};
+    for (const char* name : left)
+        writeFileBytes(path(QLatin1String(name)), name);
+    for (const char* name : others)
+        writeFileBytes(path(QLatin1String(name)), "alheio");
+    {
+        RunJournal run(folder);
+        run.finish();
+    }
+    QStringList expected;
+    for (const char* name : others)
+        expected << QLatin1String(name);
+    expected << QStringLiteral("modulo.dll");
+    expected.sort();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    EXPECT_EQ(fileBytes(path("modulo.dll")), ".modulo.dll.atualizador-antigo-Xy34Zw");
+    EXPECT_EQ(fileBytes(path("ajuda.chm")), "alheio");
+}
+
+// A copy killed while it unpacks leaves its temporaries; the next run clears
+// them.
+TEST_F(RunJournalTest, TheTemporariesOfAnUnpackingKilledMidwayAreCleared) {
+    const QString staging = root.filePath(QStringLiteral("origem"));
+    QDir().mkpath(staging);
+    QByteArray large(48 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char((i * 2654435761u) >> 13);
+    writeFileBytes(staging + QStringLiteral("/grande.dat"), large);
+    QProcess packer;
+    packer.setWorkingDirectory(staging);
+    packer.start(QStringLiteral("7z"),
+                 {QStringLiteral("a"), QStringLiteral("-t7z"), QStringLiteral("-mx=1"),
+                  QStringLiteral("-bd"), root.filePath(QStringLiteral("grande.7z")),
+                  QStringLiteral("grande.dat")});
+    ASSERT_TRUE(packer.waitForFinished(60000));
+
+    QProcess unpacking;
+    unpacking.start(
+        qEnvironmentVariable("ATUALIZADOR_BIN"),
+        {QStringLiteral("descompacta"), root.filePath(QStringLiteral("grande.7z")), folder});
+    const auto temporaries = [this] {
+        return QDir(folder).entryList({QStringLiteral(".*.atualizador-novo-*")},
+                                      QDir::Files | QDir::Hidden);
+    };
+    const QDeadlineTimer deadline(30000);
+    while (temporaries().isEmpty() && unpacking.state() != QProcess::NotRunning &&
+           !deadline.hasExpired())
+        QThread::msleep(1);
+    unpacking.kill();
+    unpacking.waitForFinished();
+    if (temporaries().isEmpty())
+        GTEST_SKIP() << "the unpacking ended before it could be killed";
+    {
+        RunJournal run(folder);
+        run.finish();
+    }
+    EXPECT_EQ(temporaries(), QStringList());
+    EXPECT_FALSE(QFile::exists(path("grande.dat")));
 }
 
 } // namespace
