@@ -15,6 +15,7 @@ namespace {
 
 using testing_support::fileBytes;
 using testing_support::writeFileBytes;
+using transfer_testing::changingFileBody;
 using transfer_testing::patternBody;
 using transfer_testing::ProxyTestServer;
 using transfer_testing::RangedTestServer;
@@ -111,6 +112,42 @@ TEST_F(AcceleratorProgram, FailureSaysWhyInOneLineAndKeepsTheEarlierFile) {
     const ProgramRun notFound = runAccelerator(values(QStringLiteral("/erro?codigo=404")));
     EXPECT_TRUE(notFound.errors.contains(server->url(QStringLiteral("/erro?codigo=404"))));
     EXPECT_TRUE(notFound.errors.contains(target()));
+}
+
+// Whatever the server does to the file meanwhile, what arrives is one whole
+// version of it, or nothing and the reason.
+TEST_F(AcceleratorProgram, AFileChangingOnTheServerArrivesWholeOrNotAtAll) {
+    struct Case {
+        const char* query;
+        int exitCode;
+        // The version that arrives, 0 for none.
+        int version;
+    };
+    const Case cases[] = {
+        {"validador=etag", 0, 2},
+        {"validador=data", 0, 2},
+        {"validador=nenhum", 0, 1},
+        {"validador=so-fraco&mudancas=100", 0, 1},
+        {"validador=etag&mudancas=100", 1, 0},
+    };
+    int key = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        writeFileBytes(target(), "copia anterior");
+        const ProgramRun run = runAccelerator(
+            values(QStringLiteral("/muda?tamanho=3000000&chave=programa%1&").arg(++key) +
+                   QLatin1String(c.query)));
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.errors.toStdString();
+        if (c.version > 0) {
+            EXPECT_EQ(run.errors, QString());
+            EXPECT_TRUE(fileBytes(target()) == changingFileBody(c.version, 3000000));
+        } else {
+            EXPECT_TRUE(run.errors.contains(QStringLiteral("continuou mudando")))
+                << run.errors.toStdString();
+            EXPECT_EQ(fileBytes(target()), QByteArray("copia anterior"));
+        }
+        EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("modulo.zip")});
+    }
 }
 
 TEST_F(AcceleratorProgram, KilledRunLeavesTheEarlierFileAndTheNextRunClearsItsRemains) {
