@@ -170,6 +170,30 @@ TEST_F(AcceleratorProgram, KilledRunLeavesTheEarlierFileAndTheNextRunClearsItsRe
     EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("modulo.zip")});
 }
 
+// Asked to end, as the updater asks one past its time limit, it ends as a
+// failure that takes its half-fetched file with it.
+TEST_F(AcceleratorProgram, AskedToEndItLeavesOnlyTheEarlierFile) {
+    writeFileBytes(target(), "copia anterior");
+    QProcess asked;
+    // About thirty seconds at this rate.
+    asked.start(QStringLiteral(ACCELERATOR_PROGRAM),
+                values(QStringLiteral("/faixas?tamanho=3000000&taxa=25000")));
+    const QDeadlineTimer deadline(60000);
+    while (folderEntries().size() < 2 && !deadline.hasExpired())
+        QThread::msleep(20);
+    ASSERT_EQ(folderEntries().size(), 2) << "no temporary file beside the target";
+    asked.terminate();
+    ASSERT_TRUE(asked.waitForFinished(60000));
+
+    EXPECT_EQ(asked.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(asked.exitCode(), 1);
+    const QString errors = QString::fromUtf8(asked.readAllStandardError());
+    EXPECT_TRUE(errors.contains(QStringLiteral("O download foi interrompido")))
+        << errors.toStdString();
+    EXPECT_EQ(fileBytes(target()), QByteArray("copia anterior"));
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("modulo.zip")});
+}
+
 TEST_F(AcceleratorProgram, SecondCopyLeavesTheFirstOnesTemporaryFileAlone) {
     // About two and a half seconds at this rate.
     const QStringList same = values(QStringLiteral("/faixas?tamanho=3000000&taxa=300000"));

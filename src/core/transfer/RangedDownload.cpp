@@ -109,6 +109,8 @@ public:
         }
         std::size_t done = 0;
         while (done < m_streams.size()) {
+            if (m_settings.stopRequested && m_settings.stopRequested())
+                throw Error(QStringLiteral("O download foi interrompido"));
             int running = 0;
             check(curl_multi_perform(m_multi, &running));
             int queued = 0;

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <chrono>
+#include <functional>
 
 namespace core {
 
@@ -46,6 +47,8 @@ public:
     int restarts = 3;
     // The wait before a stream or the file is asked for again.
     std::chrono::milliseconds retryPause{1000};
+    // Asked as the streams run; true ends the download as a failure.
+    std::function<bool()> stopRequested;
 
     // Fetches url (http or https) into target. Raises a core::Error saying
     // why the file did not arrive.
