@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Download accelerator speed: download_pluguin (four ranges) against a single
 # stream (the curl command) on the same URL, in the same run, from a local
-# server that holds every connection to 1 MB/s. Prints the median wall time of
-# each and the speed ratio (goal: at least 3.5).
+# server that holds every connection to 1 MB/s. The server names the file's
+# version with an ETag, without which download_pluguin would not split it.
+# Prints the median wall time of each and the speed ratio (goal: at least 3.5).
 #   bench/accelerator/run.sh [DOWNLOAD_PLUGUIN]
 #       (default: build/src/accelerator/download_pluguin)
 #   ROUNDS=3 MEGABYTES=20 RATE=1000000 bench/accelerator/run.sh

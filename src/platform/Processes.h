@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -19,7 +20,7 @@ struct ProcessLaunch {
     // Without a window; on Linux, whose programs have none of their own,
     // without output on the terminal either.
     bool hidden = false;
-    // Block, without a time limit, until the program has ended.
+    // Block until the program has ended.
     bool wait = false;
     // Runs every few milliseconds while the program is awaited, so that a
     // window stays responsive.
@@ -27,10 +28,22 @@ struct ProcessLaunch {
     // captureOutput only: what the program writes to its errors comes in the
     // output, where it was written, as a console shows both.
     bool errorsInOutput = false;
+    // The longest an awaited program may run; none: no limit. Such a program
+    // runs in a process group of its own, so that at the limit it ends
+    // together with the programs it started.
+    std::optional<std::chrono::milliseconds> timeLimit;
 };
 
-// Whether the process could be created.
-bool startProcess(const ProcessLaunch& launch);
+enum class ProcessOutcome {
+    NotStarted,
+    // Started, and when awaited, ended by itself.
+    Started,
+    // Awaited past its time limit: asked to end, and after a short grace
+    // killed, with every process left in its group.
+    TimedOut,
+};
+
+ProcessOutcome startProcess(const ProcessLaunch& launch);
 
 // Runs the launch's program hidden, with its standard input empty and its
 // errors discarded (unless errorsInOutput), and returns everything it wrote

@@ -1,9 +1,11 @@
 #include "platform/Processes.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <signal.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -19,9 +21,25 @@ void prepare(QProcess& process, const ProcessLaunch& launch) {
     process.setStandardInputFile(QProcess::nullDevice());
 }
 
+// The time a program at its limit has to end by itself before it is killed.
+constexpr int kGraceMs = 3000;
+
+// Asks the program's group to end, then kills what is left of it: a program
+// may ignore the request, and so may what it started.
+void endGroup(QProcess& process) {
+    const pid_t group = static_cast<pid_t>(process.processId());
+    // 0 or 1 would name this process's own group, or every process.
+    if (group <= 1)
+        return;
+    ::kill(-group, SIGTERM);
+    process.waitForFinished(kGraceMs);
+    ::kill(-group, SIGKILL);
+    process.waitForFinished(-1);
+}
+
 } // namespace
 
-bool startProcess(const ProcessLaunch& launch) {
+ProcessOutcome startProcess(const ProcessLaunch& launch) {
     QProcess process;
     prepare(process, launch);
     if (launch.hidden) {
@@ -31,17 +49,29 @@ bool startProcess(const ProcessLaunch& launch) {
         process.setProcessChannelMode(QProcess::ForwardedChannels);
     }
     if (!launch.wait)
-        return process.startDetached();
+        return process.startDetached() ? ProcessOutcome::Started : ProcessOutcome::NotStarted;
+    if (launch.timeLimit)
+        process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start();
     if (!process.waitForStarted(-1))
-        return false;
-    constexpr int kWaitStepMs = 50;
-    while (!process.waitForFinished(launch.whileWaiting ? kWaitStepMs : -1)) {
-        if (process.state() == QProcess::NotRunning)
-            break;
-        launch.whileWaiting();
+        return ProcessOutcome::NotStarted;
+    const QDeadlineTimer deadline = launch.timeLimit ? QDeadlineTimer(*launch.timeLimit)
+                                                     : QDeadlineTimer(QDeadlineTimer::Forever);
+    constexpr qint64 kWaitStepMs = 50;
+    for (;;) {
+        qint64 step = deadline.remainingTime();
+        if (launch.whileWaiting && (step < 0 || step > kWaitStepMs))
+            step = kWaitStepMs;
+        if (process.waitForFinished(static_cast<int>(step)) ||
+            process.state() == QProcess::NotRunning)
+            return ProcessOutcome::Started;
+        if (deadline.hasExpired()) {
+            endGroup(process);
+            return ProcessOutcome::TimedOut;
+        }
+        if (launch.whileWaiting)
+            launch.whileWaiting();
     }
-    return true;
 }
 
 std::optional<QByteArray> captureOutput(const ProcessLaunch& launch,

@@ -15,6 +15,7 @@ namespace {
 
 using testing_support::fileBytes;
 using testing_support::writeFileBytes;
+using transfer_testing::changingFileBody;
 using transfer_testing::patternBody;
 using transfer_testing::ProxyTestServer;
 using transfer_testing::RangedTestServer;
@@ -113,6 +114,42 @@ TEST_F(AcceleratorProgram, FailureSaysWhyInOneLineAndKeepsTheEarlierFile) {
     EXPECT_TRUE(notFound.errors.contains(target()));
 }
 
+// Whatever the server does to the file meanwhile, what arrives is one whole
+// version of it, or nothing and the reason.
+TEST_F(AcceleratorProgram, AFileChangingOnTheServerArrivesWholeOrNotAtAll) {
+    struct Case {
+        const char* query;
+        int exitCode;
+        // The version that arrives, 0 for none.
+        int version;
+    };
+    const Case cases[] = {
+        {"validador=etag", 0, 2},
+        {"validador=data", 0, 2},
+        {"validador=nenhum", 0, 1},
+        {"validador=so-fraco&mudancas=100", 0, 1},
+        {"validador=etag&mudancas=100", 1, 0},
+    };
+    int key = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        writeFileBytes(target(), "copia anterior");
+        const ProgramRun run = runAccelerator(
+            values(QStringLiteral("/muda?tamanho=3000000&chave=programa%1&").arg(++key) +
+                   QLatin1String(c.query)));
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.errors.toStdString();
+        if (c.version > 0) {
+            EXPECT_EQ(run.errors, QString());
+            EXPECT_TRUE(fileBytes(target()) == changingFileBody(c.version, 3000000));
+        } else {
+            EXPECT_TRUE(run.errors.contains(QStringLiteral("continuou mudando")))
+                << run.errors.toStdString();
+            EXPECT_EQ(fileBytes(target()), QByteArray("copia anterior"));
+        }
+        EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("modulo.zip")});
+    }
+}
+
 TEST_F(AcceleratorProgram, KilledRunLeavesTheEarlierFileAndTheNextRunClearsItsRemains) {
     writeFileBytes(target(), "copia anterior");
     QProcess killed;
@@ -130,6 +167,30 @@ TEST_F(AcceleratorProgram, KilledRunLeavesTheEarlierFileAndTheNextRunClearsItsRe
     const ProgramRun run = runAccelerator(values(QStringLiteral("/faixas?tamanho=3000000")));
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
     EXPECT_TRUE(fileBytes(target()) == patternBody(3000000));
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("modulo.zip")});
+}
+
+// Asked to end, as the updater asks one past its time limit, it ends as a
+// failure that takes its half-fetched file with it.
+TEST_F(AcceleratorProgram, AskedToEndItLeavesOnlyTheEarlierFile) {
+    writeFileBytes(target(), "copia anterior");
+    QProcess asked;
+    // About thirty seconds at this rate.
+    asked.start(QStringLiteral(ACCELERATOR_PROGRAM),
+                values(QStringLiteral("/faixas?tamanho=3000000&taxa=25000")));
+    const QDeadlineTimer deadline(60000);
+    while (folderEntries().size() < 2 && !deadline.hasExpired())
+        QThread::msleep(20);
+    ASSERT_EQ(folderEntries().size(), 2) << "no temporary file beside the target";
+    asked.terminate();
+    ASSERT_TRUE(asked.waitForFinished(60000));
+
+    EXPECT_EQ(asked.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(asked.exitCode(), 1);
+    const QString errors = QString::fromUtf8(asked.readAllStandardError());
+    EXPECT_TRUE(errors.contains(QStringLiteral("O download foi interrompido")))
+        << errors.toStdString();
+    EXPECT_EQ(fileBytes(target()), QByteArray("copia anterior"));
     EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("modulo.zip")});
 }
 

@@ -16,6 +16,7 @@ namespace {
 
 using testing_support::fileBytes;
 using testing_support::writeFileBytes;
+using transfer_testing::changingFileBody;
 using transfer_testing::patternBody;
 using transfer_testing::RangedTestServer;
 
@@ -43,6 +44,11 @@ protected:
             return error.message();
         }
         return QStringLiteral("(no failure)");
+    }
+
+    static QStringList lines(const QString& pathAndQuery) {
+        return QString::fromLatin1(server->get(pathAndQuery))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     static inline std::unique_ptr<RangedTestServer> server;
@@ -101,10 +107,10 @@ TEST_F(RangedDownload, DroppedOrSilentRangeIsTakenUpWhereItStopped) {
         EXPECT_TRUE(fileBytes(target()) == patternBody(kSize));
 
         // The first range asked for is the one cut short; it is asked for
-        // again from a later byte to its same end.
-        const QStringList asked =
-            QString::fromLatin1(server->get(QStringLiteral("/pedidos?chave=") + key))
-                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // again from a later byte to its same end, for the same version.
+        const QStringList asked = lines(QStringLiteral("/pedidos?chave=") + key);
+        EXPECT_EQ(lines(QStringLiteral("/condicoes?chave=") + key),
+                  QStringList(asked.size(), QStringLiteral("\"v1\"")));
         ASSERT_EQ(asked.size(), 5) << asked.join(QLatin1Char(' ')).toStdString();
         static const QRegularExpression range(QStringLiteral("^bytes=(\\d+)-(\\d+)$"));
         const QRegularExpressionMatch cut = range.match(asked.first());
@@ -115,6 +121,77 @@ TEST_F(RangedDownload, DroppedOrSilentRangeIsTakenUpWhereItStopped) {
                    again.captured(1).toLongLong() > cut.captured(1).toLongLong();
         });
         EXPECT_TRUE(resumed) << asked.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+// The file changes on the server after the first GET. Split by a validator,
+// the parts of the first version are dropped and the second arrives whole;
+// without one, a single stream fetches one version.
+TEST_F(RangedDownload, AFileThatChangesOnTheServerArrivesAsOneWholeVersion) {
+    struct Case {
+        const char* query;
+        int streams;
+        int restarts;
+        int version;
+        // The If-Range of the ranges of the version that arrived; none were
+        // asked for when empty.
+        const char* condition;
+    };
+    const Case cases[] = {
+        // The ETag changes while Last-Modified stays.
+        {"validador=etag", 4, 1, 2, "\"v2\""},
+        {"validador=data", 4, 1, 2, "Tue, 02 Jan 2024 02:00:00 GMT"},
+        // Split by Last-Modified, which stays; the weak ETag shows the change.
+        {"validador=fraco", 4, 1, 2, "Tue, 02 Jan 2024 10:00:00 GMT"},
+        {"validador=so-fraco", 1, 0, 1, ""},
+        {"validador=nenhum", 1, 0, 1, ""},
+        // Still changing with each GET: one stream takes one version.
+        {"validador=nenhum&mudancas=100", 1, 0, 1, ""},
+        // Parts that do not show the validator are not trusted to match.
+        {"validador=etag&parte-sem-validador=1", 1, 1, 2, "\"v2\""},
+        {"validador=etag&parte-sem-validador=1&mudancas=0", 1, 0, 1, "\"v1\""},
+    };
+    int key = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        const QString query =
+            QStringLiteral("tamanho=3000000&chave=muda%1&").arg(++key) + QLatin1String(c.query);
+        writeFileBytes(target(), "copia anterior");
+        const core::RangedOutcome outcome =
+            download().fetch(server->url(QStringLiteral("/muda?") + query), target());
+        EXPECT_EQ(outcome.streams, c.streams);
+        EXPECT_EQ(outcome.restarts, c.restarts);
+        EXPECT_TRUE(fileBytes(target()) == changingFileBody(c.version, kSize));
+        EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("modulo.zip")});
+        // Every range went with the validator of the version it was split by.
+        const QStringList conditions = lines(QStringLiteral("/condicoes?chave=muda%1").arg(key));
+        EXPECT_EQ(conditions.isEmpty(), *c.condition == '\0') << conditions.join(' ').toStdString();
+        if (!conditions.isEmpty()) {
+            EXPECT_EQ(conditions.last(), QLatin1String(c.condition));
+        }
+    }
+}
+
+// A file that keeps changing, or a server that keeps saying so, is given up
+// after a few fresh starts.
+TEST_F(RangedDownload, AFileThatNeverSettlesIsGivenUp) {
+    for (const char* path : {"/muda?tamanho=3000000&chave=sempre&validador=etag&mudancas=100",
+                             "/mente?tamanho=3000000&modo=muda"}) {
+        SCOPED_TRACE(path);
+        writeFileBytes(target(), "copia anterior");
+        core::RangedDownload download = this->download();
+        download.restarts = 2;
+        try {
+            download.fetch(server->url(QLatin1String(path)), target());
+            ADD_FAILURE() << "arrived";
+        } catch (const core::Error& error) {
+            EXPECT_EQ(error.message(),
+                      QStringLiteral("O arquivo mudou no servidor durante o download e continuou "
+                                     "mudando nas 2 vezes em que foi baixado de novo desde o "
+                                     "início"));
+        }
+        EXPECT_EQ(fileBytes(target()), QByteArray("copia anterior"));
+        EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("modulo.zip")});
     }
 }
 

@@ -5,6 +5,12 @@
 
 namespace transfer_testing {
 
+QByteArray changingFileBody(int version, qint64 size) {
+    // Each version is the pattern shifted by 61 more bytes.
+    const qint64 shift = 61 * (version - 1);
+    return patternBody(size + shift).mid(shift);
+}
+
 RangedTestServer::RangedTestServer() {
     startReportingPort(QStringLiteral("/usr/bin/python3"),
                        {fixture(QStringLiteral("ranged_http_server.py"))});

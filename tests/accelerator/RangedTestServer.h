@@ -7,8 +7,13 @@
 
 namespace transfer_testing {
 
+// The body of version `version` (from 1) of the server's changing file
+// (/muda).
+QByteArray changingFileBody(int version, qint64 size);
+
 // ranged_http_server.py: our HTTP server with byte ranges, dropped ranges,
-// lies about the file, and routes that tell what arrived.
+// lies about the file, a file that changes, and routes that tell what
+// arrived.
 class RangedTestServer : public ServerProcess {
 public:
     RangedTestServer();

@@ -58,6 +58,7 @@ private slots:
     void failureReachesTheErrorHandlerWrappedAndNotTheCaller() {
         QFile previous(target());
         QVERIFY(previous.open(QIODevice::WriteOnly));
+        previous.write("anterior");
         previous.close();
         TFrmDownload form;
         prepare(form, QStringLiteral("/erro?codigo=404"));
@@ -70,7 +71,8 @@ private slots:
                                  "ERRO : O arquivo erro não foi encontrado no servidor "
                                  "127.0.0.1:%1 (resposta HTTP 404)")
                                  .arg(server->port())});
-        QVERIFY(!QFile::exists(target()));
+        // The earlier file is replaced only by a complete one.
+        QCOMPARE(fileBytes(target()), QByteArray("anterior"));
     }
 
     // A failure that is not ours is reported too, and never reaches the

@@ -108,7 +108,31 @@ TEST_F(TransferCommands, BaixarFetchesQuietlyOffATerminalOrPrintsTheCauseAlone) 
                              "(resposta HTTP 404)\n")
                   .arg(http->port())
                   .toStdString());
-    EXPECT_FALSE(QFile::exists(target()));
+    EXPECT_EQ(fileBytes(target()), patternBody(50000));
+}
+
+// The destination stays as it was until the new file is complete: a fetch
+// that fails, however, leaves it alone and nothing beside it.
+TEST_F(TransferCommands, BaixarKeepsTheDestinationWhenTheFetchFails) {
+    const struct {
+        QString url;
+        const char* cause;
+    } cases[] = {
+        {http->url(QStringLiteral("/erro?codigo=404")), "resposta HTTP 404"},
+        {http->url(QStringLiteral("/cai?tamanho=300000")), "a conexão foi interrompida"},
+        {QStringLiteral("http://127.0.0.1:1/versao.zip"), "Não foi possível conectar"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        testing_support::writeFileBytes(target(), "versão anterior");
+        const auto failed = runAtualizador({QStringLiteral("baixar"), c.url, target()});
+        EXPECT_EQ(failed.exitCode, 1);
+        EXPECT_TRUE(failed.err.contains(QString::fromUtf8(c.cause))) << failed.err.toStdString();
+        EXPECT_EQ(fileBytes(target()), QByteArray("versão anterior"));
+        EXPECT_EQ(
+            QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{QStringLiteral("versao.zip")});
+    }
 }
 
 // Each mistake is said in Portuguese, naming the address, the file or the
@@ -130,7 +154,7 @@ TEST_F(TransferCommands, BaixarSaysWhatIsWrongWithItsArguments) {
         {{url, folder.filePath(QStringLiteral("pasta"))},
          1,
          QStringLiteral("O download não será iniciado enquanto o Programa estiver sendo Utilizado\n"
-                        "Não foi possível apagar o arquivo %1: é uma pasta\n")
+                        "Não foi possível substituir o arquivo %1: é uma pasta\n")
              .arg(folder.filePath(QStringLiteral("pasta")))},
         {{url, target(), QStringLiteral("--proxy"), QStringLiteral("127.0.0.1:abc")},
          1,

@@ -24,12 +24,24 @@ bool equalIgnoringAsciiCase(const QString& a, const QString& b) {
            });
 }
 
+// "30 minutos", "1 minuto", "5 segundos".
+QString durationText(std::chrono::seconds duration) {
+    const qint64 seconds = duration.count();
+    if (seconds % 60 == 0 && seconds > 0) {
+        const qint64 minutes = seconds / 60;
+        return minutes == 1 ? QStringLiteral("1 minuto")
+                            : QStringLiteral("%1 minutos").arg(minutes);
+    }
+    return seconds == 1 ? QStringLiteral("1 segundo") : QStringLiteral("%1 segundos").arg(seconds);
+}
+
 } // namespace
 
 bool ExecutaEAguarda(const QString& programa, const QStringList& parametros, bool oculto,
                      bool aguardar, const ProgramStartRules& rules) {
     const auto launch = platform::familyProgramLaunch(
-        {programa, parametros, {}, oculto, aguardar, rules.whileWaiting}, rules.windowsRunner);
+        {programa, parametros, {}, oculto, aguardar, rules.whileWaiting, rules.timeLimit},
+        rules.windowsRunner);
     if (!launch && rules.windowsRunner.trimmed().isEmpty())
         throw Error(QStringLiteral("O programa %1 é um programa do Windows e não há executor de "
                                    "programas do Windows configurado (chave Executor da seção "
@@ -47,7 +59,17 @@ bool ExecutaEAguarda(const QString& programa, const QStringList& parametros, boo
             throw Error(QStringLiteral("O programa %1 não foi executado: %2.")
                             .arg(QDir::toNativeSeparators(programa), *untrusted));
     }
-    return platform::startProcess(*launch);
+    switch (platform::startProcess(*launch)) {
+    case platform::ProcessOutcome::NotStarted:
+        return false;
+    case platform::ProcessOutcome::Started:
+        return true;
+    case platform::ProcessOutcome::TimedOut:
+        break;
+    }
+    throw ProgramTimedOut(
+        QStringLiteral("O programa %1 não terminou em %2 e foi encerrado.")
+            .arg(QDir::toNativeSeparators(programa), durationText(*rules.timeLimit)));
 }
 
 bool TerminateProcesso(const QString& sFile) {

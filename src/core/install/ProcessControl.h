@@ -1,24 +1,38 @@
 #pragma once
 
+#include "core/support/Error.h"
+
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
+#include <optional>
 
 namespace core {
 
 // How the family's programs are started here: a Windows program through the
-// runner (empty: none), and what runs while one is awaited.
+// runner (empty: none), what runs while one is awaited, and the longest an
+// awaited one may run (none: no limit).
 struct ProgramStartRules {
     QString windowsRunner;
     std::function<void()> whileWaiting;
+    std::optional<std::chrono::seconds> timeLimit;
+};
+
+// An awaited program that did not end within its time limit and was ended,
+// together with the programs it started.
+class ProgramTimedOut : public Error {
+public:
+    using Error::Error;
 };
 
 // Starts programa with the arguments parametros, each reaching it as one
 // argument whatever blanks or quotes it holds, in the program's own folder;
-// hidden when oculto; waiting without a time limit until it ends when
-// aguardar. Returns whether the program could be started; shows nothing.
-// Throws Error naming the file when it is a Windows program and no runner
-// is available.
+// hidden when oculto; waiting until it ends when aguardar, for at most the
+// rules' time limit. Returns whether the program could be started; shows
+// nothing. Throws Error naming the file when it is a Windows program and no
+// runner is available, and ProgramTimedOut naming it when it was ended at
+// its time limit.
 bool ExecutaEAguarda(const QString& programa, const QStringList& parametros, bool oculto,
                      bool aguardar, const ProgramStartRules& rules = {});
 

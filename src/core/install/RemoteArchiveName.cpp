@@ -1,5 +1,7 @@
 #include "core/install/RemoteArchiveName.h"
 
+#include "core/discovery/Catalogue.h"
+
 #include <QStringList>
 #include <array>
 #include <utility>
@@ -27,6 +29,14 @@ bool isArchiveName(const QString& remoteName) {
     const QString upper = remoteName.toUpper();
     return upper.contains(QLatin1String(".ZIP")) || upper.contains(QLatin1String(".RAR")) ||
            upper.contains(QLatin1String(".7Z"));
+}
+
+std::optional<double> publishedKilobytes(const Catalogue& catalogue, const QString& remoteName) {
+    for (const CatalogueRecord& record : catalogue.records()) {
+        if (remoteArchiveName(record.arquivo) == remoteName)
+            return record.tamanho;
+    }
+    return std::nullopt;
 }
 
 } // namespace core

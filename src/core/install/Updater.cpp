@@ -8,6 +8,7 @@
 #include "core/discovery/VersionProbing.h"
 #include "core/install/InstallationOwnNames.h"
 #include "core/install/ProcessControl.h"
+#include "core/install/RemoteArchiveName.h"
 #include "core/install/RunJournal.h"
 #include "core/install/UpdaterFrontEnd.h"
 #include "core/shell/InstallationPaths.h"
@@ -144,13 +145,27 @@ void Updater::notifyEnd(const QString& text, NoticeIcon icon, bool Automatico) {
     }
 }
 
+// An awaited program that never ends must not hold the update: past its
+// limit it is ended and reported, and its caller goes on as after a program
+// that failed. The accelerator's limit grows with the size the catalogue
+// publishes for its file (its third value), when the catalogue is loaded.
 bool Updater::startProgram(const QString& program, const QStringList& arguments, bool hidden,
                            bool wait) {
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
-    return ExecutaEAguarda(program, arguments, hidden, wait,
-                           {m_services.config.windowsRunner, [&frontEnd] {
-                                frontEnd.idle();
-                            }});
+    const UpdaterConfig& config = m_services.config;
+    std::optional<std::chrono::seconds> limit;
+    if (wait && program == acceleratorPath())
+        limit = config.acceleratorLimitFor(
+            m_cdsXML ? publishedKilobytes(*m_cdsXML, arguments.value(2)) : std::nullopt);
+    else if (wait)
+        limit = config.installerLimit;
+    try {
+        return ExecutaEAguarda(program, arguments, hidden, wait,
+                               {config.windowsRunner, [&frontEnd] { frontEnd.idle(); }, limit});
+    } catch (const ProgramTimedOut& timedOut) {
+        reportFailure(timedOut.message(), frontEnd.unattended());
+        return true;
+    }
 }
 
 // Fetches one of the updater's own files (a library, the accelerator) over

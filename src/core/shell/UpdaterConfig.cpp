@@ -2,6 +2,8 @@
 
 #include "core/shell/IniFile.h"
 
+#include <cmath>
+
 namespace core {
 
 UpdaterConfig UpdaterConfig::defaults() {
@@ -25,6 +27,9 @@ UpdaterConfig UpdaterConfig::defaults() {
         QStringLiteral("instala_cheques.exe")};
     config.serverModule = QStringLiteral("lorq_servidor.exe");
     config.windowsRunner = QStringLiteral("wine");
+    config.installerLimit = std::chrono::minutes(30);
+    config.acceleratorLimit = std::chrono::minutes(10);
+    config.acceleratorSlowRate = 16;
     config.helpFiles = {QStringLiteral("velt8.chm"), QStringLiteral("velt8_contabil.chm"),
                         QStringLiteral("velt8_orcamento.chm")};
     config.supportContact = QStringLiteral("Suporte Técnico VELT");
@@ -54,7 +59,35 @@ void readList(const IniFile& ini, const QString& section, const QString& prefix,
         values[i] = ini.readString(section, prefix + QString::number(i + 1), values[i]);
 }
 
+// A whole number of at least 0 from section Programas; nothing when the key
+// is missing or holds anything else.
+std::optional<int> readWholeNumber(const IniFile& ini, const QString& key) {
+    bool number = false;
+    const int value = ini.readString(QStringLiteral("Programas"), key).toInt(&number);
+    return number && value >= 0 ? std::optional<int>(value) : std::nullopt;
+}
+
+// A limit in whole minutes, 0 for none.
+void readLimit(const IniFile& ini, const QString& key, std::optional<std::chrono::seconds>& limit) {
+    if (const std::optional<int> minutes = readWholeNumber(ini, key); minutes == 0)
+        limit.reset();
+    else if (minutes)
+        limit = std::chrono::minutes(*minutes);
+}
+
 } // namespace
+
+std::optional<std::chrono::seconds>
+UpdaterConfig::acceleratorLimitFor(std::optional<double> kilobytes) const {
+    if (!acceleratorLimit || !kilobytes || acceleratorSlowRate <= 0)
+        return acceleratorLimit;
+    const double minutes = std::ceil(*kilobytes / acceleratorSlowRate / 60.0);
+    // Beyond a year the size is nonsense; the floor still holds.
+    if (!(minutes > 0 && minutes < 60 * 24 * 365))
+        return acceleratorLimit;
+    return std::max<std::chrono::seconds>(*acceleratorLimit,
+                                          std::chrono::minutes(static_cast<int>(minutes)));
+}
 
 UpdaterConfig UpdaterConfig::load(const QString& programFolder) {
     UpdaterConfig config = defaults();
@@ -82,6 +115,14 @@ UpdaterConfig UpdaterConfig::load(const QString& programFolder) {
     readList(ini, QStringLiteral("Ajuda"), QStringLiteral("Arquivo"), config.helpFiles);
     config.windowsRunner = ini.readString(QStringLiteral("Programas"), QStringLiteral("Executor"),
                                           config.windowsRunner);
+    readLimit(ini, QStringLiteral("LimiteInstalador"), config.installerLimit);
+    readLimit(ini, QStringLiteral("LimiteAcelerador"), config.acceleratorLimit);
+    bool number = false;
+    const double rate =
+        ini.readString(QStringLiteral("Programas"), QStringLiteral("VelocidadeMinimaAcelerador"))
+            .toDouble(&number);
+    if (number && rate > 0)
+        config.acceleratorSlowRate = rate;
 
     const QString support = QStringLiteral("Suporte");
     config.supportContact =

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <optional>
 
 namespace core {
 
@@ -40,9 +42,22 @@ struct UpdaterConfig {
     // The program that starts the family's Windows programs here (the
     // accelerator, installers, server module); blank for none.
     QString windowsRunner;
+    // The longest an installer may run before it is ended; none: no limit.
+    std::optional<std::chrono::seconds> installerLimit;
+    // The least time the accelerator is given for a file, whatever its size;
+    // none: no limit.
+    std::optional<std::chrono::seconds> acceleratorLimit;
+    // The slow link the accelerator's limit allows for, in kilobytes per
+    // second.
+    int acceleratorSlowRate = 0;
 
     QString supportContact; // named in the database-corruption message
     QString supportEmail;
+
+    // The accelerator's time limit for a file of that many kilobytes: the
+    // time the file takes on the slow link, in whole minutes, and never less
+    // than acceleratorLimit; that alone when the size is unknown.
+    std::optional<std::chrono::seconds> acceleratorLimitFor(std::optional<double> kilobytes) const;
 
     // Reads programFolder + "atualizador.ini"; missing keys take the defaults.
     // Throws Error when the file exists but cannot be read. A program reads it

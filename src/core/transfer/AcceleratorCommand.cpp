@@ -39,7 +39,8 @@ QStringList takeAcceleratorArguments(int argc, char** argv) {
     return values;
 }
 
-int runAccelerator(const QStringList& values, QTextStream& errors) {
+int runAccelerator(const QStringList& values, QTextStream& errors,
+                   const std::function<bool()>& stopRequested) {
     if (values.size() != kValueCount) {
         errors << "Uso: download_pluguin URL PASTA ARQUIVO USUARIO_PROXY SENHA_PROXY "
                   "SERVIDOR_PROXY PORTA_PROXY (sete valores; recebidos "
@@ -61,6 +62,7 @@ int runAccelerator(const QStringList& values, QTextStream& errors) {
     const QString target = QDir(folder).filePath(name);
     RangedDownload download;
     download.proxy = {values.at(5), values.at(6), values.at(3), values.at(4)};
+    download.stopRequested = stopRequested;
     try {
         if (!QFileInfo(folder).isDir())
             throw Error(QStringLiteral("a pasta de destino não existe"));

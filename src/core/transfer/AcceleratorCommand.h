@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QTextStream>
+#include <functional>
 
 namespace core {
 
@@ -22,6 +23,9 @@ QStringList takeAcceleratorArguments(int argc, char** argv);
 // password, server and port; a blank server means a direct connection.
 // Fetches the file into the folder (RangedDownload) and returns the exit
 // code; a failure is told as one line on errors, without the password.
-int runAccelerator(const QStringList& values, QTextStream& errors);
+// stopRequested, asked as the file arrives, ends the download as a failure
+// that leaves nothing behind.
+int runAccelerator(const QStringList& values, QTextStream& errors,
+                   const std::function<bool()>& stopRequested = {});
 
 } // namespace core

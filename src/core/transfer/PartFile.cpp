@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <cstdio>
 
 namespace core {
 namespace {
@@ -56,11 +57,12 @@ PartFile::~PartFile() {
 void PartFile::commit() {
     if (m_file.error() != QFileDevice::NoError)
         throw Error(fileWriteFailure(m_target, m_file));
-    // Renamed while still open and marked, so that no clean-up takes it for
-    // abandoned in between.
-    QFile::remove(m_target);
-    if (!QFile::rename(m_file.fileName(), m_target))
-        throw Error(fileWriteFailure(m_target, m_file));
+    // Renamed over the target in one step, so that the earlier file stays
+    // whole until this one is in its place; and while still open and marked,
+    // so that no clean-up takes it for abandoned in between.
+    if (::rename(QFile::encodeName(m_file.fileName()).constData(),
+                 QFile::encodeName(m_target).constData()) != 0)
+        throw Error(fileReplaceFailure(m_target));
     m_committed = true;
     m_file.close();
 }

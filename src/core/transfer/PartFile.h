@@ -23,7 +23,7 @@ public:
 
     QFileDevice& device() { return m_file; }
     const QString& target() const { return m_target; }
-    // Gives the file the target's name, replacing what is there.
+    // Gives the file the target's name, replacing what is there in one step.
     void commit();
 
 private:

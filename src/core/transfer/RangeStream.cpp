@@ -5,6 +5,7 @@
 #include "core/transfer/ProxyTarget.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -58,6 +59,17 @@ bool differs(const QByteArray& known, const QByteArray& answered) {
     return !known.isEmpty() && !answered.isEmpty() && known != answered;
 }
 
+// A quoted ETag without the weak mark W/.
+bool isStrongEtag(const QByteArray& etag) {
+    return etag.size() >= 2 && etag.startsWith('"') && etag.endsWith('"');
+}
+
+// A value that may go back to the server in a header of its own.
+bool fitsInHeader(const QByteArray& value) {
+    return std::none_of(value.begin(), value.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
 QString changedFile() {
     return QStringLiteral("O arquivo mudou no servidor durante o download");
 }
@@ -75,6 +87,12 @@ void prepareRequest(CurlTransfer& transfer, const StreamSource& source) {
 }
 
 } // namespace
+
+QByteArray RemoteFile::validator() const {
+    if (isStrongEtag(etag) && fitsInHeader(etag))
+        return etag;
+    return fitsInHeader(lastModified) ? lastModified : QByteArray();
+}
 
 RemoteFile probeFile(const StreamSource& source) {
     CurlTransfer transfer(kTraceLabel, source.timeouts);
@@ -104,6 +122,8 @@ RangeStream::RangeStream(const StreamSource& source, int fd, qint64 first, qint6
     , m_last(last)
     , m_ranged(ranged) {
     prepareRequest(m_transfer, source);
+    if (ranged)
+        m_transfer.set(CURLOPT_HTTPHEADER, source.rangedHeaders);
     m_transfer.set(CURLOPT_FAILONERROR, 1L);
     m_transfer.set(CURLOPT_WRITEFUNCTION, writeBody);
     m_transfer.set(CURLOPT_WRITEDATA, this);
@@ -129,7 +149,7 @@ void RangeStream::prepareAttempt() {
 }
 
 RangeStream::State RangeStream::finish(CURLcode code, int allowedFailures) {
-    if (m_state == State::Fallback || m_state == State::Failed)
+    if (m_state == State::Fallback || m_state == State::Changed || m_state == State::Failed)
         return m_state;
     if (code == CURLE_OK) {
         if (!m_answerChecked && !checkAnswer())
@@ -172,29 +192,42 @@ bool RangeStream::checkAnswer() {
     CURL* curl = handle();
     const long status = m_transfer.responseCode();
     const qint64 announced = m_transfer.contentLength();
+    const RemoteFile& known = m_source.file;
+    const RemoteFile answered{-1, false, headerValue(curl, "ETag"),
+                              headerValue(curl, "Last-Modified")};
+    const bool changed =
+        differs(known.etag, answered.etag) || differs(known.lastModified, answered.lastModified);
+    // Asked with If-Range, a server answers the whole file when the file has
+    // changed; one that ignores ranges does so with the same file.
     if (m_ranged && status == 200)
-        return reject(State::Fallback, QStringLiteral("O servidor ignorou o pedido de uma parte"));
+        return changed ? reject(State::Changed, changedFile())
+                       : reject(State::Fallback,
+                                QStringLiteral("O servidor ignorou o pedido de uma parte"));
     if (status != (m_ranged ? 206 : 200))
         return reject(
             State::Failed,
             QStringLiteral("O servidor não entregou o arquivo (resposta HTTP %1)").arg(status));
-    if (differs(m_source.file.etag, headerValue(curl, "ETag")) ||
-        differs(m_source.file.lastModified, headerValue(curl, "Last-Modified")))
-        return reject(State::Failed, changedFile());
+    if (changed)
+        return reject(State::Changed, changedFile());
 
     if (!m_ranged) {
-        if (m_source.file.length >= 0 && announced >= 0 && announced != m_source.file.length)
-            return reject(State::Failed, changedFile());
+        if (known.length >= 0 && announced >= 0 && announced != known.length)
+            return reject(State::Changed, changedFile());
         if (announced >= 0)
             m_last = announced - 1;
         return true;
     }
+    // A part is known to be of the same file only when it carries the
+    // validator the file was split by; otherwise one stream fetches it whole.
+    if (answered.validator() != known.validator())
+        return reject(State::Fallback,
+                      QStringLiteral("O servidor não confirmou que a parte é do mesmo arquivo"));
     static const QRegularExpression contentRange(QStringLiteral("^bytes\\s+(\\d+)-(\\d+)/(\\d+)$"),
                                                  QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch given =
         contentRange.match(QString::fromLatin1(headerValue(curl, "Content-Range")));
-    if (given.hasMatch() && given.captured(3).toLongLong() != m_source.file.length)
-        return reject(State::Failed, changedFile());
+    if (given.hasMatch() && given.captured(3).toLongLong() != known.length)
+        return reject(State::Changed, changedFile());
     if (!given.hasMatch() || given.captured(1).toLongLong() != askedFrom() ||
         given.captured(2).toLongLong() != m_last ||
         (announced >= 0 && announced != m_last - askedFrom() + 1))

@@ -17,6 +17,11 @@ struct RemoteFile {
     bool acceptsRanges = false;
     QByteArray etag;
     QByteArray lastModified;
+
+    // What tells this version of the file from any other: a strong ETag,
+    // else the Last-Modified date; empty when the server gave neither (a weak
+    // ETag only says two versions are alike, not the same byte for byte).
+    QByteArray validator() const;
 };
 
 // Where the streams of one download come from and how they travel.
@@ -26,8 +31,11 @@ struct StreamSource {
     QString target;
     ProxySettings proxy;
     TransferTimeouts timeouts;
-    // The request headers; they live as long as the streams.
+    // The request headers of a whole-file stream and of a ranged one, which
+    // adds If-Range with the file's validator; they live as long as the
+    // streams.
     curl_slist* headers = nullptr;
+    curl_slist* rangedHeaders = nullptr;
     RemoteFile file;
 };
 
@@ -37,14 +45,16 @@ RemoteFile probeFile(const StreamSource& source);
 
 // One connection's share of a download, written at its place in the open
 // file fd: with ranged, the bytes first..last of the file, asked for with a
-// Range header and taken up again after a drop where they stopped; without,
-// the whole body, asked for again from its start after a drop (last is -1
-// when the length is unknown). Each answer is checked before its first byte
-// is kept: the asked status and range, the announced length, and the same
-// ETag and Last-Modified as the file had.
+// Range header (and If-Range) and taken up again after a drop where they
+// stopped; without, the whole body, asked for again from its start after a
+// drop (last is -1 when the length is unknown). Each answer is checked before
+// its first byte is kept: the asked status and range, the announced length,
+// and the same ETag and Last-Modified as the file had.
 class RangeStream {
 public:
-    enum class State { Running, Done, Retry, Fallback, Failed };
+    // Changed: the file on the server is no longer the one first seen, so
+    // the bytes already kept belong to another version.
+    enum class State { Running, Done, Retry, Fallback, Changed, Failed };
 
     RangeStream(const StreamSource& source, int fd, qint64 first, qint64 last, bool ranged);
     RangeStream(const RangeStream&) = delete;
@@ -58,7 +68,8 @@ public:
     void prepareAttempt();
     // Judges the attempt that ended with code: Done, Retry while failures
     // are allowed (counting this one), Fallback when the server ignored the
-    // range, else Failed with failure() saying why.
+    // range or did not show it is still the same file, Changed, else Failed
+    // with failure() saying why.
     State finish(CURLcode code, int allowedFailures);
 
     qint64 written() const { return m_written; }

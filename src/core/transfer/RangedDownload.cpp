@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
-#include <optional>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -34,8 +34,10 @@ struct Share {
     qint64 last;
 };
 
+// Parts of different versions would make a file that never was: ranges only
+// for a file whose version each part can show.
 std::vector<Share> rangedShares(const RemoteFile& file, int ranges) {
-    if (!file.acceptsRanges || file.length <= 0)
+    if (!file.acceptsRanges || file.length <= 0 || file.validator().isEmpty())
         return {};
     const qint64 wanted = (file.length + kMinimumRangeBytes - 1) / kMinimumRangeBytes;
     const qint64 count = std::clamp<qint64>(wanted, 1, std::max(ranges, 1));
@@ -56,6 +58,16 @@ void reserve(int fd, qint64 length, const QString& target) {
         throw Error(QStringLiteral("Não foi possível reservar %1 bytes para o arquivo %2: %3")
                         .arg(length)
                         .arg(target, systemErrorReason(code)));
+}
+
+HeaderList requestHeaders(const QByteArray& validator = {}) {
+    HeaderList list(curl_slist_append(nullptr, "Cache-Control: no-store"));
+    if (list && !validator.isEmpty() &&
+        !curl_slist_append(list.get(), QByteArray("If-Range: " + validator).constData()))
+        list.reset();
+    if (!list)
+        throw Error(QStringLiteral("Memória insuficiente para preparar o download"));
+    return list;
 }
 
 void check(CURLMcode code) {
@@ -86,9 +98,10 @@ public:
     StreamSet(const StreamSet&) = delete;
     StreamSet& operator=(const StreamSet&) = delete;
 
-    // The bytes received, or nothing when the server ignored the ranges.
-    std::optional<qint64> run(const StreamSource& source, int fd, const std::vector<Share>& shares,
-                              bool ranged) {
+    // Done once every stream is; Fallback when the server ignored the
+    // ranges, Changed when the file changed on the server meanwhile.
+    RangeStream::State run(const StreamSource& source, int fd, const std::vector<Share>& shares,
+                           bool ranged) {
         for (const Share& share : shares) {
             m_streams.push_back(
                 std::make_unique<RangeStream>(source, fd, share.first, share.last, ranged));
@@ -96,6 +109,8 @@ public:
         }
         std::size_t done = 0;
         while (done < m_streams.size()) {
+            if (m_settings.stopRequested && m_settings.stopRequested())
+                throw Error(QStringLiteral("O download foi interrompido"));
             int running = 0;
             check(curl_multi_perform(m_multi, &running));
             int queued = 0;
@@ -106,7 +121,7 @@ public:
                 const CURLcode code = message->data.result;
                 curl_multi_remove_handle(m_multi, handle);
                 RangeStream& stream = *RangeStream::of(handle);
-                switch (stream.finish(code, m_settings.retries)) {
+                switch (const RangeStream::State state = stream.finish(code, m_settings.retries)) {
                 case RangeStream::State::Done:
                     ++done;
                     break;
@@ -115,7 +130,8 @@ public:
                     m_waiting.push_back({&stream, Clock::now() + m_settings.retryPause});
                     break;
                 case RangeStream::State::Fallback:
-                    return std::nullopt;
+                case RangeStream::State::Changed:
+                    return state;
                 case RangeStream::State::Running:
                 case RangeStream::State::Failed:
                     throw Error(stream.failure());
@@ -126,6 +142,10 @@ public:
                 check(curl_multi_poll(m_multi, nullptr, 0, kPollMs, nullptr));
         }
         m_outcome.streams = static_cast<int>(m_streams.size());
+        return RangeStream::State::Done;
+    }
+
+    qint64 received() const {
         qint64 received = 0;
         for (const auto& stream : m_streams)
             received += stream->written();
@@ -162,32 +182,58 @@ private:
 } // namespace
 
 RangedOutcome RangedDownload::fetch(const QString& url, const QString& target) {
-    const HeaderList headers(curl_slist_append(nullptr, "Cache-Control: no-store"));
-    StreamSource source{url, target, proxy, timeouts, headers.get(), {}};
-    source.file = probeFile(source);
-
-    PartFile part(target);
-    const int fd = part.device().handle();
-    reserve(fd, source.file.length, target);
-
+    const HeaderList headers = requestHeaders();
+    StreamSource source{url, target, proxy, timeouts, headers.get(), nullptr, {}};
+    std::unique_ptr<PartFile> part;
     RangedOutcome outcome;
-    std::optional<qint64> received;
-    if (const std::vector<Share> shares = rangedShares(source.file, ranges); !shares.empty())
-        received = StreamSet(*this, outcome).run(source, fd, shares, true);
-    if (!received)
-        received = StreamSet(*this, outcome)
-                       .run(source, fd, {{0, std::max<qint64>(source.file.length - 1, -1)}}, false);
+    qint64 received = 0;
+    for (int restart = 0;; ++restart) {
+        source.file = probeFile(source);
+        const HeaderList rangedHeaders = requestHeaders(source.file.validator());
+        source.rangedHeaders = rangedHeaders.get();
+        if (!part)
+            part = std::make_unique<PartFile>(target);
+        const int fd = part->device().handle();
+        // What an earlier version left goes first: nothing of it may remain.
+        if (::ftruncate(fd, 0) != 0)
+            throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                            .arg(target, systemErrorReason(errno)));
+        reserve(fd, source.file.length, target);
 
-    if (source.file.length >= 0 && *received != source.file.length)
+        RangeStream::State end = RangeStream::State::Fallback;
+        if (const std::vector<Share> shares = rangedShares(source.file, ranges); !shares.empty()) {
+            StreamSet streams(*this, outcome);
+            end = streams.run(source, fd, shares, true);
+            received = streams.received();
+        }
+        if (end == RangeStream::State::Fallback) {
+            StreamSet stream(*this, outcome);
+            end =
+                stream.run(source, fd, {{0, std::max<qint64>(source.file.length - 1, -1)}}, false);
+            received = stream.received();
+        }
+        if (end == RangeStream::State::Done)
+            break;
+        if (restart == restarts)
+            throw Error(QStringLiteral("O arquivo mudou no servidor durante o download e continuou "
+                                       "mudando nas %1 vezes em que foi baixado de novo desde o "
+                                       "início")
+                            .arg(restarts));
+        ++outcome.restarts;
+        std::this_thread::sleep_for(retryPause);
+    }
+
+    const int fd = part->device().handle();
+    if (source.file.length >= 0 && received != source.file.length)
         throw Error(QStringLiteral("O arquivo %1 chegou com %2 bytes, e não os %3 anunciados")
                         .arg(target)
-                        .arg(*received)
+                        .arg(received)
                         .arg(source.file.length));
     // A stream asked for again from its start may end shorter than before.
-    if (source.file.length < 0 && ::ftruncate(fd, *received) != 0)
+    if (source.file.length < 0 && ::ftruncate(fd, received) != 0)
         throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
                         .arg(target, systemErrorReason(errno)));
-    part.commit();
+    part->commit();
     return outcome;
 }
 

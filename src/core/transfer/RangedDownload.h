@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <chrono>
+#include <functional>
 
 namespace core {
 
@@ -14,14 +15,22 @@ struct RangedOutcome {
     int streams = 0;
     // Requests that took a dropped stream up again.
     int retries = 0;
+    // Times the file was fetched again from nothing because it changed on
+    // the server meanwhile.
+    int restarts = 0;
 };
 
 // The download accelerator's transfer. A HEAD request asks for the file's
-// length and whether the server serves byte ranges; if so, the file is split
-// into up to `ranges` parts fetched at once on their own connections, each
-// taken up again where it stopped when its connection drops. Otherwise, or
-// when the server answers a range with the whole file after all, one stream
-// fetches it. The parts are written at their places in a temporary file
+// length, whether the server serves byte ranges and what tells this version
+// of the file from another (a strong ETag, else Last-Modified). With ranges
+// and such a validator the file is split into up to `ranges` parts fetched at
+// once on their own connections, each asked for with If-Range and taken up
+// again where it stopped when its connection drops. Otherwise, or when the
+// server answers a range with the same file whole after all, or without
+// showing its validator, one stream fetches it. When an answer shows that the
+// file changed on the server (another validator or length), everything
+// fetched so far is dropped and the file is fetched again from nothing, up to
+// `restarts` times. The parts are written at their places in a temporary file
 // beside the target (PartFile), which takes the target's name only once
 // every byte has arrived; on failure it is removed and an existing target
 // stays as it was.
@@ -34,7 +43,12 @@ public:
     int ranges = 4;
     // How often each stream may be asked for again after a drop.
     int retries = 5;
+    // How often the whole file may be fetched again after it changed.
+    int restarts = 3;
+    // The wait before a stream or the file is asked for again.
     std::chrono::milliseconds retryPause{1000};
+    // Asked as the streams run; true ends the download as a failure.
+    std::function<bool()> stopRequested;
 
     // Fetches url (http or https) into target. Raises a core::Error saying
     // why the file did not arrive.

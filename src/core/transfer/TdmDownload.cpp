@@ -10,7 +10,6 @@
 #include <QUrl>
 #include <cerrno>
 #include <memory>
-#include <unistd.h>
 
 namespace core {
 namespace {
@@ -92,16 +91,17 @@ bool TdmDownload::DownloadHTTP(const QString& url, const QString& arq) {
     return true;
 }
 
-// The system's text, followed by the file and the reason it stays.
+// The system's text, followed by the file and the reason it stays. A file
+// in use is no obstacle here: the rename leaves a running program its own
+// copy; a link is replaced itself, never followed.
 void TdmDownload::VerificaArquivoEmUso(const QString& arq) {
     const QFileInfo target(arq);
-    if (!target.exists() && !target.isSymLink())
-        return;
-    if (::unlink(QFile::encodeName(arq).constData()) != 0)
+    if (target.isDir() && !target.isSymLink())
         throw Error(
             QStringLiteral(
                 "O download não será iniciado enquanto o Programa estiver sendo Utilizado") +
-            QLatin1Char('\r') + fileSystemFailure(QStringLiteral("apagar o arquivo"), arq, errno));
+            QLatin1Char('\r') +
+            fileSystemFailure(QStringLiteral("substituir o arquivo"), arq, EISDIR));
 }
 
 QString httpFailureText(const QString& cause) {

@@ -32,13 +32,15 @@ public:
     TransferTimeouts timeouts;
 
     // Fetches url into the file arq. The body goes to a temporary file beside
-    // arq, renamed into place once complete, so arq never holds a partial
-    // body; only a 200 answer whose body has its announced length is the
+    // arq, renamed over it once complete, so arq never holds a partial body
+    // and an earlier arq stays as it was until then, also when the transfer
+    // fails; only a 200 answer whose body has its announced length is the
     // file. Returns true; every failure (any other HTTP status included)
     // raises a core::Error whose text names the server and the file.
     bool DownloadHTTP(const QString& url, const QString& arq);
 
-    // Deletes arq if it exists; refuses the transfer when it cannot.
+    // Refuses the transfer before it starts when the new file could not take
+    // the place of what is at arq (a folder); touches nothing.
     void VerificaArquivoEmUso(const QString& arq);
 };
 

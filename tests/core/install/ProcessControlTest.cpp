@@ -26,6 +26,26 @@ bool appears(const QString& path) {
     return QFile::exists(path);
 }
 
+// Whether the process still runs; one that ended and waits to be reaped
+// does not.
+bool runs(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype state = line.lastIndexOf(')') + 2;
+    return state >= 2 && state < line.size() && line.at(state) != 'Z' && line.at(state) != 'X';
+}
+
+// The process ids a stand-in wrote beside itself: its own and its child's.
+QList<qint64> writtenIds(const QString& program) {
+    QList<qint64> ids;
+    for (const QByteArray& id :
+         fileBytes(program + QStringLiteral(".pids")).simplified().split(' '))
+        ids.append(id.toLongLong());
+    return ids;
+}
+
 class ExecutaEAguarda : public testing::Test {
 protected:
     void SetUp() override {
@@ -78,6 +98,42 @@ TEST_F(ExecutaEAguarda, SaysWhenTheProgramCannotBeStarted) {
     EXPECT_FALSE(core::ExecutaEAguarda(notExecutable, {}, false, false));
 }
 
+// A program that does not end within its limit is ended with the child it
+// started, whether or not they heed the request to end.
+TEST_F(ExecutaEAguarda, AProgramPastItsLimitEndsWithWhatItStarted) {
+    const QString endless = m_folder.filePath(QStringLiteral("pasta do programa/instalador"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELT_ENDLESS_PROGRAM), endless));
+    const QString heeding = m_folder.filePath(QStringLiteral("pasta do programa/atento"));
+    testing_support::writeFileBytes(heeding, "#!/bin/sh\nsleep 300 &\necho $$ $! >\"$0.pids\"\n"
+                                             "wait\n");
+    QFile::setPermissions(heeding, QFile::permissions(heeding) | QFileDevice::ExeOwner);
+    for (const QString& program : {endless, heeding}) {
+        SCOPED_TRACE(program.toStdString());
+        try {
+            core::ExecutaEAguarda(program, {}, true, true, {{}, {}, std::chrono::seconds(1)});
+            ADD_FAILURE() << "ended by itself";
+        } catch (const core::ProgramTimedOut& error) {
+            EXPECT_EQ(error.message(),
+                      QStringLiteral("O programa %1 não terminou em 1 segundo e foi encerrado.")
+                          .arg(program));
+        }
+        const QList<qint64> ids = writtenIds(program);
+        ASSERT_EQ(ids.size(), 2);
+        for (const qint64 id : ids)
+            EXPECT_FALSE(runs(id)) << id;
+    }
+}
+
+// A limit changes nothing for a program that ends by itself, at once.
+TEST_F(ExecutaEAguarda, AProgramThatEndsAtOnceIsNotTouchedByItsLimit) {
+    for (const bool hidden : {true, false}) {
+        QFile::remove(program() + QStringLiteral(".pasta"));
+        EXPECT_TRUE(core::ExecutaEAguarda(program(), {QStringLiteral("/SILENT")}, hidden, true,
+                                          {{}, {}, std::chrono::seconds(60)}));
+        EXPECT_TRUE(QFile::exists(program() + QStringLiteral(".pasta")));
+    }
+}
+
 // A Windows program needs the runner of atualizador.ini: the message tells a
 // runner that is not configured from one that is not there.
 TEST_F(ExecutaEAguarda, AWindowsProgramWithoutItsRunnerSaysWhichIsMissing) {
@@ -97,7 +153,7 @@ TEST_F(ExecutaEAguarda, AWindowsProgramWithoutItsRunnerSaysWhichIsMissing) {
     };
     for (const auto& example : cases) {
         try {
-            core::ExecutaEAguarda(windowsProgram, {}, false, true, {example.runner, {}});
+            core::ExecutaEAguarda(windowsProgram, {}, false, true, {example.runner, {}, {}});
             ADD_FAILURE() << "started without a runner";
         } catch (const core::Error& error) {
             EXPECT_NE(error.message().indexOf(QString::fromUtf8(example.message)), -1)

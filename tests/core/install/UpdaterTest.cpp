@@ -46,6 +46,26 @@ namespace {
 
 const QString kSeparator = core::MessageHistory::separator();
 
+// Whether the process still runs; one that ended and waits to be reaped
+// does not.
+bool runs(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype state = line.lastIndexOf(')') + 2;
+    return state >= 2 && state < line.size() && line.at(state) != 'Z' && line.at(state) != 'X';
+}
+
+// The endless stand-in at path and the child it started, none of them left
+// running.
+void expectEnded(const QString& path) {
+    const QList<QByteArray> ids = fileBytes(path + QStringLiteral(".pids")).simplified().split(' ');
+    ASSERT_EQ(ids.size(), 2) << path.toStdString();
+    for (const QByteArray& id : ids)
+        EXPECT_FALSE(runs(id.toLongLong())) << id.constData();
+}
+
 // The answer of the connection check: up, down, or down after a number of
 // questions.
 class FakeNetwork : public platform::Network {
@@ -404,6 +424,63 @@ TEST_F(UpdaterTest, InstallersRunOnceEachInTheirOrderAfterEveryDownload) {
     EXPECT_EQ(fileBytes(exe("instaladores.log")),
               QByteArray("instala_runtime.exe [] contabil.zip\n"
                          "instala_tabdef.exe [] contabil.zip\n"));
+}
+
+// An installer that never ends is ended at its limit, with the child it
+// started; the run says so and goes on with the next installer.
+TEST_F(UpdaterTest, AnInstallerPastItsLimitIsEndedAndTheRunGoesOn) {
+    start(kContabil + R"(, {"arquivo": "instala_tabdef.exe", "descricao": "Instalador B",
+          "data": "2025-05-30 07:50", "instalador": true},
+          {"arquivo": "instala_runtime.exe", "descricao": "Instalador A",
+          "data": "2025-05-30 07:50", "instalador": true})");
+    server->publishArchive(QStringLiteral("instala_runtime.zip"),
+                           QStringLiteral("instala_runtime.exe"),
+                           fileBytes(QStringLiteral(VELT_ENDLESS_PROGRAM)));
+    server->publishArchive(QStringLiteral("instala_tabdef.zip"),
+                           QStringLiteral("instala_tabdef.exe"),
+                           "#!/bin/sh\necho instalado >\"$0.log\"\n");
+    config.installerLimit = std::chrono::seconds(2);
+
+    updater->VerificaAtualizacao(true);
+
+    const QStringList& history = frontEnd->history;
+    EXPECT_THAT(history,
+                Contains(QStringLiteral("O programa %1 não terminou em 2 segundos e foi encerrado.")
+                             .arg(exe("instala_runtime.exe"))));
+    EXPECT_EQ(fileBytes(exe("instala_tabdef.exe.log")), QByteArray("instalado\n"));
+    EXPECT_EQ(versionOf(QStringLiteral("contabil.exe")), QStringLiteral("8.4.12.3"));
+    EXPECT_THAT(history, Contains(QStringLiteral("Fim da Atualização!")));
+    EXPECT_FALSE(updater->lastWorkSucceeded());
+    EXPECT_THAT(leftovers(), testing::IsEmpty());
+    expectEnded(exe("instala_runtime.exe"));
+}
+
+// An accelerator that never ends is ended at its limit; its module did not
+// arrive and keeps its previous file, and the run goes on.
+TEST_F(UpdaterTest, AnAcceleratorPastItsLimitIsEndedAndItsModuleKeepsItsFile) {
+    start(kContabil + R"(, {"arquivo": "download_pluguin.exe", "descricao": "Acelerador",
+          "acelerador": true})",
+          QStringLiteral(VELT_ENDLESS_PROGRAM));
+    const QByteArray contabil = fileBytes(exe("contabil.exe"));
+    options.accelerator = true;
+    updater->setOptions(options);
+    config.acceleratorLimit = std::chrono::seconds(2);
+    // The floor alone, whatever the module's size.
+    config.acceleratorSlowRate = 0;
+
+    updater->VerificaAtualizacao(true);
+
+    const QStringList& history = frontEnd->history;
+    EXPECT_THAT(history,
+                Contains(QStringLiteral("O programa %1 não terminou em 2 segundos e foi encerrado.")
+                             .arg(exe("download_pluguin"))));
+    EXPECT_THAT(history,
+                Contains(QStringLiteral(
+                    "O módulo contabil.exe não foi baixado; a versão anterior foi mantida.")));
+    EXPECT_THAT(history, Contains(QStringLiteral("Fim da Atualização!")));
+    EXPECT_EQ(fileBytes(exe("contabil.exe")), contabil);
+    EXPECT_THAT(leftovers(), testing::IsEmpty());
+    expectEnded(exe("download_pluguin"));
 }
 
 TEST_F(UpdaterTest, TheServerModuleIsReplacedOnlyWithoutConnectedUsers) {

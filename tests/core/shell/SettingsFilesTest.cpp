@@ -4,6 +4,7 @@
 #include "core/shell/InstallationPaths.h"
 #include "core/shell/ProxyFile.h"
 #include "core/shell/SystemProxy.h"
+#include "core/shell/UpdaterConfig.h"
 #include "core/support/Error.h"
 #include "platform/RegistryStore.h"
 #include "support/FileContents.h"
@@ -100,9 +101,14 @@ TEST_F(SettingsFilesTest, ASettingsFileThatIsALinkIsRefusedAndItsTargetLeftAlone
     const QString target = env.path(QStringLiteral("alheio.txt"));
     testing_support::writeFileBytes(target, "de outro usuário\n");
     const std::pair<QString, std::function<void()>> saves[] = {
-        {proxyPath(), [this] { core::ProxyFile().save(proxyPath(), {}); }},
+        {proxyPath(),
+         [this] {
+             core::ProxyFile().save(proxyPath(), {});
+         }},
         {downloadIni(),
-         [this] { core::DownloadSettings::saveEstado(env.programFolder(), QStringLiteral("SP")); }},
+         [this] {
+             core::DownloadSettings::saveEstado(env.programFolder(), QStringLiteral("SP"));
+         }},
     };
     for (const auto& [path, save] : saves) {
         SCOPED_TRACE(path.toStdString());
@@ -231,6 +237,55 @@ TEST_F(SettingsFilesTest, DownloadSettingsKeepTheDefaultOfATextThatIsNotItsType)
         EXPECT_EQ(settings.servidor, 0);
         EXPECT_FALSE(settings.passive);
     }
+}
+
+// The limits of the programs the update waits for: whole minutes in section
+// Programas of atualizador.ini, 0 for none; any other text keeps the default.
+TEST_F(SettingsFilesTest, ProgramLimitsAreWholeMinutesAndZeroMeansNone) {
+    using std::chrono::minutes;
+    using Limit = std::optional<std::chrono::seconds>;
+    struct Case {
+        const char* keys;
+        Limit installer;
+        Limit accelerator;
+        int rate;
+    };
+    const Case cases[] = {
+        {"", minutes(30), minutes(10), 16},
+        {"LimiteInstalador=45\nLimiteAcelerador=5\nVelocidadeMinimaAcelerador=64\n", minutes(45),
+         minutes(5), 64},
+        {"LimiteInstalador=0\nLimiteAcelerador=0\n", std::nullopt, std::nullopt, 16},
+        {"LimiteInstalador=meia hora\nLimiteAcelerador=-3\nVelocidadeMinimaAcelerador=0\n",
+         minutes(30), minutes(10), 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        env.writeAnsiFile(env.programFolder() + QStringLiteral("atualizador.ini"),
+                          QStringLiteral("[Programas]\n") + QLatin1String(c.keys));
+        const core::UpdaterConfig config = core::UpdaterConfig::load(env.programFolder());
+        EXPECT_EQ(config.installerLimit, c.installer);
+        EXPECT_EQ(config.acceleratorLimit, c.accelerator);
+        EXPECT_EQ(config.acceleratorSlowRate, c.rate);
+    }
+}
+
+// The accelerator gets the time its file takes on the slow link, in whole
+// minutes, and never less than its floor; the floor alone when the size is
+// unknown or makes no sense.
+TEST(UpdaterConfig, TheAcceleratorsLimitGrowsWithItsFileAboveTheFloor) {
+    using std::chrono::minutes;
+    core::UpdaterConfig config = core::UpdaterConfig::defaults();
+    const std::pair<std::optional<double>, minutes> cases[] = {
+        {std::nullopt, minutes(10)}, {0.0, minutes(10)},    {-5.0, minutes(10)},
+        {9600.0, minutes(10)},       {9601.0, minutes(11)}, {48000.0, minutes(50)},
+        {1e30, minutes(10)},
+    };
+    for (const auto& [kilobytes, limit] : cases) {
+        SCOPED_TRACE(kilobytes.value_or(-1));
+        EXPECT_EQ(config.acceleratorLimitFor(kilobytes), limit);
+    }
+    config.acceleratorLimit.reset();
+    EXPECT_EQ(config.acceleratorLimitFor(48000.0), std::nullopt);
 }
 
 TEST_F(SettingsFilesTest, ACloseNeverWritesOverAValueItDidNotRead) {

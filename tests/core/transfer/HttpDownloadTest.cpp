@@ -95,8 +95,8 @@ TEST_F(HttpDownload, SendsTheClientsHeaders) {
 }
 
 // Only a whole 200 answer is the file; every failure names the server and
-// the file in Portuguese.
-TEST_F(HttpDownload, FailureLeavesNeitherTheEarlierFileNorAPartialOne) {
+// the file in Portuguese, and leaves the earlier file as it was.
+TEST_F(HttpDownload, FailureKeepsTheEarlierFileAndLeavesNoPartialOne) {
     const QString host = QStringLiteral("127.0.0.1:%1").arg(server->port());
     struct Case {
         QString url;
@@ -133,8 +133,8 @@ TEST_F(HttpDownload, FailureLeavesNeitherTheEarlierFileNorAPartialOne) {
         writeContent(target(), "copia anterior");
         core::TdmDownload download;
         EXPECT_EQ(failureOf(download, c.url, target()), c.failure);
-        EXPECT_TRUE(folderEntries().isEmpty())
-            << folderEntries().join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(contentOf(target()), QByteArray("copia anterior"));
+        EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("versao.zip")});
     }
 }
 
@@ -207,14 +207,14 @@ TEST_F(HttpDownload, MissingFolderIsNamedInPortuguese) {
     }
 }
 
-TEST_F(HttpDownload, TargetThatCannotBeDeletedRefusesTheTransfer) {
+TEST_F(HttpDownload, TargetThatCannotBeReplacedRefusesTheTransfer) {
     QDir().mkpath(target());
     writeContent(target() + QStringLiteral("/em-uso"), "aberto");
     core::TdmDownload download;
     EXPECT_EQ(
         failureOf(download, server->url(QStringLiteral("/arquivo")), target()),
         QStringLiteral("O download não será iniciado enquanto o Programa estiver sendo Utilizado\r"
-                       "Não foi possível apagar o arquivo %1: é uma pasta")
+                       "Não foi possível substituir o arquivo %1: é uma pasta")
             .arg(target()));
     EXPECT_EQ(contentOf(target() + QStringLiteral("/em-uso")), QByteArray("aberto"));
 }
@@ -272,7 +272,8 @@ TEST_F(HttpDownload, GoesThroughTheProxyWithItsCredentialsMaskedInTheTrace) {
                              "(resposta HTTP 401)")
                   .arg(proxy.port())
                   .toStdString());
-    EXPECT_TRUE(folderEntries().isEmpty());
+    EXPECT_EQ(contentOf(target()), patternBody(20000));
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("versao.zip")});
 
     const QString credentials = QString::fromLatin1(QByteArray(ProxyTestServer::kUser)
                                                         .append(':')
