@@ -39,9 +39,9 @@ QString durationText(std::chrono::seconds duration) {
 
 bool ExecutaEAguarda(const QString& programa, const QStringList& parametros, bool oculto,
                      bool aguardar, const ProgramStartRules& rules) {
-    const auto launch = platform::familyProgramLaunch(
-        {programa, parametros, {}, oculto, aguardar, rules.whileWaiting, rules.timeLimit},
-        rules.windowsRunner);
+    platform::ProcessLaunch request{programa, parametros, {}, oculto, aguardar, rules.whileWaiting};
+    request.timeLimit = rules.timeLimit;
+    const auto launch = platform::familyProgramLaunch(request, rules.windowsRunner);
     if (!launch && rules.windowsRunner.trimmed().isEmpty())
         throw Error(QStringLiteral("O programa %1 é um programa do Windows e não há executor de "
                                    "programas do Windows configurado (chave Executor da seção "

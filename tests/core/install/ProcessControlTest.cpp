@@ -119,8 +119,13 @@ TEST_F(ExecutaEAguarda, AProgramPastItsLimitEndsWithWhatItStarted) {
         }
         const QList<qint64> ids = writtenIds(program);
         ASSERT_EQ(ids.size(), 2);
-        for (const qint64 id : ids)
+        // A killed process vanishes a moment after the signal, not at once.
+        for (const qint64 id : ids) {
+            const QDeadlineTimer gone(10000);
+            while (runs(id) && !gone.hasExpired())
+                QThread::msleep(10);
             EXPECT_FALSE(runs(id)) << id;
+        }
     }
 }
 
