@@ -2,6 +2,7 @@
 
 #include "core/support/Error.h"
 #include "support/FileContents.h"
+#include "support/ProcessState.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -24,17 +25,6 @@ bool appears(const QString& path) {
     while (!QFile::exists(path) && !deadline.hasExpired())
         QThread::msleep(20);
     return QFile::exists(path);
-}
-
-// Whether the process still runs; one that ended and waits to be reaped
-// does not.
-bool runs(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype state = line.lastIndexOf(')') + 2;
-    return state >= 2 && state < line.size() && line.at(state) != 'Z' && line.at(state) != 'X';
 }
 
 // The process ids a stand-in wrote beside itself: its own and its child's.
@@ -119,13 +109,8 @@ TEST_F(ExecutaEAguarda, AProgramPastItsLimitEndsWithWhatItStarted) {
         }
         const QList<qint64> ids = writtenIds(program);
         ASSERT_EQ(ids.size(), 2);
-        // A killed process vanishes a moment after the signal, not at once.
-        for (const qint64 id : ids) {
-            const QDeadlineTimer gone(10000);
-            while (runs(id) && !gone.hasExpired())
-                QThread::msleep(10);
-            EXPECT_FALSE(runs(id)) << id;
-        }
+        for (const qint64 id : ids)
+            EXPECT_FALSE(testing_support::stillRuns(id)) << id;
     }
 }
 

@@ -21,6 +21,7 @@
 #include "support/DemoManifests.h"
 #include "support/FileContents.h"
 #include "support/PrivateUserFolders.h"
+#include "support/ProcessState.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -46,24 +47,13 @@ namespace {
 
 const QString kSeparator = core::MessageHistory::separator();
 
-// Whether the process still runs; one that ended and waits to be reaped
-// does not.
-bool runs(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype state = line.lastIndexOf(')') + 2;
-    return state >= 2 && state < line.size() && line.at(state) != 'Z' && line.at(state) != 'X';
-}
-
 // The endless stand-in at path and the child it started, none of them left
 // running.
 void expectEnded(const QString& path) {
     const QList<QByteArray> ids = fileBytes(path + QStringLiteral(".pids")).simplified().split(' ');
     ASSERT_EQ(ids.size(), 2) << path.toStdString();
     for (const QByteArray& id : ids)
-        EXPECT_FALSE(runs(id.toLongLong())) << id.constData();
+        EXPECT_FALSE(testing_support::stillRuns(id.toLongLong())) << id.constData();
 }
 
 // The answer of the connection check: up, down, or down after a number of
