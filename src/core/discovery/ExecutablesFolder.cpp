@@ -6,9 +6,40 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace core {
+
+namespace {
+
+// The names of a folder's sub-folders (links to folders included), from the
+// entries' types as the listing gives them: thousands of files cost no look
+// at each.
+QSet<QString> subfolderNames(const QString& folder) {
+    QSet<QString> names;
+    DIR* listing = ::opendir(QFile::encodeName(folder).constData());
+    if (!listing)
+        return names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat status {};
+            isFolder = ::fstatat(::dirfd(listing), entry->d_name, &status, 0) == 0 &&
+                       S_ISDIR(status.st_mode);
+        }
+        if (isFolder)
+            names.insert(QFile::decodeName(name));
+    }
+    ::closedir(listing);
+    return names;
+}
+
+} // namespace
 
 ExecutablesFolder::ExecutablesFolder(QString path)
     : m_path(std::move(path)) {}
@@ -56,6 +87,13 @@ QString ExecutablesFolder::nameIgnoringCase(const QString& folder, const QString
         }
     }
     return m_names->value(name.toCaseFolded(), name);
+}
+
+bool ExecutablesFolder::holdsFolder(const QString& name) const {
+    const std::lock_guard lock(m_namesMutex);
+    if (!m_folders)
+        m_folders = subfolderNames(m_path);
+    return m_folders->contains(name);
 }
 
 } // namespace core

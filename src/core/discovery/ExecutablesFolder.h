@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <mutex>
 #include <optional>
@@ -26,6 +27,11 @@ public:
     // the name would lead out of the folder.
     std::optional<QString> modulePath(const QString& fileName) const;
 
+    // Whether the folder holds a sub-folder of exactly that name. The
+    // sub-folders are listed once, at the first such question: a catalogue
+    // of thousands of rows costs one listing, not one look per row.
+    bool holdsFolder(const QString& name) const;
+
 private:
     QString nameIgnoringCase(const QString& folder, const QString& name) const;
 
@@ -34,6 +40,7 @@ private:
     // the check looks modules up from several threads.
     mutable std::mutex m_namesMutex;
     mutable std::optional<QHash<QString, QString>> m_names;
+    mutable std::optional<QSet<QString>> m_folders;
 };
 
 } // namespace core

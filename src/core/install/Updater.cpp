@@ -11,8 +11,10 @@
 #include "core/install/RemoteArchiveName.h"
 #include "core/install/RunJournal.h"
 #include "core/install/UpdaterFrontEnd.h"
+#include "core/shell/DownloadSettings.h"
 #include "core/shell/InstallationPaths.h"
 #include "core/shell/MessageHistory.h"
+#include "core/shell/ProxyFile.h"
 #include "core/support/Error.h"
 #include "core/support/FileNames.h"
 #include "core/transfer/ProxyTarget.h"
@@ -77,9 +79,9 @@ void Updater::requireTrustedFiles() const {
         return;
     const QString program = m_services.environment.programFolder();
     const QStringList used = {InstallationPaths(m_services.environment).veltIniPath(),
-                              program + QStringLiteral("atualizador.ini"),
-                              program + QStringLiteral("downloadftp.ini"),
-                              program + QStringLiteral("proxi.txt"),
+                              program + QLatin1String(UpdaterConfig::kFileName),
+                              program + QLatin1String(DownloadSettings::kFileName),
+                              program + QLatin1String(ProxyFile::kFileName),
                               m_options.executablesFolder,
                               m_options.tableDefinitionsFolder};
     for (const QString& path : used) {
@@ -212,12 +214,13 @@ const Catalogue& Updater::loadedCatalogue() {
 }
 
 // A catalogue row names a module only when it names no file or folder of the
-// installation itself: the server could otherwise replace the settings, the
-// updater's programs or the journal, or set the table-definitions folder
-// aside. Such a row is left out, and said once in the history.
-bool Updater::mayBeModule(const QString& arquivo) {
+// installation itself (namesFolder: an existing folder of the executables):
+// the server could otherwise replace the settings, the updater's programs or
+// the journal, or set the table-definitions folder aside. Such a row is left
+// out, and said once in the history.
+bool Updater::mayBeModule(const QString& arquivo, bool namesFolder) {
     const QString name = arquivo.trimmed();
-    if (!isInstallationOwnName(name) && !QFileInfo(m_options.executablesFolder + name).isDir())
+    if (!isInstallationOwnName(name) && !namesFolder)
         return true;
     if (!m_refusedRows.contains(name.toLower())) {
         m_refusedRows.insert(name.toLower());
@@ -227,6 +230,11 @@ bool Updater::mayBeModule(const QString& arquivo) {
                 .arg(name));
     }
     return false;
+}
+
+// As the files stand now, for the run, which changes them.
+bool Updater::mayBeModule(const QString& arquivo) {
+    return mayBeModule(arquivo, QFileInfo(m_options.executablesFolder + arquivo.trimmed()).isDir());
 }
 
 QString Updater::catalogueFile() const {

@@ -132,6 +132,7 @@ private:
     QStringList acceleratorArguments(const QString& remoteName, const QString& destination) const;
     QString catalogueUrl(const QString& fileName) const;
     QString catalogueFile() const;
+    bool mayBeModule(const QString& arquivo, bool namesFolder);
     bool mayBeModule(const QString& arquivo);
     const Catalogue& loadedCatalogue();
     static QString dateTimeNow();

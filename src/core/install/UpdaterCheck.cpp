@@ -149,8 +149,10 @@ void Updater::buildModuleList(PreviousCatalogue& previous) {
     m_cdsXML =
         previous.takeIfUnchanged(m_options.tableDefinitionsFolder + kOldCatalogue, catalogueFile());
     std::vector<const CatalogueRecord*> records = loadedCatalogue().checkList(m_options.uf);
-    std::erase_if(records,
-                  [this](const CatalogueRecord* record) { return !mayBeModule(record->arquivo); });
+    const ExecutablesFolder executables(m_options.executablesFolder);
+    std::erase_if(records, [this, &executables](const CatalogueRecord* record) {
+        return !mayBeModule(record->arquivo, executables.holdsFolder(record->arquivo.trimmed()));
+    });
     frontEnd.setOverallProgress(static_cast<int>(records.size()), 0);
     for (const CatalogueRecord* record : records)
         m_rows.append({false, record->arquivo, record->descricao, {}, {}, {}, {}});
