@@ -1,6 +1,7 @@
 #include "platform/Autostart.h"
 #include "platform/Descriptor_linux.h"
 #include "platform/SmallFile.h"
+#include "platform/TrustedPath.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -101,26 +102,6 @@ QHash<QString, QString> desktopEntryKeys(const QByteArray& content) {
     return keys;
 }
 
-// What the superuser may trust, by OpenSSH's rule: the folder and every one
-// above it belong to the superuser or to this process's user, and nobody
-// else may write them, unless the sticky bit keeps others from replacing
-// what is not theirs (as in /tmp).
-bool trusted(const QString& canonicalFolder) {
-    QString path = canonicalFolder;
-    for (;;) {
-        struct stat status {};
-        if (::lstat(encoded(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
-            return false;
-        if (status.st_uid != 0 && status.st_uid != ::geteuid())
-            return false;
-        if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0)
-            return false;
-        if (path == QLatin1String("/"))
-            return true;
-        path = QFileInfo(path).path();
-    }
-}
-
 // A missing folder is created readable by all, whatever the umask.
 Autostart::Change createFolder(const QString& folder) {
     if (::mkdir(encoded(folder).constData(), kFolderMode) != 0)
@@ -137,7 +118,7 @@ Autostart::Change createFolder(const QString& folder) {
 // elsewhere once it was checked.
 std::optional<QString> trustedPath(const QString& folder) {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
-    if (canonical.isEmpty() || !trusted(canonical))
+    if (canonical.isEmpty() || untrustedPathReason(canonical, ::geteuid()))
         return std::nullopt;
     return canonical;
 }

@@ -32,6 +32,17 @@ uid_t accountUid(const Account& account) {
     return account ? account->uid : ::geteuid();
 }
 
+// The account itself, or, for none, the service's own when the system knows
+// it.
+Account accountOrOwn(const Account& account) {
+    if (account)
+        return account;
+    const auto own = platform::localAccount(::geteuid());
+    if (const auto* known = std::get_if<platform::LocalAccount>(&own))
+        return *known;
+    return Account();
+}
+
 // The environment of a run: the service's, with the account's home and name,
 // and none of the service's own session folders.
 QProcessEnvironment runEnvironment(const Account& account) {
@@ -40,10 +51,7 @@ QProcessEnvironment runEnvironment(const Account& account) {
         if (name.startsWith(QLatin1String("XDG_")))
             environment.remove(name);
     }
-    const auto self = platform::localAccount(::geteuid());
-    const platform::LocalAccount* known =
-        account ? &*account : std::get_if<platform::LocalAccount>(&self);
-    if (known) {
+    if (const Account known = accountOrOwn(account)) {
         environment.insert(QStringLiteral("HOME"), known->home);
         environment.insert(QStringLiteral("USER"), known->name);
         environment.insert(QStringLiteral("LOGNAME"), known->name);
@@ -83,11 +91,8 @@ std::variant<Account, QString> RunPreparation::folderAccount() const {
     if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
         return QStringLiteral("a pasta do programa %1 não pôde ser examinada.")
             .arg(QDir::toNativeSeparators(folder));
-    if (info.st_uid == 0 || info.st_uid == ::geteuid()) {
-        if (const auto untrusted = platform::untrustedForPrivilegedWork(folder))
-            return *untrusted + QLatin1Char('.');
-        return Account();
-    }
+    if (info.st_uid == 0 || info.st_uid == ::geteuid())
+        return serviceAccount();
     const auto owner = platform::localAccount(info.st_uid);
     if (const QString* reason = std::get_if<QString>(&owner))
         return *reason;
@@ -111,13 +116,17 @@ std::variant<Account, QString> RunPreparation::runAccount(const Account& folderO
     if (const QString* reason = std::get_if<QString>(&account))
         return *reason + QStringLiteral(" Corrija o usuário de rede do agendamento.");
     const platform::LocalAccount& local = std::get<platform::LocalAccount>(account);
-    if (local.uid == 0 || local.uid == ::geteuid()) {
-        if (const auto untrusted =
-                platform::untrustedForPrivilegedWork(m_environment.programFolder()))
-            return *untrusted + QLatin1Char('.');
-        return Account();
-    }
+    if (local.uid == 0 || local.uid == ::geteuid())
+        return serviceAccount();
     return Account(local);
+}
+
+// The service's own account (none), only for a program folder that passes
+// the trust rule.
+std::variant<Account, QString> RunPreparation::serviceAccount() const {
+    if (const auto untrusted = platform::untrustedForPrivilegedWork(m_environment.programFolder()))
+        return *untrusted + QLatin1Char('.');
+    return Account();
 }
 
 // The update program, looked up and judged right before the run.
@@ -137,10 +146,7 @@ RunPreparation::command(const Account& account) const {
 
 // The per-user copy of VELT.INI (terminal servers) is the account's own.
 void RunPreparation::useHomeOf(const Account& account) const {
-    const auto self = platform::localAccount(::geteuid());
-    const platform::LocalAccount* known =
-        account ? &*account : std::get_if<platform::LocalAccount>(&self);
-    if (known)
+    if (const Account known = accountOrOwn(account))
         m_environment.setVariable(QStringLiteral("APPDATA"),
                                   QDir::cleanPath(known->home + QStringLiteral("/.config")));
 }

@@ -35,6 +35,7 @@ private:
     std::variant<std::optional<platform::LocalAccount>, QString> folderAccount() const;
     std::variant<std::optional<platform::LocalAccount>, QString>
     runAccount(const std::optional<platform::LocalAccount>& folderOwner) const;
+    std::variant<std::optional<platform::LocalAccount>, QString> serviceAccount() const;
     std::variant<core::ServiceScheduler::UpdateCommand, QString>
     command(const std::optional<platform::LocalAccount>& account) const;
     void useHomeOf(const std::optional<platform::LocalAccount>& account) const;

@@ -173,14 +173,29 @@ bool Tdm::Verifica_BDTabEXE(const QString& servidor) {
 // either: the open that follows says so. A repository on a server is made
 // by the server, which refuses the second creation.
 std::unique_ptr<platform::FolderLock> Tdm::lockCreation() const {
-    if (!veltIniValue(QStringLiteral("Servidor")).isEmpty())
+    try {
+        if (!embeddedRepository())
+            return nullptr;
+        const QString folder = databaseFolder();
+        if (!QFileInfo(folder).isDir())
+            return nullptr;
+        return platform::FolderLock::acquire(folder + QLatin1String(kCreationLockFile),
+                                             std::chrono::minutes(2));
+    } catch (const Error&) {
+        // VELT.INI cannot say where the repository lives: the open says why.
         return nullptr;
-    const QString folder =
-        InstallationPaths(m_services.environment).CaminhoSistema(QStringLiteral("TB"));
-    if (!QFileInfo(folder).isDir())
-        return nullptr;
-    return platform::FolderLock::acquire(folder + QLatin1String(kCreationLockFile),
-                                         std::chrono::minutes(2));
+    }
+}
+
+// The folder of the repository's file, as VELT.INI places it ("TB"),
+// ending with a separator.
+QString Tdm::databaseFolder() const {
+    return InstallationPaths(m_services.environment).CaminhoSistema(QStringLiteral("TB"));
+}
+
+// With no server named, the repository is a file of this machine.
+bool Tdm::embeddedRepository() const {
+    return veltIniValue(QStringLiteral("Servidor")).isEmpty();
 }
 
 // The family's own workstations never create a repository.
@@ -252,9 +267,8 @@ void Tdm::conTabEXEBeforeConnect() {
         throw OpenCancelled(QStringLiteral("Conexão com o repositório cancelada."));
     }
     ensureDatabaseUser(serverName());
-    m_database = InstallationPaths(m_services.environment).CaminhoSistema(QStringLiteral("TB")) +
-                 QLatin1String(kDatabaseFile);
-    m_embedded = veltIniValue(QStringLiteral("Servidor")).isEmpty();
+    m_database = databaseFolder() + QLatin1String(kDatabaseFile);
+    m_embedded = embeddedRepository();
     m_clientLibrary = chosenClientLibrary();
 }
 

@@ -113,6 +113,8 @@ private:
     void conTabEXEAfterConnect();
     void ensureDatabaseUser(const QString& servidor) const;
     std::unique_ptr<platform::FolderLock> lockCreation() const;
+    QString databaseFolder() const;
+    bool embeddedRepository() const;
     void createRepository(const QString& servidor);
     std::optional<DatabaseError> createDatabase(const ConnectionParameters& owner) const;
     bool grantCreationRight(const ConnectionParameters& owner) const;
