@@ -19,10 +19,11 @@ public:
     // Waits up to timeout for the lock on lockFile, creating the file when
     // it is missing; whileWaiting runs every few milliseconds meanwhile.
     // nullptr when the file cannot be opened, is not a plain file, or the
-    // time ran out.
+    // time ran out (then timedOut, when given, is set).
     static std::unique_ptr<FolderLock> acquire(const QString& lockFile,
                                                std::chrono::milliseconds timeout,
-                                               const std::function<void()>& whileWaiting = {});
+                                               const std::function<void()>& whileWaiting = {},
+                                               bool* timedOut = nullptr);
 };
 
 } // namespace platform

@@ -64,16 +64,21 @@ void Updater::VerificaAtualizacao(bool Automatico) {
     reportCheckResult(count, Automatico);
 }
 
+// Only another check holding the folder too long stops this one. A lock file
+// that cannot be used (a folder that takes no writing, or something else
+// planted under its name) must not lock every later check out: the check
+// goes on without it.
 std::unique_ptr<platform::FolderLock> Updater::lockCatalogueFolder() const {
     const QString folder = m_options.tableDefinitionsFolder;
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
-    auto lock = platform::FolderLock::acquire(folder + kCatalogueLock, kCatalogueLockWait,
-                                              [&frontEnd] { frontEnd.idle(); });
-    if (!lock)
+    bool timedOut = false;
+    auto lock = platform::FolderLock::acquire(
+        folder + kCatalogueLock, kCatalogueLockWait, [&frontEnd] { frontEnd.idle(); }, &timedOut);
+    if (timedOut)
         throw Error(
             QStringLiteral("Não foi possível reservar a pasta %1 para receber o catálogo "
                            "de versões: outra verificação de atualizações a está usando "
-                           "há mais de %2 minutos ou a pasta não aceita gravação.")
+                           "há mais de %2 minutos.")
                 .arg(QDir::toNativeSeparators(folder))
                 .arg(std::chrono::duration_cast<std::chrono::minutes>(kCatalogueLockWait).count()));
     return lock;

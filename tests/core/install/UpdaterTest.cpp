@@ -33,6 +33,7 @@
 #include <QUrl>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using testing::Contains;
 using testing::ElementsAre;
@@ -740,6 +741,19 @@ TEST_F(UpdaterTest, ARunWhoseFilesCouldNotBeStoredIsNoSuccess) {
                 HasSubstr("Os arquivos do catálogo não foram guardados no repositório para as "
                           "outras estações: "));
     EXPECT_EQ(fileBytes(exe("TABDEF/TABEXE.FDB")), "não é um banco de dados");
+}
+
+// Something planted where the shared folder's lock file goes does not lock
+// every later check out: the check goes on without the lock.
+TEST_F(UpdaterTest, AnUnusableLockFileLocksNoCheckOut) {
+    start(kContabil);
+    installLibraries();
+    ASSERT_EQ(
+        ::mkfifo(QFile::encodeName(exe("TABDEF/atualizador_verificacao.lck")).constData(), 0600),
+        0);
+    updater->VerificaAtualizacao(true);
+    EXPECT_TRUE(updater->lastWorkSucceeded()) << frontEnd->history.join('\n').toStdString();
+    EXPECT_EQ(versionOf(QStringLiteral("contabil.exe")), QStringLiteral("8.4.12.3"));
 }
 
 } // namespace
