@@ -3,6 +3,7 @@
 
 #include "core/discovery/ModuleListEvaluation.h"
 #include "core/install/ArchiveExtraction.h"
+#include "core/install/LeftoverTemporaries.h"
 #include "core/install/PreviousCatalogue.h"
 #include "core/install/Updater.h"
 #include "core/install/UpdaterFrontEnd.h"
@@ -50,6 +51,9 @@ void Updater::VerificaAtualizacao(bool Automatico) {
             // Workstations that share the folder take turns from the
             // rotation until the new catalogue is read.
             const auto lock = lockCatalogueFolder();
+            // Nobody else unpacks here now: what a killed check left goes.
+            if (lock)
+                clearLeftoverTemporaries(m_options.tableDefinitionsFolder);
             rotateCatalogue();
             fetchCatalogue(Automatico);
             unpackCatalogue();

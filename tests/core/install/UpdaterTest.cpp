@@ -756,4 +756,16 @@ TEST_F(UpdaterTest, AnUnusableLockFileLocksNoCheckOut) {
     EXPECT_EQ(versionOf(QStringLiteral("contabil.exe")), QStringLiteral("8.4.12.3"));
 }
 
+// A check killed while it unpacked the catalogue left its temporary; the next
+// check, holding the folder, clears it.
+TEST_F(UpdaterTest, ACheckClearsWhatAKilledOneLeftInTheCatalogueFolder) {
+    start(kContabil);
+    installLibraries();
+    const QString left = exe("TABDEF/.VERSAO.XML.atualizador-novo-Ab12Cd");
+    writeFileBytes(left, "<DATAPACKET");
+    updater->VerificaAtualizacao(true);
+    EXPECT_TRUE(updater->lastWorkSucceeded()) << frontEnd->history.join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(left));
+}
+
 } // namespace
