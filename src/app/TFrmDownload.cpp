@@ -84,7 +84,7 @@ void TFrmDownload::runTransfer() {
         try {
             download();
         } catch (const core::Error& error) {
-            failure = std::make_exception_ptr(core::Error(core::httpFailureText(error.message())));
+            failure = std::make_exception_ptr(core::Error(core::httpFailureText(error)));
         } catch (const std::exception&) {
             // Not one of ours: the handler translates what it knows.
             failure = std::current_exception();

@@ -47,7 +47,7 @@ std::optional<QString> TerminalFrontEnd::fetchHttp(const core::HttpFetch& fetch)
     try {
         downloadHttp(fetch.url, fetch.localPath, fetch.proxy, m_line);
     } catch (const core::Error& error) {
-        return core::httpFailureText(error.message());
+        return core::httpFailureText(error);
     }
     return std::nullopt;
 }

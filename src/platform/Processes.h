@@ -16,7 +16,7 @@ namespace platform {
 struct ProcessLaunch {
     QString program;
     QStringList arguments;
-    QString workingFolder;
+    QString workingFolder{};
     // Without a window; on Linux, whose programs have none of their own,
     // without output on the terminal either.
     bool hidden = false;
@@ -24,14 +24,18 @@ struct ProcessLaunch {
     bool wait = false;
     // Runs every few milliseconds while the program is awaited, so that a
     // window stays responsive.
-    std::function<void()> whileWaiting;
+    std::function<void()> whileWaiting{};
     // captureOutput only: what the program writes to its errors comes in the
     // output, where it was written, as a console shows both.
     bool errorsInOutput = false;
+    // startProcess of an awaited program only: where what the program writes
+    // to its errors goes (replaced), so that its caller can tell why it
+    // failed. Empty: as hidden says.
+    QString errorsFile{};
     // The longest an awaited program may run; none: no limit. Such a program
     // runs in a process group of its own, so that at the limit it ends
     // together with the programs it started.
-    std::optional<std::chrono::milliseconds> timeLimit;
+    std::optional<std::chrono::milliseconds> timeLimit{};
 };
 
 enum class ProcessOutcome {

@@ -48,6 +48,8 @@ ProcessOutcome startProcess(const ProcessLaunch& launch) {
     } else {
         process.setProcessChannelMode(QProcess::ForwardedChannels);
     }
+    if (launch.wait && !launch.errorsFile.isEmpty())
+        process.setStandardErrorFile(launch.errorsFile, QIODevice::Truncate);
     if (!launch.wait)
         return process.startDetached() ? ProcessOutcome::Started : ProcessOutcome::NotStarted;
     if (launch.timeLimit)

@@ -6,6 +6,7 @@
 #include "support/FileContents.h"
 
 #include <QDir>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -192,6 +193,35 @@ TEST_F(RangedDownload, AFileThatNeverSettlesIsGivenUp) {
         }
         EXPECT_EQ(fileBytes(target()), QByteArray("copia anterior"));
         EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("modulo.zip")});
+    }
+}
+
+// A server that cuts every answer short is asked again as often as allowed,
+// and no more.
+TEST_F(RangedDownload, AStreamCutShortEveryTimeIsAskedForAgainAsOftenAsAllowed) {
+    for (const int ranges : {1, 4}) {
+        SCOPED_TRACE(ranges);
+        const QString key = QStringLiteral("limite%1").arg(ranges);
+        core::RangedDownload limited = download();
+        limited.ranges = ranges;
+        limited.retries = 2;
+        EXPECT_THROW(limited.fetch(server->url(QStringLiteral("/mente?tamanho=3000000&modo=curto&"
+                                                              "chave=") +
+                                               key),
+                                   target()),
+                     core::Error);
+        // The first stream to use up its retries ends the download: it was
+        // asked for three times; the others, at most as often. A stream asks
+        // again from where it stopped, to the same end.
+        const QStringList asked = lines(QStringLiteral("/pedidos?chave=") + key);
+        QHash<QString, int> perRange;
+        for (const QString& range : asked)
+            ++perRange[range.section(QLatin1Char('-'), -1)];
+        EXPECT_EQ(perRange.size(), ranges) << asked.join(QLatin1Char(' ')).toStdString();
+        int most = 0;
+        for (const int count : perRange)
+            most = std::max(most, count);
+        EXPECT_EQ(most, 3) << asked.join(QLatin1Char(' ')).toStdString();
     }
 }
 

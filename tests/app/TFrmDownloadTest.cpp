@@ -65,12 +65,11 @@ private slots:
         form.show();
 
         QCOMPARE(reported,
-                 QStringList{QStringLiteral(
-                                 "Um erro ocorreu ao tentar atualizar o módulo de Atualizador.\r"
-                                 "Verifique se o módulo de Atualizador já está sendo executado !\r"
-                                 "ERRO : O arquivo erro não foi encontrado no servidor "
-                                 "127.0.0.1:%1 (resposta HTTP 404)")
-                                 .arg(server->port())});
+                 QStringList{
+                     QStringLiteral("ERRO : O arquivo erro não foi encontrado no servidor "
+                                    "127.0.0.1:%1 (resposta HTTP 404)\r"
+                                    "Um erro ocorreu ao tentar atualizar o módulo de Atualizador.")
+                         .arg(server->port())});
         // The earlier file is replaced only by a complete one.
         QCOMPARE(fileBytes(target()), QByteArray("anterior"));
     }

@@ -11,12 +11,14 @@
 namespace core {
 
 // How the family's programs are started here: a Windows program through the
-// runner (empty: none), what runs while one is awaited, and the longest an
-// awaited one may run (none: no limit).
+// runner (empty: none), what runs while one is awaited, the longest an
+// awaited one may run (none: no limit), and the file that takes what an
+// awaited one writes to its errors (empty: none).
 struct ProgramStartRules {
     QString windowsRunner;
     std::function<void()> whileWaiting;
-    std::optional<std::chrono::seconds> timeLimit;
+    std::optional<std::chrono::seconds> timeLimit{};
+    QString errorsFile{};
 };
 
 // An awaited program that did not end within its time limit and was ended,

@@ -18,6 +18,7 @@
 #include "core/support/Error.h"
 #include "core/support/FileNames.h"
 #include "core/transfer/ProxyTarget.h"
+#include "platform/AnsiCodePage.h"
 #include "platform/Environment.h"
 #include "platform/Network.h"
 #include "platform/ProgramFiles.h"
@@ -27,6 +28,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QUrl>
 
 namespace core {
@@ -37,6 +40,17 @@ const QString kNoConnection = QStringLiteral(
     "mais tarde!");
 const QString kPluginFailed =
     QStringLiteral("Ocorreram Problemas ao Fazer Download do Plugin, Tente Novamente!");
+
+// The last line a program wrote to its errors: its own cause, after any
+// progress it wrote before. UTF-8 where valid, as ours writes; a Windows
+// program writes its code page.
+QString lastLineOf(const QByteArray& errors) {
+    const QString text =
+        errors.isValidUtf8() ? QString::fromUtf8(errors) : platform::fromAnsi(errors);
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("[\\r\\n]")));
+    lines.removeIf([](const QString& line) { return line.trimmed().isEmpty(); });
+    return lines.isEmpty() ? QString() : lines.last().trimmed();
+}
 
 } // namespace
 
@@ -113,6 +127,14 @@ QString Updater::dateTimeNow() {
            now.toString(QStringLiteral("HH:mm"));
 }
 
+// The updater's own files that the catalogue lists: never fetched by the
+// run, always stored.
+bool Updater::isFixedName(const QString& caption) {
+    const QString name = caption.trimmed().toLower();
+    return name == QLatin1String("download.exe") || name == QLatin1String("7z.dll") ||
+           name == QLatin1String("7za.dll");
+}
+
 QString Updater::errorText(const std::exception& error) {
     if (const auto* own = dynamic_cast<const Error*>(&error))
         return own->message();
@@ -149,25 +171,27 @@ void Updater::notifyEnd(const QString& text, NoticeIcon icon, bool Automatico) {
 
 // An awaited program that never ends must not hold the update: past its
 // limit it is ended and reported, and its caller goes on as after a program
-// that failed. The accelerator's limit grows with the size the catalogue
-// publishes for its file (its third value), when the catalogue is loaded.
+// that failed.
 bool Updater::startProgram(const QString& program, const QStringList& arguments, bool hidden,
                            bool wait) {
-    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
-    const UpdaterConfig& config = m_services.config;
-    std::optional<std::chrono::seconds> limit;
-    if (wait && program == acceleratorPath())
-        limit = config.acceleratorLimitFor(
-            m_cdsXML ? publishedKilobytes(*m_cdsXML, arguments.value(2)) : std::nullopt);
-    else if (wait)
-        limit = config.installerLimit;
     try {
-        return ExecutaEAguarda(program, arguments, hidden, wait,
-                               {config.windowsRunner, [&frontEnd] { frontEnd.idle(); }, limit});
+        return ExecutaEAguarda(program, arguments, hidden, wait, startRules(wait));
     } catch (const ProgramTimedOut& timedOut) {
-        reportFailure(timedOut.message(), frontEnd.unattended());
+        reportFailure(timedOut.message(), m_services.frontEnd.unattended());
         return true;
     }
+}
+
+// The installers' limit for an awaited program; the accelerator's is set by
+// runAccelerator.
+ProgramStartRules Updater::startRules(bool wait) const {
+    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
+    ProgramStartRules rules{m_services.config.windowsRunner, [&frontEnd] {
+                                frontEnd.idle();
+                            }};
+    if (wait)
+        rules.timeLimit = m_services.config.installerLimit;
+    return rules;
 }
 
 // Fetches one of the updater's own files (a library, the accelerator) over
@@ -191,18 +215,46 @@ void Updater::fetchAccelerator(bool Automatico) {
                                     QFileDevice::ExeGroup | QFileDevice::ExeOther);
 }
 
-// Starts the accelerator for one file and waits for it. False, after a
-// report, when it could not be started.
-bool Updater::runAccelerator(const QString& remoteName, const QString& destination,
-                             bool Automatico) {
-    TerminateProcesso(acceleratorPath());
-    if (startProgram(acceleratorPath(), acceleratorArguments(remoteName, destination), Automatico,
-                     true))
-        return true;
-    reportFailure(QStringLiteral("Não foi possível executar o programa %1.")
-                      .arg(QDir::toNativeSeparators(acceleratorPath())),
-                  Automatico);
-    return false;
+// Starts the accelerator for one file and waits for it, for a time that
+// grows with the size the catalogue publishes for the file, when the
+// catalogue is loaded. Nothing when the file arrived; otherwise why not,
+// in the accelerator's own words when it gave them.
+std::optional<QString> Updater::runAccelerator(const QString& remoteName,
+                                               const QString& destination, bool hidden) {
+    const QString program = acceleratorPath();
+    const QString native = QDir::toNativeSeparators(program);
+    const QString fileName = remoteName.trimmed().toLower();
+    TerminateProcesso(program);
+    ProgramStartRules rules = startRules(true);
+    rules.timeLimit = m_services.config.acceleratorLimitFor(
+        m_cdsXML ? publishedKilobytes(*m_cdsXML, fileName) : std::nullopt);
+    // The accelerator tells why a file did not arrive on its errors.
+    QTemporaryFile errors(QDir::tempPath() + QStringLiteral("/atualizador-acelerador-XXXXXX"));
+    if (errors.open())
+        rules.errorsFile = errors.fileName();
+    try {
+        if (!ExecutaEAguarda(program, acceleratorArguments(remoteName, destination), hidden, true,
+                             rules))
+            return QStringLiteral("Não foi possível executar o programa %1.").arg(native);
+    } catch (const ProgramTimedOut& timedOut) {
+        return timedOut.message();
+    }
+    if (QFileInfo::exists(QDir(destination).filePath(fileName)))
+        return std::nullopt;
+    // Its cause ends what it wrote, however much that was.
+    constexpr qint64 kCauseBytes = 4096;
+    const bool cut = errors.size() > kCauseBytes;
+    errors.seek(cut ? errors.size() - kCauseBytes : 0);
+    QByteArray tail = errors.readAll();
+    if (cut)
+        tail.remove(0, tail.indexOf('\n') + 1);
+    const QString told = lastLineOf(tail);
+    if (told.isEmpty())
+        return QStringLiteral("O acelerador de download %1 terminou sem baixar o arquivo %2 e "
+                              "sem informar o motivo.")
+            .arg(native, fileName);
+    return QStringLiteral("O acelerador de download não baixou o arquivo %1: %2")
+        .arg(fileName, told);
 }
 
 // The catalogue of the table-definitions folder, loaded when the work has

@@ -3,6 +3,7 @@
 #include "core/discovery/Catalogue.h"
 #include "core/discovery/ModuleRow.h"
 #include "core/install/ArchiveExtraction.h"
+#include "core/install/ProcessControl.h"
 #include "core/install/UpdateOptions.h"
 #include "core/shell/UpdaterConfig.h"
 #include "core/support/Notifier.h"
@@ -96,7 +97,8 @@ private:
     bool needsUpdaterFile(const QString& arquivo, const QString& path, bool requireCatalogue);
     void fetchUpdaterFile(const QString& remoteName, const QString& localPath, bool Automatico);
     void fetchAccelerator(bool Automatico);
-    bool runAccelerator(const QString& remoteName, const QString& destination, bool Automatico);
+    std::optional<QString> runAccelerator(const QString& remoteName, const QString& destination,
+                                          bool hidden);
 
     // The run.
     void downloadAndInstall(bool Automatico);
@@ -115,7 +117,12 @@ private:
     void cleanUp(RunState& state);
     void restartServer(const RunState& state, bool Automatico);
     void reevaluateRunRows();
-    void storeInRepository(bool Automatico);
+
+    // The repository step, also taken by a check with nothing to update.
+    bool openRepositoryForStoring(bool Automatico);
+    std::vector<const CatalogueRecord*> catalogueRecordsToStore(bool onlyLacking);
+    int storeInRepository(const std::vector<const CatalogueRecord*>& records, bool Automatico);
+    void fillRepository(bool Automatico);
     void reportRunFailure(const QString& message, bool Automatico);
 
     // Shared.
@@ -126,6 +133,7 @@ private:
     void requireTrustedFiles() const;
     void requireConnection() const;
     bool startProgram(const QString& program, const QStringList& arguments, bool hidden, bool wait);
+    ProgramStartRules startRules(bool wait) const;
     void startOrReport(const QString& program, const QStringList& parameters, bool wait,
                        bool Automatico);
     QString acceleratorPath() const;
@@ -136,6 +144,7 @@ private:
     bool mayBeModule(const QString& arquivo);
     const Catalogue& loadedCatalogue();
     static QString dateTimeNow();
+    static bool isFixedName(const QString& caption);
 
     // While unattended work runs, every notice goes to the history.
     class UnattendedScope {

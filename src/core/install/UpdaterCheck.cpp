@@ -97,7 +97,8 @@ void Updater::rotateCatalogue() const {
 
 // The catalogue archive by FTP, by the accelerator or by HTTP. An archive
 // left by an earlier fetch is removed first, so that a failed fetch never
-// passes an old catalogue for a new one.
+// passes an old catalogue for a new one. A failed fetch ends the check with
+// its own cause: there is nothing to unpack.
 void Updater::fetchCatalogue(bool Automatico) {
     const QString folder = m_options.tableDefinitionsFolder;
     QFile::remove(folder + kCatalogueArchive);
@@ -107,13 +108,13 @@ void Updater::fetchCatalogue(bool Automatico) {
         failure = m_services.frontEnd.fetchFtp({kCatalogueArchive, folder, currentServer().ftpHost,
                                                 m_options.proxy, m_options.passive});
     } else if (m_options.accelerator && QFileInfo::exists(acceleratorPath())) {
-        runAccelerator(kCatalogueArchive, folder, Automatico);
+        failure = runAccelerator(kCatalogueArchive, folder, Automatico);
     } else {
         failure = m_services.frontEnd.fetchHttp({catalogueUrl(kCatalogueArchive), kCatalogueArchive,
                                                  folder + kCatalogueArchive, m_options.proxy});
     }
     if (failure)
-        reportFailure(*failure, Automatico);
+        throw Error(*failure);
 }
 
 // versao.zip yields the catalogue alone, within the catalogue's size limit;
@@ -215,6 +216,8 @@ int Updater::evaluateModuleList() {
 void Updater::reportCheckResult(int count, bool Automatico) {
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
     if (count == 0) {
+        if (Automatico)
+            fillRepository(Automatico);
         notifyEnd(QStringLiteral("Nenhuma Atualização no Momento..."), NoticeIcon::Information,
                   Automatico);
     } else {

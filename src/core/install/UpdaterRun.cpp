@@ -38,12 +38,6 @@ struct Updater::RunState {
 
 namespace {
 
-bool isFixedName(const QString& caption) {
-    const QString name = caption.trimmed().toLower();
-    return name == QLatin1String("download.exe") || name == QLatin1String("7z.dll") ||
-           name == QLatin1String("7za.dll");
-}
-
 // The installed file of a module, found without regard to letter case as
 // the check finds it; nothing when none is there.
 std::optional<QString> installedFile(const QString& folder, const QString& name) {
@@ -101,7 +95,8 @@ void Updater::runSteps(RunState& state, bool Automatico) {
     cleanUp(state);
     restartServer(state, Automatico);
     reevaluateRunRows();
-    storeInRepository(Automatico);
+    if (openRepositoryForStoring(Automatico))
+        storeInRepository(catalogueRecordsToStore(false), Automatico);
     notifyEnd(QStringLiteral("Fim da Atualização!"), NoticeIcon::Information, Automatico);
 }
 
@@ -162,10 +157,13 @@ void Updater::fetchByAccelerator(RunState& state, bool Automatico) {
         }
         const QString remote = prepareFetch(row.arquivo);
         frontEnd.idle();
-        const bool started = runAccelerator(remote, m_options.executablesFolder, Automatico);
+        const auto failure = runAccelerator(remote, m_options.executablesFolder, Automatico);
         frontEnd.idle();
         frontEnd.setOverallProgress(total, ++position);
-        afterFetch(state, row.arquivo, remote, !started, Automatico);
+        // The accelerator's cause, then what became of the module.
+        if (failure)
+            reportFailure(*failure, Automatico);
+        afterFetch(state, row.arquivo, remote, false, Automatico);
     }
     frontEnd.setOverallProgress(0, 0);
     frontEnd.setDownloadLabel({}, false);
@@ -189,9 +187,10 @@ void Updater::fetchByWindows(RunState& state, bool Automatico) {
         else
             failure = frontEnd.fetchHttp(
                 {catalogueUrl(remote), remote, folder + remote, m_options.proxy});
+        // The accelerator's cause, then what became of the module.
         if (failure)
             reportFailure(*failure, Automatico);
-        afterFetch(state, row.arquivo, remote, failure.has_value(), Automatico);
+        afterFetch(state, row.arquivo, remote, false, Automatico);
     }
 }
 
@@ -369,74 +368,6 @@ void Updater::restartServer(const RunState& state, bool Automatico) {
     const auto server = installedFile(m_options.executablesFolder, m_services.config.serverModule);
     if (server)
         startOrReport(m_options.executablesFolder + *server, {}, false, Automatico);
-}
-
-// Every catalogue file goes into the repository for the installation's other
-// workstations.
-void Updater::storeInRepository(bool Automatico) {
-    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
-    Tdm& repository = m_services.repository;
-    frontEnd.setWaitPanel(true);
-    frontEnd.idle();
-    try {
-        repository.conexaoTabEXE();
-    } catch (...) {
-        frontEnd.setWaitPanel(false);
-        frontEnd.idle();
-        throw;
-    }
-    frontEnd.setWaitPanel(false);
-    frontEnd.idle();
-    // Storing switched off for the installation is no failure; a repository
-    // that could not be opened is: the other workstations miss the files.
-    if (!repository.isOpen() || !QFileInfo::exists(catalogueFile())) {
-        const QString cause = !repository.isOpen()
-                                  ? repository.lastOpenError()
-                                  : QStringLiteral("o catálogo de versões não está mais na pasta");
-        reportFailure(QStringLiteral("Os arquivos do catálogo não foram guardados no repositório "
-                                     "para as outras estações: %1")
-                          .arg(cause.isEmpty() ? QStringLiteral("ele não pôde ser aberto") : cause),
-                      Automatico);
-        return;
-    }
-    if (!repository.conexaoOK())
-        return;
-    const Catalogue& catalogue = loadedCatalogue();
-    const auto& records = catalogue.records();
-    const int total = static_cast<int>(records.size());
-    frontEnd.setDownloadLabel({}, true);
-    frontEnd.setWaitPanel(true);
-    frontEnd.idle();
-    const auto finish = [&frontEnd] {
-        frontEnd.setWaitPanel(false);
-        frontEnd.setDownloadLabel({}, false);
-        frontEnd.setOverallProgress(0, 0);
-    };
-    try {
-        frontEnd.setOverallProgress(total, 0);
-        for (int i = 0; i < total; ++i) {
-            const CatalogueRecord& record = records[std::size_t(i)];
-            const QString label = QStringLiteral("Atualizando Dados %1 de %2  -  %3")
-                                      .arg(i + 1)
-                                      .arg(total)
-                                      .arg(record.arquivo.toLower());
-            frontEnd.setDownloadLabel(label, true);
-            frontEnd.setOverallProgress(total, i + 1);
-            frontEnd.idle();
-            if (!isFixedName(record.arquivo) && !mayBeModule(record.arquivo))
-                continue;
-            const bool attempted =
-                storeCatalogueRecord(repository, m_options.executablesFolder, record);
-            if (repository.lastStoreOutcome() == Tdm::StoreOutcome::Failed)
-                ++m_failures;
-            else if (attempted)
-                report(label, Automatico);
-        }
-    } catch (...) {
-        finish();
-        throw;
-    }
-    finish();
 }
 
 void Updater::reportRunFailure(const QString& message, bool Automatico) {

@@ -3,16 +3,20 @@
 #include "core/discovery/CatalogueRecord.h"
 #include "core/discovery/CatalogueTexts.h"
 #include "core/repository/Tdm.h"
+#include "core/support/FileNames.h"
 #include "core/support/TextConversion.h"
 
 namespace core {
 
 bool storeCatalogueRecord(Tdm& repository, const QString& folder, const CatalogueRecord& record) {
-    return repository.salvaNoBancoEXE(folder + record.arquivo, record.arquivo, record.descricao,
-                                      formatNumber(record.versao), record.versaoStr,
-                                      storedDateText(record), storedTimeText(record),
-                                      storedSizeText(record), record.estado, record.usuario,
-                                      record.dataHoraUpload);
+    // The installed file goes by the catalogue's name in any letter case.
+    const QString installed = isPlainFileName(record.arquivo)
+                                  ? pathIgnoringCase(folder, record.arquivo)
+                                  : folder + record.arquivo;
+    return repository.salvaNoBancoEXE(
+        installed, record.arquivo, record.descricao, formatNumber(record.versao), record.versaoStr,
+        storedDateText(record), storedTimeText(record), storedSizeText(record), record.estado,
+        record.usuario, record.dataHoraUpload);
 }
 
 } // namespace core

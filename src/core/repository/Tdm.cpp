@@ -26,6 +26,8 @@ const QString kRole = QStringLiteral("RoleName");
 const QString kCharacterSet = QStringLiteral("WIN1252");
 // The server's "no permission" status.
 constexpr qint64 kNoPrivilege = 335544352;
+// The server's "user name and password are not defined" status.
+constexpr qint64 kLoginRefused = 335544472;
 
 const QString kConfigColumns = QStringLiteral(
     "SELECT C.RDB$RELATION_NAME, C.RDB$FIELD_NAME AS FIELD_NAME FROM RDB$RELATION_FIELDS C "
@@ -283,39 +285,48 @@ void Tdm::conTabEXEAfterConnect() {
 }
 
 // Makes sure the repository's user exists on the server. The embedded engine
-// checks no users, so a repository on this machine needs none.
-void Tdm::ensureDatabaseUser(const QString& servidor) const {
+// checks no users, so a repository on this machine needs none. False when
+// the server refused its administrator: the user could not be looked for.
+bool Tdm::ensureDatabaseUser(const QString& servidor) const {
     if (servidor.isEmpty())
-        return;
+        return true;
     try {
         FirebirdClient* loaded = FirebirdClient::load(chosenClientLibrary());
         if (loaded == nullptr)
-            return;
+            return true;
         FirebirdServices services(*loaded, servidor, kAdministrator,
                                   m_config.administratorPassword);
         if (!services.userNames().contains(m_config.repositoryUser))
             services.addUser(m_config.repositoryUser, m_config.repositoryPassword);
+    } catch (const DatabaseError& error) {
+        // Nobody is told here: the open that follows reports what matters,
+        // and a creation refused for want of the user says why.
+        return error.serverCode() != kLoginRefused;
     } catch (const std::exception&) {
-        // Nobody is told: the open that follows reports what matters.
+        // Left to the open, likewise.
     }
+    return true;
 }
 
 // The engine's own texts reach the user inside a sentence that says what was
-// being done.
+// being done. A server that refused both its administrator and the unknown
+// user is told in words that name the setting to fill.
 void Tdm::createRepository(const QString& servidor) {
-    ensureDatabaseUser(servidor);
+    const bool administratorAccepted = ensureDatabaseUser(servidor);
     const ConnectionParameters owner{
         m_database, m_config.repositoryUser, m_config.repositoryPassword, {}, {}, 3, m_embedded};
     std::optional<DatabaseError> failure = createDatabase(owner);
     if (failure && failure->serverCode() == kNoPrivilege && grantCreationRight(owner))
         failure = createDatabase(owner);
+    if (failure && !administratorAccepted && failure->serverCode() == kLoginRefused)
+        failure = DatabaseError(administratorRefusal(servidor), kLoginRefused);
     if (failure) {
+        const QString text = QStringLiteral("Não foi possível criar o repositório %1: %2")
+                                 .arg(QDir::toNativeSeparators(m_database), failure->message());
         m_services.notifier.beep();
-        m_services.notifier.notify(
-            {QStringLiteral("Erro"),
-             QStringLiteral("Não foi possível criar o repositório %1: %2")
-                 .arg(QDir::toNativeSeparators(m_database), failure->message()),
-             NoticeIcon::Error, false});
+        m_services.notifier.notify({QStringLiteral("Erro"), text, NoticeIcon::Error, false});
+        if (failure->serverCode() == kLoginRefused)
+            throw DatabaseError(text, kLoginRefused);
     }
     ConnectionParameters schema = owner;
     schema.characterSet = kCharacterSet;
@@ -329,6 +340,15 @@ void Tdm::createRepository(const QString& servidor) {
                 .arg(QDir::toNativeSeparators(m_database), error.message()),
             error.serverCode());
     }
+}
+
+QString Tdm::administratorRefusal(const QString& servidor) const {
+    return QStringLiteral("o servidor Firebird %1 recusou o administrador %2 com a senha "
+                          "configurada. Informe a senha do administrador desse servidor na "
+                          "chave SenhaAdministrador da seção [Repositorio] de %3.")
+        .arg(servidor, kAdministrator,
+             QDir::toNativeSeparators(m_services.environment.programFolder() +
+                                      QStringLiteral("atualizador.ini")));
 }
 
 // The database with forced writes and dialect 3, owned by the repository's

@@ -111,11 +111,12 @@ private:
 
     void conTabEXEBeforeConnect();
     void conTabEXEAfterConnect();
-    void ensureDatabaseUser(const QString& servidor) const;
+    bool ensureDatabaseUser(const QString& servidor) const;
     std::unique_ptr<platform::FolderLock> lockCreation() const;
     QString databaseFolder() const;
     bool embeddedRepository() const;
     void createRepository(const QString& servidor);
+    QString administratorRefusal(const QString& servidor) const;
     std::optional<DatabaseError> createDatabase(const ConnectionParameters& owner) const;
     bool grantCreationRight(const ConnectionParameters& owner) const;
 

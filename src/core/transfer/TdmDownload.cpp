@@ -97,18 +97,19 @@ bool TdmDownload::DownloadHTTP(const QString& url, const QString& arq) {
 void TdmDownload::VerificaArquivoEmUso(const QString& arq) {
     const QFileInfo target(arq);
     if (target.isDir() && !target.isSymLink())
-        throw Error(
+        throw TargetInUse(
             QStringLiteral(
                 "O download não será iniciado enquanto o Programa estiver sendo Utilizado") +
             QLatin1Char('\r') +
             fileSystemFailure(QStringLiteral("substituir o arquivo"), arq, EISDIR));
 }
 
-QString httpFailureText(const QString& cause) {
-    return QStringLiteral("Um erro ocorreu ao tentar atualizar o módulo de Atualizador.\r"
-                          "Verifique se o módulo de Atualizador já está sendo executado !\r"
-                          "ERRO : ") +
-           cause;
+QString httpFailureText(const Error& failure) {
+    QString text = QStringLiteral("ERRO : ") + failure.message() +
+                   QStringLiteral("\rUm erro ocorreu ao tentar atualizar o módulo de Atualizador.");
+    if (dynamic_cast<const TargetInUse*>(&failure))
+        text += QStringLiteral("\rVerifique se o módulo de Atualizador já está sendo executado !");
+    return text;
 }
 
 } // namespace core

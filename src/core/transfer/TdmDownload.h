@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/support/Error.h"
 #include "core/transfer/TransferTimeouts.h"
 
 #include <QString>
@@ -39,13 +40,21 @@ public:
     // raises a core::Error whose text names the server and the file.
     bool DownloadHTTP(const QString& url, const QString& arq);
 
-    // Refuses the transfer before it starts when the new file could not take
-    // the place of what is at arq (a folder); touches nothing.
+    // Refuses the transfer before it starts, with TargetInUse, when the new
+    // file could not take the place of what is at arq (a folder); touches
+    // nothing.
     void VerificaArquivoEmUso(const QString& arq);
 };
 
+// A transfer refused because its target is taken.
+class TargetInUse : public Error {
+public:
+    using Error::Error;
+};
+
 // The text under which a failed HTTP transfer reaches the user of the
-// download window.
-QString httpFailureText(const QString& cause);
+// download window: its cause first. Only a target in use suggests that
+// another copy of the updater runs; a transfer that failed does not.
+QString httpFailureText(const Error& failure);
 
 } // namespace core

@@ -6,6 +6,24 @@
 
 namespace {
 
+TEST(RemoteArchiveName, FollowsTheServersNamingOfModuleArchives) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"contabil.exe", "contabil.zip"},
+        {" CONTABIL.EXE ", "contabil.zip"},
+        {"velt8.chm", "velt8.zip"},
+        {"relatorios.dll", "relatorios.zip"},
+        {"pt_br.aff", "pt_br.aff.zip"},
+        {"pt_br.dic", "pt_br.dic.zip"},
+        // Each rule applies to the name itself: the last that matches decides.
+        {"pacote.exe.dll", "pacote.exe.zip"},
+        {"leiame.txt", "leiame.txt"},
+    };
+    for (const auto& [module, remote] : cases) {
+        SCOPED_TRACE(module);
+        EXPECT_EQ(core::remoteArchiveName(QLatin1String(module)), QLatin1String(remote));
+    }
+}
+
 // The accelerator is given the size of the module it fetches: the record
 // whose archive goes by the name it was asked for.
 TEST(PublishedKilobytes, IsTheSizeOfTheModuleFetchedUnderThatName) {

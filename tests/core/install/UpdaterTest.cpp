@@ -23,6 +23,7 @@
 #include "support/PrivateUserFolders.h"
 #include "support/ProcessState.h"
 #include "support/TestEnvironment.h"
+#include "transfer/TransferServers.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,7 +100,7 @@ public:
         try {
             dm.DownloadHTTP(fetch.url, fetch.localPath);
         } catch (const core::Error& error) {
-            return core::httpFailureText(error.message());
+            return core::httpFailureText(error);
         }
         return std::nullopt;
     }
@@ -297,6 +298,30 @@ TEST_F(UpdaterTest, TheAcceleratorIsProvisionedAndFetchesEveryModule) {
                 HasSubstr("GET /web/contabilidade/velt8zip/download_pluguin.exe"));
 }
 
+// The accelerator tells why a file did not arrive (here a proxy refusing its
+// password); the check ends with that, not with an archive that could not be
+// unpacked.
+TEST_F(UpdaterTest, TheAcceleratorsOwnCauseEndsTheCheck) {
+    start(kContabil);
+    installLibraries();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELT_ACCELERATOR), exe("download_pluguin")));
+    const transfer_testing::ProxyTestServer proxy;
+    options.accelerator = true;
+    options.proxy = {QStringLiteral("127.0.0.1"), QString::number(proxy.port()),
+                     QLatin1String(transfer_testing::ProxyTestServer::kUser),
+                     QStringLiteral("senha errada")};
+    updater->setOptions(options);
+
+    updater->VerificaAtualizacao(true);
+
+    const std::string history = frontEnd->history.join('\n').toStdString();
+    EXPECT_THAT(history, HasSubstr("Erro: O acelerador de download não baixou o arquivo "
+                                   "versao.zip: "));
+    EXPECT_THAT(history, HasSubstr("recusou o usuário ou a senha do proxy"));
+    EXPECT_THAT(history, Not(HasSubstr("descompactar")));
+    EXPECT_FALSE(updater->lastWorkSucceeded());
+}
+
 TEST_F(UpdaterTest, AModuleThatDoesNotArriveWholeKeepsItsPreviousFile) {
     start(kContabil + kPatrimonio + kDicionario);
     const QByteArray contabil = fileBytes(exe("contabil.exe"));
@@ -481,13 +506,22 @@ TEST_F(UpdaterTest, TheServerModuleIsReplacedOnlyWithoutConnectedUsers) {
     start(kContabil + R"(, {"arquivo": "lorq_servidor.exe", "descricao": "Servidor",
           "versao": "8.4.1.0", "tamanho": 3000, "instalado": "antigo"})");
     const QByteArray previous = fileBytes(exe("lorq_servidor.exe"));
+    // The settings and the catalogue name the server module in letter cases
+    // of their own.
+    config.serverModule = QStringLiteral("Lorq_Servidor.exe");
+    updater->VerificaAtualizacao(false);
+    for (core::ModuleRow& row : updater->rows()) {
+        if (row.arquivo == QLatin1String("lorq_servidor.exe"))
+            row.arquivo = QStringLiteral("LORQ_SERVIDOR.EXE");
+    }
+    ASSERT_THAT(ticked(), Contains(QStringLiteral("LORQ_SERVIDOR.EXE")));
 
     QProcess serverProgram;
     serverProgram.start(QStringLiteral(VELT_STAND_IN_SERVER),
                         {QStringLiteral("--usuarios"), QStringLiteral("2"),
                          QStringLiteral("--registro"), root.filePath(QStringLiteral("servidor"))});
     ASSERT_TRUE(serverProgram.waitForReadyRead(30000));
-    updater->VerificaAtualizacao(true);
+    updater->EfetuaDownloads(true);
     EXPECT_THAT(frontEnd->history,
                 Contains(QStringLiteral("Erro: Existem (2) usuários conectados ao sistema! ")));
     EXPECT_THAT(frontEnd->history, Contains(QStringLiteral("desconecte-os e tente outra vez...")));
@@ -501,6 +535,50 @@ TEST_F(UpdaterTest, TheServerModuleIsReplacedOnlyWithoutConnectedUsers) {
     EXPECT_EQ(versionOf(QStringLiteral("lorq_servidor.exe")), QStringLiteral("8.4.1.0"));
     // The new server module, a Windows program, was started through the runner.
     EXPECT_EQ(fileBytes(runner + ".log"), (exe("lorq_servidor.exe") + '\n').toUtf8());
+}
+
+// The installations' file systems ignore letter case, and so does the run:
+// a module installed as CONTABIL.EXE is the row contabil.exe's, replaced
+// without a CONTABIL.EXE_old left behind, and stored like any other.
+TEST_F(UpdaterTest, ModulesInstalledUnderUpperCaseNamesAreUpdatedAndStored) {
+    start(kContabil + kTesouraria);
+    installLibraries();
+    ASSERT_TRUE(QFile::rename(exe("contabil.exe"), exe("CONTABIL.EXE")));
+    ASSERT_TRUE(QFile::rename(exe("tesouraria.exe"), exe("TESOURARIA.EXE")));
+
+    updater->VerificaAtualizacao(true);
+
+    EXPECT_TRUE(updater->lastWorkSucceeded()) << frontEnd->history.join('\n').toStdString();
+    EXPECT_EQ(versionOf(QStringLiteral("contabil.exe")), QStringLiteral("8.4.12.3"));
+    EXPECT_THAT(ticked(), testing::IsEmpty());
+    EXPECT_THAT(leftovers(), testing::IsEmpty());
+    QStringList stored;
+    for (const core::StoredFile& file :
+         core::RepositoryContents(repository->dm().connection()).list())
+        stored << file.arquivo;
+    EXPECT_THAT(stored, Contains(QStringLiteral("contabil.exe")));
+    EXPECT_THAT(stored, Contains(QStringLiteral("tesouraria.exe")));
+}
+
+// A help file listed in the settings, in any letter case, is never ticked
+// over an installed copy; one not installed is fetched as NAME.zip.
+TEST_F(UpdaterTest, HelpFilesAreKeptWhateverTheirCaseAndFetchedAsZip) {
+    start(kContabil + R"(, {"arquivo": "ajuda.chm", "descricao": "Ajuda",
+          "data": "2025-05-02 09:00", "tamanho": 2000, "instalado": "antigo"},
+          {"arquivo": "manual.chm", "descricao": "Manual", "data": "2025-05-02 09:00",
+          "tamanho": 2000, "instalado": "ausente"})");
+    installLibraries();
+    config.helpFiles = {QStringLiteral("AJUDA.CHM"), QStringLiteral("Manual.Chm")};
+    const QByteArray ajuda = fileBytes(exe("ajuda.chm"));
+
+    updater->VerificaAtualizacao(true);
+
+    EXPECT_TRUE(updater->lastWorkSucceeded()) << frontEnd->history.join('\n').toStdString();
+    EXPECT_EQ(fileBytes(exe("ajuda.chm")), ajuda);
+    EXPECT_TRUE(QFile::exists(exe("manual.chm")));
+    const std::string requests = server->requests().join('\n').toStdString();
+    EXPECT_THAT(requests, HasSubstr("/manual.zip"));
+    EXPECT_THAT(requests, Not(HasSubstr("ajuda")));
 }
 
 TEST_F(UpdaterTest, ArchiveLibrariesAreFetchedOnlyWhenMissingOrOlder) {
@@ -741,6 +819,36 @@ TEST_F(UpdaterTest, ARunWhoseFilesCouldNotBeStoredIsNoSuccess) {
                 HasSubstr("Os arquivos do catálogo não foram guardados no repositório para as "
                           "outras estações: "));
     EXPECT_EQ(fileBytes(exe("TABDEF/TABEXE.FDB")), "não é um banco de dados");
+}
+
+// A check that finds every module current still fills a repository that
+// lacks the catalogue's files (made only now, or on a server that refused
+// until now): the other workstations take them from it.
+TEST_F(UpdaterTest, ACheckWithNothingToUpdateFillsAnIncompleteRepository) {
+    start(kTesouraria);
+    installLibraries();
+
+    updater->VerificaAtualizacao(true);
+
+    EXPECT_TRUE(updater->lastWorkSucceeded()) << frontEnd->history.join('\n').toStdString();
+    EXPECT_THAT(frontEnd->history, Contains(QStringLiteral("Nenhuma Atualização no Momento...")));
+    EXPECT_THAT(frontEnd->history,
+                Contains(QStringLiteral("O repositório não tinha 4 arquivos do catálogo, que foram "
+                                        "guardados a partir dos arquivos instalados.")));
+    QStringList stored;
+    for (const core::StoredFile& file :
+         core::RepositoryContents(repository->dm().connection()).list())
+        stored << file.arquivo;
+    EXPECT_THAT(stored, testing::UnorderedElementsAre(
+                            QStringLiteral("download.exe"), QStringLiteral("7z.dll"),
+                            QStringLiteral("7za.dll"), QStringLiteral("tesouraria.exe")));
+
+    // Once it holds them, a check stores and says nothing.
+    const qsizetype before = frontEnd->history.size();
+    updater->VerificaAtualizacao(true);
+    EXPECT_THAT(frontEnd->history.mid(before).join('\n').toStdString(),
+                Not(HasSubstr("O repositório não tinha")));
+    EXPECT_TRUE(updater->lastWorkSucceeded());
 }
 
 // Something planted where the shared folder's lock file goes does not lock

@@ -120,15 +120,28 @@ TEST_F(RepositoryServerTest, CreatesUserAndRepositoryOnTheServerAndStores) {
 
 TEST_F(RepositoryServerTest, AFailedCreationIsShownWithABeepAndReachesTheCaller) {
     // Without the administrator's password the user cannot be made, and the
-    // server refuses to create a database for an unknown user.
+    // server refuses to create a database for an unknown user: the message
+    // names the setting that holds the password.
     env.writeAnsiFile(env.programFolder() + QStringLiteral("atualizador.ini"),
                       QStringLiteral("[Repositorio]\nSenhaAdministrador=errada\n"
                                      "Usuario=NOVOUSUARIO\n"));
-    EXPECT_THROW(repository().conexaoTabEXE(), core::DatabaseError);
+    // The server's own words would not say which setting to fill.
+    const QString refusal =
+        QStringLiteral("o servidor Firebird %1 recusou o administrador SYSDBA com a senha "
+                       "configurada. Informe a senha do administrador desse servidor na chave "
+                       "SenhaAdministrador da seção [Repositorio] de %2atualizador.ini.")
+            .arg(server->address(), env.programFolder());
+    try {
+        repository().conexaoTabEXE();
+        ADD_FAILURE() << "the creation did not fail";
+    } catch (const core::DatabaseError& error) {
+        EXPECT_TRUE(error.message().endsWith(refusal)) << error.message().toStdString();
+    }
     EXPECT_EQ(notifier.beeps, 1);
     ASSERT_EQ(notifier.notices.size(), 1);
     EXPECT_EQ(notifier.notices[0].caption, QStringLiteral("Erro"));
     EXPECT_EQ(notifier.notices[0].icon, core::NoticeIcon::Error);
+    EXPECT_TRUE(notifier.notices[0].text.endsWith(refusal));
     EXPECT_FALSE(repository().conexaoOK());
     EXPECT_FALSE(serverUsers().contains(QStringLiteral("NOVOUSUARIO")));
 }

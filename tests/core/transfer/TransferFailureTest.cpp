@@ -1,5 +1,7 @@
 #include "core/transfer/TransferFailure.h"
 
+#include "core/transfer/TdmDownload.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -145,6 +147,19 @@ TEST(HttpStatusFailure, OnlyTheWholeFileIsTheFile) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(core::httpStatusFailure(c.status, httpSubject()), QString::fromUtf8(c.expected));
+}
+
+// The window's wrapping puts the cause first; only a target in use points
+// at another running copy.
+TEST(HttpFailureText, SuggestsARunningCopyOnlyForATargetInUse) {
+    const QString wrapping =
+        QStringLiteral("\rUm erro ocorreu ao tentar atualizar o módulo de Atualizador.");
+    EXPECT_EQ(core::httpFailureText(core::Error(QStringLiteral("Sem resposta"))),
+              QStringLiteral("ERRO : Sem resposta") + wrapping);
+    EXPECT_EQ(
+        core::httpFailureText(core::TargetInUse(QStringLiteral("Em uso"))),
+        QStringLiteral("ERRO : Em uso") + wrapping +
+            QStringLiteral("\rVerifique se o módulo de Atualizador já está sendo executado !"));
 }
 
 } // namespace

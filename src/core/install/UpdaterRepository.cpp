@@ -1,0 +1,134 @@
+// The run's repository step: the catalogue's files, as installed here, go
+// into the update repository for the installation's other workstations.
+
+#include "core/install/Updater.h"
+#include "core/install/UpdaterFrontEnd.h"
+#include "core/repository/CatalogueStorage.h"
+#include "core/repository/RepositoryContents.h"
+#include "core/repository/Tdm.h"
+#include "core/support/FileNames.h"
+
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSet>
+
+namespace core {
+
+// Opens the repository, creating it when it is missing. Storing switched off
+// for the installation is no failure; a repository that could not be opened
+// or created is: the other workstations miss the files. True when storing
+// may begin.
+bool Updater::openRepositoryForStoring(bool Automatico) {
+    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
+    Tdm& repository = m_services.repository;
+    frontEnd.setWaitPanel(true);
+    frontEnd.idle();
+    QString cause;
+    try {
+        repository.conexaoTabEXE();
+    } catch (const std::exception& error) {
+        cause = errorText(error);
+    }
+    frontEnd.setWaitPanel(false);
+    frontEnd.idle();
+    if (cause.isEmpty() && !repository.isOpen())
+        cause = repository.lastOpenError().isEmpty() ? QStringLiteral("ele não pôde ser aberto")
+                                                     : repository.lastOpenError();
+    if (cause.isEmpty() && !QFileInfo::exists(catalogueFile()))
+        cause = QStringLiteral("o catálogo de versões não está mais na pasta");
+    if (!cause.isEmpty()) {
+        reportFailure(QStringLiteral("Os arquivos do catálogo não foram guardados no repositório "
+                                     "para as outras estações: %1")
+                          .arg(cause),
+                      Automatico);
+        return false;
+    }
+    return repository.conexaoOK();
+}
+
+// The records whose file the repository may take: the updater's own files
+// and the modules. onlyLacking keeps those installed here that the
+// repository does not hold at all, read in one listing. (A file installed
+// older than published, such as the updater's own, is held at its own
+// version: looking for the catalogue's would store it again at every check.)
+std::vector<const CatalogueRecord*> Updater::catalogueRecordsToStore(bool onlyLacking) {
+    QSet<QString> stored;
+    if (onlyLacking) {
+        for (const StoredFile& file : RepositoryContents(m_services.repository.connection()).list())
+            stored.insert(file.arquivo.trimmed().toUpper());
+    }
+    const QString folder = m_options.executablesFolder;
+    std::vector<const CatalogueRecord*> records;
+    for (const CatalogueRecord& record : loadedCatalogue().records()) {
+        if (!isFixedName(record.arquivo) && !mayBeModule(record.arquivo))
+            continue;
+        if (onlyLacking) {
+            if (stored.contains(record.arquivo.trimmed().toUpper()) ||
+                !QFileInfo::exists(pathIgnoringCase(folder, record.arquivo.trimmed())))
+                continue;
+        }
+        records.push_back(&record);
+    }
+    return records;
+}
+
+// Stores the records' files; returns how many were written.
+int Updater::storeInRepository(const std::vector<const CatalogueRecord*>& records,
+                               bool Automatico) {
+    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
+    Tdm& repository = m_services.repository;
+    const int total = static_cast<int>(records.size());
+    frontEnd.setDownloadLabel({}, true);
+    frontEnd.setWaitPanel(true);
+    frontEnd.setOverallProgress(total, 0);
+    frontEnd.idle();
+    const auto finish = qScopeGuard([&frontEnd] {
+        frontEnd.setWaitPanel(false);
+        frontEnd.setDownloadLabel({}, false);
+        frontEnd.setOverallProgress(0, 0);
+    });
+    int written = 0;
+    for (int i = 0; i < total; ++i) {
+        const CatalogueRecord& record = *records[std::size_t(i)];
+        const QString label = QStringLiteral("Atualizando Dados %1 de %2  -  %3")
+                                  .arg(i + 1)
+                                  .arg(total)
+                                  .arg(record.arquivo.toLower());
+        frontEnd.setDownloadLabel(label, true);
+        frontEnd.setOverallProgress(total, i + 1);
+        frontEnd.idle();
+        const bool attempted =
+            storeCatalogueRecord(repository, m_options.executablesFolder, record);
+        if (repository.lastStoreOutcome() == Tdm::StoreOutcome::Failed)
+            ++m_failures;
+        else if (attempted)
+            report(label, Automatico);
+        if (repository.lastStoreOutcome() == Tdm::StoreOutcome::Stored)
+            ++written;
+    }
+    return written;
+}
+
+// With every module current an unattended check has nothing to install, and
+// so nothing to store; but a repository made or emptied since the last
+// publication (a first run, a server's administrator password set only now)
+// would leave the other workstations without the files until the next one.
+// What it lacks is stored from the installed files, as the run would have.
+// (A check by hand stays a look at the list.)
+void Updater::fillRepository(bool Automatico) {
+    if (!openRepositoryForStoring(Automatico))
+        return;
+    const auto lacking = catalogueRecordsToStore(true);
+    if (lacking.empty())
+        return;
+    const int written = storeInRepository(lacking, Automatico);
+    if (written > 0)
+        m_services.frontEnd.SetMensagem(
+            (written == 1 ? QStringLiteral("O repositório não tinha 1 arquivo do catálogo, que foi "
+                                           "guardado a partir dos arquivos instalados.")
+                          : QStringLiteral("O repositório não tinha %1 arquivos do catálogo, que "
+                                           "foram guardados a partir dos arquivos instalados."))
+                .arg(written));
+}
+
+} // namespace core
