@@ -2,9 +2,9 @@
 
 #include "app/ApplicationErrorHandler.h"
 #include "app/MessageBoxes.h"
-#include "core/shell/InstallationPaths.h"
-#include "core/shell/UpdaterConfig.h"
-#include "core/support/ErrorTranslation.h"
+#include "core/settings/InstallationPaths.h"
+#include "core/settings/UpdaterConfig.h"
+#include "core/errors/ErrorTranslation.h"
 #include "platform/Environment.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/BoxNotifier.h"
-#include "core/install/ExtractionBar.h"
+#include "core/archive/ExtractionBar.h"
 #include "core/install/UpdaterFrontEnd.h"
-#include "core/shell/UpdaterConfig.h"
+#include "core/settings/UpdaterConfig.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

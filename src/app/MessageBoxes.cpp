@@ -1,6 +1,6 @@
 #include "app/MessageBoxes.h"
 
-#include "core/support/ErrorTranslation.h"
+#include "core/errors/ErrorTranslation.h"
 
 #include <QMessageBox>
 

@@ -2,10 +2,10 @@
 
 #include "app/TFVELTDownloadUi.h"
 #include "core/schedule/ScheduleInstallation.h"
-#include "core/shell/DownloadSettings.h"
-#include "core/shell/MessageHistory.h"
-#include "core/shell/ProxyFile.h"
-#include "core/shell/UpdaterConfig.h"
+#include "core/settings/DownloadSettings.h"
+#include "core/settings/MessageHistory.h"
+#include "core/settings/ProxyFile.h"
+#include "core/settings/UpdaterConfig.h"
 
 #include <QStringList>
 #include <QWidget>

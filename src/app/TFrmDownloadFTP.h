@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/shell/UpdaterConfig.h"
+#include "core/settings/UpdaterConfig.h"
 #include "core/transfer/BarScale.h"
 #include "core/transfer/FtpDownload.h"
 #include "core/transfer/FtpProgress.h"

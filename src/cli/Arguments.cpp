@@ -1,6 +1,6 @@
 #include "cli/Arguments.h"
 
-#include "core/shell/InstallationPaths.h"
+#include "core/settings/InstallationPaths.h"
 #include "core/support/Error.h"
 #include "core/support/FileAccess.h"
 #include "core/support/FileNames.h"

@@ -24,7 +24,7 @@ struct Command {
     std::function<int(Invocation&)> run;
 };
 
-// Each commands_*.cpp file registers its subcommands through a static
+// Each *Commands.cpp file registers its subcommands through a static
 // CommandRegistration; main() looks them up by name.
 const std::vector<Command>& registeredCommands();
 

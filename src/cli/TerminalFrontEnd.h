@@ -2,8 +2,8 @@
 
 #include "cli/TerminalProgress.h"
 #include "core/install/UpdaterFrontEnd.h"
-#include "core/shell/MessageHistory.h"
-#include "core/shell/UpdaterConfig.h"
+#include "core/settings/MessageHistory.h"
+#include "core/settings/UpdaterConfig.h"
 
 #include <QTextStream>
 

@@ -1,7 +1,7 @@
 #include "service/RunPreparation.h"
 
 #include "core/schedule/NetworkCredentials.h"
-#include "core/shell/UpdaterConfig.h"
+#include "core/settings/UpdaterConfig.h"
 #include "core/support/Error.h"
 #include "platform/Environment.h"
 #include "platform/TrustedPath.h"

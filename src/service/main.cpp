@@ -6,7 +6,7 @@
 #include "core/schedule/Clock.h"
 #include "core/schedule/MinuteTicker.h"
 #include "core/schedule/ServiceScheduler.h"
-#include "core/shell/InstallationPaths.h"
+#include "core/settings/InstallationPaths.h"
 #include "platform/Environment.h"
 #include "platform/ServiceUnits.h"
 #include "platform/TrustedPath.h"

@@ -2,8 +2,8 @@
 
 #include "app/ApplicationErrorHandler.h"
 #include "app/MessageBoxes.h"
-#include "core/shell/InstallationPaths.h"
-#include "core/shell/UpdaterConfig.h"
+#include "core/settings/InstallationPaths.h"
+#include "core/settings/UpdaterConfig.h"
 #include "core/support/Error.h"
 #include "support/TestEnvironment.h"
 

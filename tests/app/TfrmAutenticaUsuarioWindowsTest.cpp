@@ -3,7 +3,7 @@
 #include "app/ApplicationErrorHandler.h"
 #include "app/UpdaterApplication.h"
 #include "core/schedule/NetworkCredentials.h"
-#include "core/shell/InstallationPaths.h"
+#include "core/settings/InstallationPaths.h"
 #include "core/support/Error.h"
 #include "support/TestEnvironment.h"
 

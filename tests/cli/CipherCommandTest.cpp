@@ -1,4 +1,4 @@
-#include "core/schedule/TEvCriptografa.h"
+#include "core/settings/TEvCriptografa.h"
 #include "support/CliRunner.h"
 #include "support/TestEnvironment.h"
 

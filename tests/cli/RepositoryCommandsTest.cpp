@@ -1,6 +1,6 @@
 #include "core/discovery/VersionProbing.h"
 #include "core/repository/Tdm.h"
-#include "core/shell/UpdaterConfig.h"
+#include "core/settings/UpdaterConfig.h"
 #include "repository/RepositoryTesting.h"
 #include "support/CliRunner.h"
 #include "support/FileContents.h"

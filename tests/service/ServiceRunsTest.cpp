@@ -3,9 +3,9 @@
 // it refuses to run or to write.
 
 #include "core/schedule/NetworkCredentials.h"
-#include "core/shell/IniFile.h"
-#include "core/shell/InstallationPaths.h"
-#include "core/shell/UpdaterConfig.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/InstallationPaths.h"
+#include "core/settings/UpdaterConfig.h"
 #include "platform/Environment.h"
 #include "support/FileContents.h"
 #include "support/TestEnvironment.h"

@@ -1,6 +1,6 @@
 #include "core/install/FileCopy.h"
 
-#include "core/install/ReplacementFile.h"
+#include "core/archive/ReplacementFile.h"
 #include "core/support/Error.h"
 #include "core/support/FileAccess.h"
 

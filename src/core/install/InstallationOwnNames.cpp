@@ -3,10 +3,10 @@
 #include "core/discovery/Catalogue.h"
 #include "core/install/RunJournal.h"
 #include "core/repository/Tdm.h"
-#include "core/shell/DownloadSettings.h"
-#include "core/shell/InstallationPaths.h"
-#include "core/shell/ProxyFile.h"
-#include "core/shell/UpdaterConfig.h"
+#include "core/settings/DownloadSettings.h"
+#include "core/settings/InstallationPaths.h"
+#include "core/settings/ProxyFile.h"
+#include "core/settings/UpdaterConfig.h"
 
 #include <QList>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "core/install/LeftoverTemporaries.h"
 
-#include "core/install/ReplacementFile.h"
+#include "core/archive/ReplacementFile.h"
 #include "platform/FileInUse.h"
 
 #include <QDir>

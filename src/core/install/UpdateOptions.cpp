@@ -1,9 +1,9 @@
 #include "core/install/UpdateOptions.h"
 
-#include "core/shell/DownloadSettings.h"
-#include "core/shell/FolderChoice.h"
-#include "core/shell/ProxyFile.h"
-#include "core/shell/UpdaterConfig.h"
+#include "core/settings/DownloadSettings.h"
+#include "core/settings/FolderChoice.h"
+#include "core/settings/ProxyFile.h"
+#include "core/settings/UpdaterConfig.h"
 #include "core/support/Error.h"
 #include "platform/Environment.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/shell/ProxySettings.h"
+#include "core/settings/ProxySettings.h"
 
 #include <QString>
 #include <QStringList>

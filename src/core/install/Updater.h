@@ -2,10 +2,10 @@
 
 #include "core/discovery/Catalogue.h"
 #include "core/discovery/ModuleRow.h"
-#include "core/install/ArchiveExtraction.h"
+#include "core/archive/ArchiveExtraction.h"
 #include "core/install/ProcessControl.h"
 #include "core/install/UpdateOptions.h"
-#include "core/shell/UpdaterConfig.h"
+#include "core/settings/UpdaterConfig.h"
 #include "core/support/Notifier.h"
 
 #include <QList>

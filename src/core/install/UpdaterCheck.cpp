@@ -2,12 +2,12 @@
 // installed files, mark those that need the published file, and report.
 
 #include "core/discovery/ModuleListEvaluation.h"
-#include "core/install/ArchiveExtraction.h"
+#include "core/archive/ArchiveExtraction.h"
 #include "core/install/LeftoverTemporaries.h"
 #include "core/install/PreviousCatalogue.h"
 #include "core/install/Updater.h"
 #include "core/install/UpdaterFrontEnd.h"
-#include "core/shell/DownloadSettings.h"
+#include "core/settings/DownloadSettings.h"
 #include "core/support/Error.h"
 #include "core/support/FileNames.h"
 #include "platform/Environment.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/install/ArchiveExtraction.h"
-#include "core/shell/ProxySettings.h"
+#include "core/archive/ArchiveExtraction.h"
+#include "core/settings/ProxySettings.h"
 #include "core/support/Notifier.h"
 #include "core/transfer/FtpDownload.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/discovery/ModuleRowEvaluation.h"
 #include "core/discovery/VersionProbing.h"
-#include "core/install/ArchiveExtraction.h"
+#include "core/archive/ArchiveExtraction.h"
 #include "core/install/InstallationOwnNames.h"
 #include "core/install/RemoteArchiveName.h"
 #include "core/install/RunJournal.h"

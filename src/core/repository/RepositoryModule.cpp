@@ -1,7 +1,7 @@
 #include "core/repository/RepositoryModule.h"
 
 #include "core/discovery/VersionProbing.h"
-#include "core/support/RepositoryErrors.h"
+#include "core/errors/RepositoryErrors.h"
 
 namespace core {
 

@@ -2,7 +2,7 @@
 
 #include "core/repository/firebird/FirebirdAttachment.h"
 #include "core/repository/firebird/FirebirdClient.h"
-#include "core/shell/UpdaterConfig.h"
+#include "core/settings/UpdaterConfig.h"
 #include "core/support/Error.h"
 
 #include <QDateTime>

@@ -4,7 +4,7 @@
 #include "core/repository/firebird/FirebirdStatement.h"
 #include "core/repository/firebird/FirebirdTransaction.h"
 #include "core/support/Error.h"
-#include "core/support/ErrorTranslation.h"
+#include "core/errors/ErrorTranslation.h"
 #include "core/support/Notifier.h"
 #include "core/support/TextConversion.h"
 

@@ -4,8 +4,8 @@
 #include "core/repository/firebird/FirebirdClient.h"
 #include "core/repository/firebird/FirebirdStatement.h"
 #include "core/repository/firebird/FirebirdTransaction.h"
-#include "core/shell/IniFile.h"
-#include "core/shell/InstallationPaths.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/InstallationPaths.h"
 #include "core/support/Error.h"
 #include "platform/Environment.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/repository/firebird/FirebirdClient.h"
-#include "core/shell/UpdaterConfig.h"
-#include "core/support/RepositoryErrors.h"
+#include "core/settings/UpdaterConfig.h"
+#include "core/errors/RepositoryErrors.h"
 
 namespace platform {
 class Environment;

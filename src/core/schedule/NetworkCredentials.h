@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/schedule/TEvCriptografa.h"
+#include "core/settings/TEvCriptografa.h"
 #include "platform/ServiceAccount.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "core/schedule/ServiceBatchFile.h"
 
-#include "core/shell/TextFiles.h"
+#include "core/settings/TextFiles.h"
 #include "core/support/Error.h"
 #include "core/support/Notifier.h"
 #include "platform/AnsiCodePage.h"

@@ -2,7 +2,7 @@
 
 #include "core/schedule/ScheduleTick.h"
 #include "core/schedule/TCONFDB.h"
-#include "core/shell/InstallationPaths.h"
+#include "core/settings/InstallationPaths.h"
 #include "core/support/Error.h"
 #include "platform/TrustedPath.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/shell/MessageHistory.h"
+#include "core/settings/MessageHistory.h"
 #include "platform/ServiceAccount.h"
 
 #include <QDateTime>

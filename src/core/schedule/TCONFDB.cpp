@@ -1,7 +1,7 @@
 #include "core/schedule/TCONFDB.h"
 
-#include "core/shell/IniFile.h"
-#include "core/shell/InstallationPaths.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/InstallationPaths.h"
 #include "core/support/TextPositions.h"
 
 namespace core {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/shell/ProxySettings.h"
-#include "core/shell/UpdaterConfig.h"
+#include "core/settings/ProxySettings.h"
+#include "core/settings/UpdaterConfig.h"
 #include "core/transfer/ProxyTarget.h"
 #include "core/transfer/TransferTimeouts.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/shell/ProxySettings.h"
+#include "core/settings/ProxySettings.h"
 #include "core/transfer/TransferTimeouts.h"
 
 #include <QString>

@@ -2,9 +2,9 @@
 // reports, each with its status code.
 
 #include "core/repository/firebird/FirebirdTransaction.h"
-#include "core/shell/UpdaterConfig.h"
+#include "core/settings/UpdaterConfig.h"
 #include "core/support/Error.h"
-#include "core/support/ErrorTranslation.h"
+#include "core/errors/ErrorTranslation.h"
 #include "repository/RepositoryTesting.h"
 
 #include <QDir>

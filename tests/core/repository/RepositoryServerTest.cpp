@@ -2,7 +2,7 @@
 #include "core/repository/Tdm.h"
 #include "core/repository/firebird/FirebirdClient.h"
 #include "core/repository/firebird/FirebirdServices.h"
-#include "core/shell/UpdaterConfig.h"
+#include "core/settings/UpdaterConfig.h"
 #include "core/support/Error.h"
 #include "repository/FirebirdTestServer.h"
 #include "repository/RepositoryTesting.h"

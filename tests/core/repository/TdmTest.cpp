@@ -4,10 +4,10 @@
 #include "core/repository/RepositoryContents.h"
 #include "core/repository/firebird/FirebirdStatement.h"
 #include "core/repository/firebird/FirebirdTransaction.h"
-#include "core/shell/UpdaterConfig.h"
+#include "core/settings/UpdaterConfig.h"
 #include "core/support/Error.h"
 #include "core/support/NoticeText.h"
-#include "core/support/RepositoryErrors.h"
+#include "core/errors/RepositoryErrors.h"
 #include "repository/RepositoryTesting.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "core/repository/YearlyDatabaseConnection.h"
-#include "core/shell/UpdaterConfig.h"
+#include "core/settings/UpdaterConfig.h"
 #include "core/support/NoticeText.h"
 #include "repository/RepositoryTesting.h"
 

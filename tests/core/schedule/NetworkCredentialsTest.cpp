@@ -1,8 +1,8 @@
 #include "core/schedule/NetworkCredentials.h"
 
-#include "core/schedule/TEvCriptografa.h"
-#include "core/shell/IniFile.h"
-#include "core/shell/InstallationPaths.h"
+#include "core/settings/TEvCriptografa.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/InstallationPaths.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "core/schedule/ScheduleTick.h"
 #include "core/schedule/TCONFDB.h"
-#include "core/shell/InstallationPaths.h"
+#include "core/settings/InstallationPaths.h"
 #include "support/FileContents.h"
 #include "support/TestEnvironment.h"
 

@@ -1,7 +1,7 @@
 #include "core/schedule/ServiceScheduler.h"
 
-#include "core/shell/IniFile.h"
-#include "core/shell/InstallationPaths.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/InstallationPaths.h"
 #include "support/FileContents.h"
 #include "support/TestEnvironment.h"
 
