@@ -5,11 +5,8 @@
 #include "app/ModuleList.h"
 #include "app/TFVELTDownload.h"
 #include "app/TFVELTDownloadUi.h"
-#include "app/TFrmDownload.h"
-#include "app/TFrmDownloadFTP.h"
 #include "core/install/Updater.h"
 #include "core/support/Error.h"
-#include "core/transfer/TdmDownload.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -19,12 +16,6 @@
 
 namespace app {
 namespace {
-
-QString failureText(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const core::Error*>(&error))
-        return own->message();
-    return QString::fromLocal8Bit(error.what());
-}
 
 // A bar with nothing to count is empty: the toolkit shows a bar whose range
 // is 0 as busy, a band running to and fro.
@@ -43,12 +34,11 @@ constexpr qint64 kEventsIntervalMs = 20;
 
 } // namespace
 
-MainWindowFrontEnd::MainWindowFrontEnd(TFVELTDownload& window, TFVELTDownloadUi& ui,
-                                       const core::UpdaterConfig& config)
+MainWindowFrontEnd::MainWindowFrontEnd(TFVELTDownload& window, TFVELTDownloadUi& ui)
     : m_window(window)
     , m_ui(ui)
-    , m_config(config)
-    , m_boxes(&window) {
+    , m_boxes(&window)
+    , m_transfers(&window) {
     m_showTimer.setSingleShot(true);
     QObject::connect(&m_showTimer, &QTimer::timeout, &window, [this] { showPending(); });
 }
@@ -76,42 +66,6 @@ bool MainWindowFrontEnd::confirm(const QString& question) {
 
 void MainWindowFrontEnd::reportError(const QString& message) {
     ApplicationErrorHandler::report(core::Error(message));
-}
-
-std::optional<QString> MainWindowFrontEnd::fetchHttp(const core::HttpFetch& fetch) {
-    std::optional<QString> failure;
-    TFrmDownload window(&m_window);
-    window.tLinkArquivo = fetch.url;
-    window.tNomeArquivo = fetch.fileName;
-    window.tLocalArquivo = fetch.localPath;
-    window.tServidorProxy = fetch.proxy.server;
-    window.tPortaProxy = fetch.proxy.port;
-    window.tUsuarioProxy = fetch.proxy.user;
-    window.tSenhaProxy = fetch.proxy.password;
-    window.onFailure = [&failure](const std::exception& error) {
-        failure = failureText(error);
-    };
-    window.show();
-    window.close();
-    return failure;
-}
-
-std::optional<QString> MainWindowFrontEnd::fetchFtp(const core::FtpRequest& request) {
-    std::optional<QString> failure;
-    TFrmDownloadFTP window(m_config, &m_window);
-    window.ARQUIVO = request.ARQUIVO;
-    window.CAMINHO = request.CAMINHO;
-    window.FTP_SERVER = request.FTP_SERVER;
-    window.ftpServidorProxy = request.proxy.server;
-    window.ftpPortaProxy = request.proxy.port;
-    window.ftpUsuarioProxy = request.proxy.user;
-    window.ftpSenhaProxy = request.proxy.password;
-    window.setPassive(request.passive);
-    window.onFailure = [&failure](const std::exception& error) {
-        failure = failureText(error);
-    };
-    window.exec();
-    return failure;
 }
 
 // A new count shows at once: it starts or ends a piece of work. Positions

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/BoxNotifier.h"
+#include "app/WindowTransferView.h"
 #include "core/archive/ExtractionBar.h"
 #include "core/install/UpdaterFrontEnd.h"
-#include "core/settings/UpdaterConfig.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -24,18 +24,16 @@ struct TFVELTDownloadUi;
 // and panel of the "Atualizações" page, and the module list.
 class MainWindowFrontEnd : public core::UpdaterFrontEnd {
 public:
-    MainWindowFrontEnd(TFVELTDownload& window, TFVELTDownloadUi& ui,
-                       const core::UpdaterConfig& config);
+    MainWindowFrontEnd(TFVELTDownload& window, TFVELTDownloadUi& ui);
     void setUpdater(const core::Updater* updater) { m_updater = updater; }
+    // The download windows of the update's transfers.
+    core::TransferView& transfers() { return m_transfers; }
 
     void beep() override;
     void SetMensagem(const QString& mensagem) override;
     void SetMensagem_e_Balloon(const QString& mensagem) override;
     bool confirm(const QString& question) override;
     void reportError(const QString& message) override;
-
-    std::optional<QString> fetchHttp(const core::HttpFetch& fetch) override;
-    std::optional<QString> fetchFtp(const core::FtpRequest& request) override;
 
     void setOverallProgress(int total, int position) override;
     void setDownloadLabel(const QString& text, bool visible) override;
@@ -57,9 +55,9 @@ private:
 
     TFVELTDownload& m_window;
     TFVELTDownloadUi& m_ui;
-    const core::UpdaterConfig& m_config;
     const core::Updater* m_updater = nullptr;
     BoxNotifier m_boxes;
+    WindowTransferView m_transfers;
     core::ExtractionBar m_extractionBar;
     // The window repaints a few times a second while work goes on, and at
     // once when something that must be seen comes or goes.

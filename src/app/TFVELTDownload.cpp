@@ -11,7 +11,6 @@
 #include "app/ServiceBatchProgress.h"
 #include "app/TfrmAutenticaUsuarioWindows.h"
 #include "app/TrayController.h"
-#include "core/settings/DownloadServerSelection.h"
 #include "core/discovery/ModuleRow.h"
 #include "core/discovery/VersionProbing.h"
 #include "core/install/Updater.h"
@@ -22,6 +21,7 @@
 #include "core/schedule/ScheduleInstaller.h"
 #include "core/schedule/ScheduleTick.h"
 #include "core/schedule/TCONFDB.h"
+#include "core/settings/DownloadServerSelection.h"
 #include "core/settings/DownloadSettings.h"
 #include "core/settings/FolderChoice.h"
 #include "core/settings/InstallationPaths.h"
@@ -109,11 +109,12 @@ TFVELTDownload::TFVELTDownload(const System& system, const QStringList& argument
                                        this)) {
     m_ui.setupUi(this);
     setUpdaterConfig(m_config);
-    m_frontEnd = std::make_unique<MainWindowFrontEnd>(*this, m_ui, m_config);
+    m_frontEnd = std::make_unique<MainWindowFrontEnd>(*this, m_ui);
     m_repository = std::make_unique<core::RepositoryModule>(m_environment, m_config, *m_frontEnd);
     m_network = platform::createSystemNetwork();
-    m_updater = std::make_unique<core::Updater>(core::Updater::Services{
-        m_environment, m_config, *m_network, m_repository->dm(), *m_frontEnd});
+    m_updater = std::make_unique<core::Updater>(
+        core::Updater::Services{m_environment, m_config, *m_network, m_repository->dm(),
+                                *m_frontEnd, m_frontEnd->transfers()});
     m_frontEnd->setUpdater(m_updater.get());
     m_scheduleInstaller = std::make_unique<core::ScheduleInstaller>(m_environment, m_autostart,
                                                                     *m_serviceBatches, *m_frontEnd);

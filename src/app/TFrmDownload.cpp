@@ -1,9 +1,6 @@
 #include "app/TFrmDownload.h"
 
-#include "app/ApplicationErrorHandler.h"
-#include "core/support/Error.h"
 #include "core/transfer/HttpProgress.h"
-#include "core/transfer/TdmDownload.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,25 +8,17 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <exception>
 
 namespace app {
-namespace {
 
 // The hourglass while the transfer runs.
-class WaitCursor {
+class TFrmDownload::WaitCursor {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
-
-void processPendingEvents() {
-    QCoreApplication::processEvents();
-}
-
-} // namespace
 
 TFrmDownload::TFrmDownload(QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -57,63 +46,41 @@ TFrmDownload::TFrmDownload(QWidget* parent)
     layout->addWidget(m_bar);
 }
 
-void TFrmDownload::setVisible(bool visible) {
-    if (visible && !m_started)
-        move(screen()->availableGeometry().center() - rect().center());
-    QWidget::setVisible(visible);
-    if (visible && !m_started) {
-        m_started = true;
-        runTransfer();
-    }
+TFrmDownload::~TFrmDownload() = default;
+
+core::HttpTransferEvents TFrmDownload::begin(const QString& fileName) {
+    move(screen()->availableGeometry().center() - rect().center());
+    show();
+    repaint();
+    m_cursor = std::make_unique<WaitCursor>();
+    m_header->setText(QStringLiteral("Baixando - ") + fileName);
+    QCoreApplication::processEvents();
+    core::HttpTransferEvents events;
+    events.begin = [this](qint64 total) {
+        progressBegin(total);
+    };
+    events.progress = [this](qint64 received) {
+        progress(received);
+    };
+    events.end = [this] {
+        progressEnd();
+    };
+    events.idle = [] {
+        QCoreApplication::processEvents();
+    };
+    return events;
+}
+
+void TFrmDownload::end() {
+    m_cursor.reset();
+    close();
 }
 
 void TFrmDownload::closeEvent(QCloseEvent* event) {
-    if (m_running)
+    if (m_cursor)
         event->ignore();
     else
         QWidget::closeEvent(event);
-}
-
-void TFrmDownload::runTransfer() {
-    std::exception_ptr failure;
-    m_running = true;
-    {
-        repaint();
-        const WaitCursor cursor;
-        processPendingEvents();
-        try {
-            download();
-        } catch (const core::Error& error) {
-            failure = std::make_exception_ptr(core::Error(core::httpFailureText(error)));
-        } catch (const std::exception&) {
-            // Not one of ours: the handler translates what it knows.
-            failure = std::current_exception();
-        }
-    }
-    m_running = false;
-    if (failure)
-        reportFailure(failure);
-}
-
-void TFrmDownload::download() {
-    core::TdmDownload dm;
-    dm.vServidorProxy = tServidorProxy;
-    dm.vPortaProxy = tPortaProxy;
-    dm.vUsuarioProxy = tUsuarioProxy;
-    dm.vSenhaProxy = tSenhaProxy;
-    dm.events.begin = [this](qint64 total) {
-        progressBegin(total);
-    };
-    dm.events.progress = [this](qint64 received) {
-        progress(received);
-    };
-    dm.events.end = [this] {
-        progressEnd();
-    };
-    dm.events.idle = processPendingEvents;
-    m_header->setText(QStringLiteral("Baixando - ") + tNomeArquivo);
-    processPendingEvents();
-    dm.DownloadHTTP(tLinkArquivo, tLocalArquivo);
 }
 
 void TFrmDownload::progressBegin(qint64 total) {
@@ -133,17 +100,6 @@ void TFrmDownload::progress(qint64 received) {
 
 void TFrmDownload::progressEnd() {
     m_status->setText(QString::fromUtf8(core::kHttpDownloadFinished));
-}
-
-void TFrmDownload::reportFailure(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        if (onFailure)
-            onFailure(error);
-        else
-            ApplicationErrorHandler::report(error);
-    }
 }
 
 } // namespace app

@@ -1,13 +1,14 @@
 #include "app/TFrmDownloadFTP.h"
 
-#include "app/ApplicationErrorHandler.h"
 #include "app/MessageBoxes.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace app {
@@ -24,9 +25,8 @@ QWidget* progressPanel(QProgressBar* bar) {
 
 } // namespace
 
-TFrmDownloadFTP::TFrmDownloadFTP(core::UpdaterConfig config, QWidget* parent)
+TFrmDownloadFTP::TFrmDownloadFTP(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , m_config(std::move(config))
     , m_firstLine(new QLabel(QStringLiteral("Conectando ao Servidor FTP")))
     , m_secondLine(new QLabel(QStringLiteral("...")))
     , m_cancel(new QPushButton(QStringLiteral("Cancelar Download")))
@@ -59,43 +59,23 @@ TFrmDownloadFTP::TFrmDownloadFTP(core::UpdaterConfig config, QWidget* parent)
     layout->addStretch(1);
     layout->addWidget(statusBar);
 
-    m_timer.setInterval(500);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        m_timer.stop();
-        DOWNLOAD_ARQUIVO();
-    });
+    setWindowModality(Qt::ApplicationModal);
     connect(m_cancel, &QPushButton::clicked, this, &TFrmDownloadFTP::cancelClicked);
 }
 
-void TFrmDownloadFTP::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    m_secondLine->setText(ARQUIVO);
-    m_timer.start();
+core::FtpTransferEvents TFrmDownloadFTP::begin(const QString& fileName) {
+    m_secondLine->setText(fileName);
     m_cancelled = false;
+    show();
+    // The window shows for half a second before the session connects.
+    QEventLoop shown;
+    QTimer::singleShot(500, &shown, &QEventLoop::quit);
+    shown.exec();
+    return events();
 }
 
-// The window closes in every case, also after a failure that is not ours:
-// otherwise it would stay modal for good.
-void TFrmDownloadFTP::DOWNLOAD_ARQUIVO() {
-    const core::FtpRequest request{
-        ARQUIVO,
-        CAMINHO,
-        FTP_SERVER,
-        {ftpServidorProxy, ftpPortaProxy, ftpUsuarioProxy, ftpSenhaProxy},
-        m_passive};
-    try {
-        m_result = transfer(request);
-    } catch (const std::exception& error) {
-        accept();
-        reportFailure(error);
-        return;
-    }
+void TFrmDownloadFTP::end() {
     accept();
-}
-
-core::FtpResult TFrmDownloadFTP::transfer(const core::FtpRequest& request) {
-    core::FtpDownload ftp(m_config, events());
-    return ftp.run(request);
 }
 
 core::FtpTransferEvents TFrmDownloadFTP::events() {
@@ -157,13 +137,6 @@ void TFrmDownloadFTP::cancelClicked() {
     m_cancelled = true;
     m_cancel->setEnabled(false);
     repaint();
-}
-
-void TFrmDownloadFTP::reportFailure(const std::exception& error) {
-    if (onFailure)
-        onFailure(error);
-    else
-        ApplicationErrorHandler::report(error);
 }
 
 } // namespace app

@@ -1,19 +1,15 @@
 #include "cli/TerminalFrontEnd.h"
 
-#include "cli/TerminalTransfers.h"
 #include "core/support/Error.h"
 #include "core/support/NoticeText.h"
-#include "core/transfer/TdmDownload.h"
 
 #include <QFileInfo>
 
 namespace cli {
 
-TerminalFrontEnd::TerminalFrontEnd(QTextStream& out, QTextStream& err,
-                                   const core::UpdaterConfig& config)
+TerminalFrontEnd::TerminalFrontEnd(QTextStream& out, QTextStream& err)
     : m_out(out)
     , m_err(err)
-    , m_config(config)
     , m_line(err) {}
 
 void TerminalFrontEnd::showNotice(const core::Notice& notice) {
@@ -41,24 +37,6 @@ bool TerminalFrontEnd::confirm(const QString&) {
 
 void TerminalFrontEnd::reportError(const QString& message) {
     showNotice({QStringLiteral("Erro"), message, core::NoticeIcon::Error, false});
-}
-
-std::optional<QString> TerminalFrontEnd::fetchHttp(const core::HttpFetch& fetch) {
-    try {
-        downloadHttp(fetch.url, fetch.localPath, fetch.proxy, m_line);
-    } catch (const core::Error& error) {
-        return core::httpFailureText(error);
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> TerminalFrontEnd::fetchFtp(const core::FtpRequest& request) {
-    try {
-        downloadFtp(request, m_config, m_line);
-    } catch (const core::Error& error) {
-        return error.message();
-    }
-    return std::nullopt;
 }
 
 void TerminalFrontEnd::setDownloadLabel(const QString& text, bool visible) {

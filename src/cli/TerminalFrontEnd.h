@@ -1,9 +1,9 @@
 #pragma once
 
 #include "cli/TerminalProgress.h"
+#include "cli/TerminalTransferView.h"
 #include "core/install/UpdaterFrontEnd.h"
 #include "core/settings/MessageHistory.h"
-#include "core/settings/UpdaterConfig.h"
 
 #include <QTextStream>
 
@@ -15,15 +15,14 @@ namespace cli {
 // terminal. The tool never asks: the interactive question is answered No.
 class TerminalFrontEnd : public core::UpdaterFrontEnd {
 public:
-    TerminalFrontEnd(QTextStream& out, QTextStream& err, const core::UpdaterConfig& config);
+    TerminalFrontEnd(QTextStream& out, QTextStream& err);
+    // The transfers' progress, on the same line as the extraction's.
+    core::TransferView& transfers() { return m_transfers; }
 
     void SetMensagem(const QString& mensagem) override;
     void SetMensagem_e_Balloon(const QString& mensagem) override;
     bool confirm(const QString& question) override;
     void reportError(const QString& message) override;
-
-    std::optional<QString> fetchHttp(const core::HttpFetch& fetch) override;
-    std::optional<QString> fetchFtp(const core::FtpRequest& request) override;
 
     void setOverallProgress(int, int) override {}
     void setDownloadLabel(const QString& text, bool visible) override;
@@ -41,9 +40,9 @@ protected:
 private:
     QTextStream& m_out;
     QTextStream& m_err;
-    const core::UpdaterConfig& m_config;
     core::MessageHistory m_history;
     TerminalProgress m_line;
+    TerminalTransferView m_transfers{m_line};
     qint64 m_extractionTotal = 0;
 };
 

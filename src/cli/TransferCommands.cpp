@@ -1,9 +1,9 @@
 #include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "cli/TerminalProgress.h"
-#include "cli/TerminalTransfers.h"
+#include "cli/TerminalTransferView.h"
 #include "core/support/Error.h"
-#include "core/transfer/FtpDownload.h"
+#include "core/transfer/FileFetcher.h"
 
 namespace cli {
 namespace {
@@ -36,8 +36,10 @@ int runBaixar(Invocation& invocation) {
     const QStringList positionals = arguments.positionals(2);
 
     TerminalProgress line(invocation.err);
+    TerminalTransferView view(line);
+    const core::UpdaterConfig config = core::UpdaterConfig::defaults();
     try {
-        downloadHttp(positionals.at(0), positionals.at(1), proxy, line);
+        core::FileFetcher(config, view).http({positionals.at(0), {}, positionals.at(1), proxy});
     } catch (const core::Error& error) {
         // The download window's advice about the updater already running
         // does not apply here: the cause alone.
@@ -64,7 +66,8 @@ int runBaixarFtp(Invocation& invocation) {
 
     const core::UpdaterConfig config = core::UpdaterConfig::load(environment.get().programFolder());
     TerminalProgress line(invocation.err);
-    const core::FtpResult result = downloadFtp(request, config, line);
+    TerminalTransferView view(line);
+    const core::FtpResult result = core::FileFetcher(config, view).ftp(request);
     if (result.outcome != core::FtpOutcome::Completed) {
         invocation.err << result.failure << '\n';
         return 1;

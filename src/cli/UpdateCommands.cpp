@@ -39,10 +39,11 @@ int runVerificar(Invocation& invocation) {
 
     const core::UpdaterConfig config = core::UpdaterConfig::load(environment.get().programFolder());
     const core::InstallationPaths paths(environment.get());
-    TerminalFrontEnd frontEnd(invocation.out, invocation.err, config);
+    TerminalFrontEnd frontEnd(invocation.out, invocation.err);
     core::RepositoryModule repository(environment.get(), config, frontEnd);
     const auto network = platform::createSystemNetwork();
-    core::Updater updater({environment.get(), config, *network, repository.dm(), frontEnd});
+    core::Updater updater(
+        {environment.get(), config, *network, repository.dm(), frontEnd, frontEnd.transfers()});
     const core::UpdateOptions options =
         core::UpdateOptions::fromSettings(environment.get(), paths, config);
     for (const QString& problem : options.settingsProblems)

@@ -256,8 +256,7 @@ private Q_SLOTS:
         app::TFVELTDownloadUi ui;
         QWidget host;
         ui.setupUi(&host);
-        const core::UpdaterConfig config = core::UpdaterConfig::defaults();
-        app::MainWindowFrontEnd frontEnd(*installation.window, ui, config);
+        app::MainWindowFrontEnd frontEnd(*installation.window, ui);
 
         frontEnd.setOverallProgress(0, 0);
         frontEnd.extractionProgress().memberStarted(QStringLiteral("vazio.txt"), 0);

@@ -1,8 +1,7 @@
 #include "app/TFrmDownloadFTP.h"
 
-#include "app/ApplicationErrorHandler.h"
 #include "app/MessageBoxes.h"
-#include "core/support/Error.h"
+#include "app/WindowTransferView.h"
 #include "support/FileContents.h"
 #include "transfer/TransferServers.h"
 
@@ -18,24 +17,25 @@
 
 using app::MessageBoxes;
 using app::TFrmDownloadFTP;
+using app::WindowTransferView;
 using testing_support::fileBytes;
 using transfer_testing::FtpTestServer;
 using transfer_testing::patternBody;
 
 namespace {
 
-class FailingFtpDownload : public TFrmDownloadFTP {
+// A view whose beginning fails with a failure that is not ours.
+class FailingView : public WindowTransferView {
 public:
-    using TFrmDownloadFTP::TFrmDownloadFTP;
-
-protected:
-    core::FtpResult transfer(const core::FtpRequest&) override {
+    core::FtpTransferEvents ftpBegins(const core::FtpRequest& request) override {
+        WindowTransferView::ftpBegins(request);
         throw std::runtime_error("falha alheia");
     }
 };
 
 } // namespace
 
+// The FTP download window as the view of the update's FTP transfers.
 class TFrmDownloadFTPTest : public QObject {
     Q_OBJECT
 
@@ -43,68 +43,64 @@ private slots:
     void initTestCase() {
         server = std::make_unique<FtpTestServer>();
         server->putPrimaryFile(QStringLiteral("versao.zip"), patternBody(150000));
-        app::ApplicationErrorHandler::install([this](const std::exception& error) {
-            const auto* known = dynamic_cast<const core::Error*>(&error);
-            reported << (known ? known->message() : QString::fromUtf8(error.what()));
-        });
     }
     void cleanupTestCase() {
         server.reset();
         MessageBoxes::stopRecording();
     }
     void init() {
-        reported.clear();
         MessageBoxes::startRecording();
         QDir(folder.path()).removeRecursively();
         QDir().mkpath(folder.path());
     }
 
     void fetchesTheFileAndClosesItself() {
-        TFrmDownloadFTP form(server->config());
-        prepare(form, server->otherHost());
-        form.exec();
+        WindowTransferView view;
+        const core::UpdaterConfig config = server->config();
+        const core::FtpResult result =
+            core::FileFetcher(config, view).ftp(request(server->otherHost()));
 
+        const TFrmDownloadFTP& form = *view.ftpWindow();
         QVERIFY(!form.isVisible());
         QCOMPARE(fileBytes(local()), patternBody(150000));
         QCOMPARE(label(form, "firstLine"), QStringLiteral("Fazendo o download da atualização..."));
         QCOMPARE(label(form, "secondLine"),
                  QStringLiteral("Tamanho do arquivo versao.zip 150000 byte(s)"));
         QCOMPARE(label(form, "statusPanel"), QStringLiteral("Desconectado."));
-        QCOMPARE(form.result().outcome, core::FtpOutcome::Completed);
-        QCOMPARE(form.result().route, core::FtpRoute::Direct);
-        QVERIFY(reported.isEmpty());
+        QCOMPARE(result.outcome, core::FtpOutcome::Completed);
+        QCOMPARE(result.route, core::FtpRoute::Direct);
         QVERIFY(MessageBoxes::takeRecorded().isEmpty());
     }
 
     // Otherwise the window would stay modal for good.
-    void foreignFailureClosesTheWindowAndReachesTheErrorHandler() {
-        FailingFtpDownload form(server->config());
-        prepare(form, server->otherHost());
-        try {
-            form.exec();
-        } catch (const std::exception& error) {
-            QFAIL(error.what());
-        }
+    void foreignFailureClosesTheWindowAndReachesTheCaller() {
+        FailingView view;
+        const core::UpdaterConfig config = server->config();
+        const auto failure = core::FileFetcher(config, view).fetchFtp(request(server->otherHost()));
 
-        QVERIFY(!form.isVisible());
-        QCOMPARE(reported, QStringList{QStringLiteral("falha alheia")});
+        QVERIFY(!view.ftpWindow()->isVisible());
+        QCOMPARE(failure, std::optional<QString>(QStringLiteral("falha alheia")));
     }
 
     void cancelShowsTheBoxAndBringsThePreviousCopyBack() {
         FtpTestServer slow(100 * 1024);
         slow.putPrimaryFile(QStringLiteral("versao.zip"), patternBody(2 * 1024 * 1024));
         writeContent(local(), "anterior");
-        TFrmDownloadFTP form(slow.config());
-        prepare(form, slow.otherHost());
+        WindowTransferView view;
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
-            auto* cancel = form.findChild<QPushButton*>(QStringLiteral("cancelButton"));
-            if (label(form, "statusPanel").startsWith(QStringLiteral("Download Velocidade : ")) &&
+            if (!view.ftpWindow())
+                return;
+            auto* cancel =
+                view.ftpWindow()->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+            if (label(*view.ftpWindow(), "statusPanel")
+                    .startsWith(QStringLiteral("Download Velocidade : ")) &&
                 cancel->isEnabled())
                 cancel->click();
         });
         poll.start(20);
-        form.exec();
+        const core::UpdaterConfig config = slow.config();
+        core::FileFetcher(config, view).ftp(request(slow.otherHost()));
 
         const QList<app::BoxRequest> boxes = MessageBoxes::takeRecorded();
         QCOMPARE(boxes.size(), 1);
@@ -115,27 +111,24 @@ private slots:
         QCOMPARE(fileBytes(local()), QByteArray("anterior"));
     }
 
-    void connectionFailureClosesTheWindowAndReachesTheErrorHandler() {
-        TFrmDownloadFTP form(server->config());
-        prepare(form, QStringLiteral("127.0.0.1:1"));
-        form.exec();
+    void connectionFailureClosesTheWindowAndReachesTheCaller() {
+        WindowTransferView view;
+        const core::UpdaterConfig config = server->config();
+        const auto failure =
+            core::FileFetcher(config, view).fetchFtp(request(QStringLiteral("127.0.0.1:1")));
 
-        QVERIFY(!form.isVisible());
-        QCOMPARE(reported.size(), 1);
-        QVERIFY2(
-            reported.first().startsWith(QStringLiteral("Não foi possível conectar ao servidor")),
-            qPrintable(reported.first()));
+        QVERIFY(!view.ftpWindow()->isVisible());
+        QVERIFY(failure.has_value());
+        QVERIFY2(failure->startsWith(QStringLiteral("Não foi possível conectar ao servidor")),
+                 qPrintable(*failure));
         QVERIFY(!QFile::exists(local()));
     }
 
 private:
     QString local() const { return folder.filePath(QStringLiteral("versao.zip")); }
 
-    void prepare(TFrmDownloadFTP& form, const QString& host) const {
-        form.ARQUIVO = QStringLiteral("versao.zip");
-        form.CAMINHO = folder.path() + QLatin1Char('/');
-        form.FTP_SERVER = host;
-        form.setPassive(true);
+    core::FtpRequest request(const QString& host) const {
+        return {QStringLiteral("versao.zip"), folder.path() + QLatin1Char('/'), host, {}, true};
     }
 
     static QString label(const QWidget& form, const char* name) {
@@ -150,7 +143,6 @@ private:
 
     std::unique_ptr<FtpTestServer> server;
     QTemporaryDir folder;
-    QStringList reported;
 };
 
 QTEST_MAIN(TFrmDownloadFTPTest)

@@ -1,7 +1,7 @@
 #include "app/TFrmDownload.h"
 
-#include "app/ApplicationErrorHandler.h"
-#include "core/support/Error.h"
+#include "app/WindowTransferView.h"
+#include "core/settings/UpdaterConfig.h"
 #include "support/FileContents.h"
 #include "transfer/TransferServers.h"
 
@@ -15,90 +15,80 @@
 #include <stdexcept>
 
 using app::TFrmDownload;
-
-namespace {
-
-class FailingDownload : public TFrmDownload {
-protected:
-    void download() override { throw std::runtime_error("falha alheia"); }
-};
-
-} // namespace
+using app::WindowTransferView;
 using testing_support::fileBytes;
 using transfer_testing::HttpTestServer;
 using transfer_testing::patternBody;
 
+namespace {
+
+// A view whose beginning fails with a failure that is not ours.
+class FailingView : public WindowTransferView {
+public:
+    core::HttpTransferEvents httpBegins(const core::HttpFetch& fetch) override {
+        WindowTransferView::httpBegins(fetch);
+        throw std::runtime_error("falha alheia");
+    }
+};
+
+} // namespace
+
+// The HTTP download window as the view of the update's HTTP transfers.
 class TFrmDownloadTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        server = std::make_unique<HttpTestServer>();
-        app::ApplicationErrorHandler::install([this](const std::exception& error) {
-            const auto* known = dynamic_cast<const core::Error*>(&error);
-            reported << (known ? known->message() : QString::fromUtf8(error.what()));
-        });
-    }
+    void initTestCase() { server = std::make_unique<HttpTestServer>(); }
     void cleanupTestCase() { server.reset(); }
-    void init() { reported.clear(); }
 
-    void fetchesTheFileWhenShownAndReturnsAfterwards() {
-        TFrmDownload form;
-        prepare(form, QStringLiteral("/arquivo?tamanho=400000"));
-        form.show();
+    void fetchesTheFileShowingItAndClosesAfterwards() {
+        WindowTransferView view;
+        QCOMPARE(fetch(view, QStringLiteral("/arquivo?tamanho=400000")), std::nullopt);
 
-        QVERIFY(form.isVisible());
         QCOMPARE(fileBytes(target()), patternBody(400000));
-        QCOMPARE(label(form, "header"), QStringLiteral("Baixando - versao.zip"));
-        QCOMPARE(label(form, "status"), QStringLiteral("Download Concluído"));
-        QVERIFY(reported.isEmpty());
-        QVERIFY(form.close());
+        QCOMPARE(label(*view.httpWindow(), "header"), QStringLiteral("Baixando - versao.zip"));
+        QCOMPARE(label(*view.httpWindow(), "status"), QStringLiteral("Download Concluído"));
+        QVERIFY(!view.httpWindow()->isVisible());
     }
 
-    void failureReachesTheErrorHandlerWrappedAndNotTheCaller() {
+    void failureReachesTheCallerWrappedAndTheEarlierFileStays() {
         QFile previous(target());
         QVERIFY(previous.open(QIODevice::WriteOnly));
         previous.write("anterior");
         previous.close();
-        TFrmDownload form;
-        prepare(form, QStringLiteral("/erro?codigo=404"));
-        form.show();
+        WindowTransferView view;
 
-        QCOMPARE(reported,
-                 QStringList{
+        QCOMPARE(fetch(view, QStringLiteral("/erro?codigo=404")),
+                 std::optional<QString>(
                      QStringLiteral("ERRO : O arquivo erro não foi encontrado no servidor "
                                     "127.0.0.1:%1 (resposta HTTP 404)\r"
                                     "Um erro ocorreu ao tentar atualizar o módulo de Atualizador.")
-                         .arg(server->port())});
+                         .arg(server->port())));
         // The earlier file is replaced only by a complete one.
         QCOMPARE(fileBytes(target()), QByteArray("anterior"));
+        QVERIFY(!view.httpWindow()->isVisible());
     }
 
-    // A failure that is not ours is reported too, and never reaches the
-    // caller; the window can be closed afterwards.
-    void foreignFailureReachesTheErrorHandlerAndNotTheCaller() {
-        FailingDownload form;
-        prepare(form, QStringLiteral("/arquivo"));
-        try {
-            form.show();
-        } catch (const std::exception& error) {
-            QFAIL(error.what());
-        }
-
-        QCOMPARE(reported, QStringList{QStringLiteral("falha alheia")});
-        QVERIFY(form.close());
+    // A failure that is not ours reaches the caller as a failed transfer; the
+    // window closes all the same.
+    void foreignFailureReachesTheCallerAndTheWindowCloses() {
+        FailingView view;
+        QCOMPARE(fetch(view, QStringLiteral("/arquivo")),
+                 std::optional<QString>(QStringLiteral("falha alheia")));
+        QVERIFY(!view.httpWindow()->isVisible());
     }
 
     // The server holds the second half of the body back until it is released
     // from a timer of this thread: the transfer ends only if the event loop
     // keeps running while no data arrives.
     void eventLoopRunsWhileTheServerHoldsBack() {
-        TFrmDownload form;
-        prepare(form, QStringLiteral("/trava?tamanho=300000"));
+        WindowTransferView view;
         QTcpSocket release;
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
-            if (label(form, "status").startsWith(QStringLiteral("Baixando Atualizações")) &&
+            if (view.httpWindow() &&
+                label(*view.httpWindow(), "status")
+                    .startsWith(QStringLiteral("Baixando Atualizações")) &&
                 release.state() == QAbstractSocket::UnconnectedState) {
                 release.connectToHost(QStringLiteral("127.0.0.1"),
                                       static_cast<quint16>(server->port()));
@@ -106,19 +96,18 @@ private slots:
             }
         });
         poll.start(20);
-        form.show();
 
-        QVERIFY(reported.isEmpty());
+        QCOMPARE(fetch(view, QStringLiteral("/trava?tamanho=300000")), std::nullopt);
         QCOMPARE(fileBytes(target()), patternBody(300000));
     }
 
 private:
     QString target() const { return folder.filePath(QStringLiteral("versao.zip")); }
 
-    void prepare(TFrmDownload& form, const QString& path) const {
-        form.tLinkArquivo = server->url(path);
-        form.tLocalArquivo = target();
-        form.tNomeArquivo = QStringLiteral("versao.zip");
+    std::optional<QString> fetch(WindowTransferView& view, const QString& path) const {
+        const core::UpdaterConfig config = core::UpdaterConfig::defaults();
+        return core::FileFetcher(config, view)
+            .fetchHttp({server->url(path), QStringLiteral("versao.zip"), target(), {}});
     }
 
     static QString label(const QWidget& form, const char* name) {
@@ -127,7 +116,6 @@ private:
 
     std::unique_ptr<HttpTestServer> server;
     QTemporaryDir folder;
-    QStringList reported;
 };
 
 QTEST_MAIN(TFrmDownloadTest)

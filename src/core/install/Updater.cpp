@@ -4,13 +4,13 @@
 
 #include "core/install/Updater.h"
 
-#include "core/settings/DownloadServerSelection.h"
 #include "core/discovery/VersionProbing.h"
 #include "core/install/InstallationOwnNames.h"
 #include "core/install/ProcessControl.h"
 #include "core/install/RemoteArchiveName.h"
 #include "core/install/RunJournal.h"
 #include "core/install/UpdaterFrontEnd.h"
+#include "core/settings/DownloadServerSelection.h"
 #include "core/settings/DownloadSettings.h"
 #include "core/settings/InstallationPaths.h"
 #include "core/settings/MessageHistory.h"
@@ -65,7 +65,8 @@ Updater::UnattendedScope::~UnattendedScope() {
 }
 
 Updater::Updater(Services services)
-    : m_services(services) {}
+    : m_services(services)
+    , m_fetcher(services.config, services.transfers) {}
 
 Updater::~Updater() = default;
 
@@ -200,8 +201,8 @@ void Updater::fetchUpdaterFile(const QString& remoteName, const QString& localPa
                                bool Automatico) {
     QFile::remove(localPath);
     requireConnection();
-    if (const auto failure = m_services.frontEnd.fetchHttp(
-            {catalogueUrl(remoteName), remoteName, localPath, m_options.proxy}))
+    if (const auto failure =
+            m_fetcher.fetchHttp({catalogueUrl(remoteName), remoteName, localPath, m_options.proxy}))
         reportFailure(*failure, Automatico);
     if (VersaoArquivo(localPath) == QLatin1String("0"))
         throw Error(kPluginFailed);

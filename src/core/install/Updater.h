@@ -1,12 +1,13 @@
 #pragma once
 
+#include "core/archive/ArchiveExtraction.h"
 #include "core/discovery/Catalogue.h"
 #include "core/discovery/ModuleRow.h"
-#include "core/archive/ArchiveExtraction.h"
 #include "core/install/ProcessControl.h"
 #include "core/install/UpdateOptions.h"
 #include "core/settings/UpdaterConfig.h"
 #include "core/support/Notifier.h"
+#include "core/transfer/FileFetcher.h"
 
 #include <QList>
 #include <QSet>
@@ -39,6 +40,7 @@ public:
         const platform::Network& network;
         Tdm& repository;
         UpdaterFrontEnd& frontEnd;
+        TransferView& transfers;
     };
 
     explicit Updater(Services services);
@@ -161,6 +163,7 @@ private:
     static QString errorText(const std::exception& error);
 
     Services m_services;
+    FileFetcher m_fetcher;
     UpdateOptions m_options;
     QList<ModuleRow> m_rows;
     // The catalogue dataset as the check and the plug-in checks last loaded it.

@@ -1,8 +1,8 @@
 // The update check: fetch the catalogue, compare every module with the
 // installed files, mark those that need the published file, and report.
 
-#include "core/discovery/ModuleListEvaluation.h"
 #include "core/archive/ArchiveExtraction.h"
+#include "core/discovery/ModuleListEvaluation.h"
 #include "core/install/LeftoverTemporaries.h"
 #include "core/install/PreviousCatalogue.h"
 #include "core/install/Updater.h"
@@ -105,13 +105,13 @@ void Updater::fetchCatalogue(bool Automatico) {
     requireConnection();
     std::optional<QString> failure;
     if (m_options.ftp) {
-        failure = m_services.frontEnd.fetchFtp({kCatalogueArchive, folder, currentServer().ftpHost,
-                                                m_options.proxy, m_options.passive});
+        failure = m_fetcher.fetchFtp({kCatalogueArchive, folder, currentServer().ftpHost,
+                                      m_options.proxy, m_options.passive});
     } else if (m_options.accelerator && QFileInfo::exists(acceleratorPath())) {
         failure = runAccelerator(kCatalogueArchive, folder, Automatico);
     } else {
-        failure = m_services.frontEnd.fetchHttp({catalogueUrl(kCatalogueArchive), kCatalogueArchive,
-                                                 folder + kCatalogueArchive, m_options.proxy});
+        failure = m_fetcher.fetchHttp({catalogueUrl(kCatalogueArchive), kCatalogueArchive,
+                                       folder + kCatalogueArchive, m_options.proxy});
     }
     if (failure)
         throw Error(*failure);

@@ -1,22 +1,12 @@
 #pragma once
 
 #include "core/archive/ArchiveExtraction.h"
-#include "core/settings/ProxySettings.h"
 #include "core/support/Notifier.h"
-#include "core/transfer/FtpDownload.h"
 
 #include <QString>
 #include <optional>
 
 namespace core {
-
-// One file to fetch over HTTP, as the HTTP download window receives it.
-struct HttpFetch {
-    QString url;       // tLinkArquivo
-    QString fileName;  // tNomeArquivo
-    QString localPath; // tLocalArquivo
-    ProxySettings proxy;
-};
 
 // What the update check and the download-and-install run need from whoever
 // drives them: the main window, the command-line tool or a test. The core
@@ -44,13 +34,6 @@ public:
     virtual bool confirm(const QString& question) = 0;
     // Shows an error as the application-wide handler does (interactive work).
     virtual void reportError(const QString& message) = 0;
-
-    // Fetches one file; the file is at localPath afterwards or absent. Returns
-    // why it failed, unreported, or nothing when it arrived.
-    virtual std::optional<QString> fetchHttp(const HttpFetch& fetch) = 0;
-    // The FTP download window's transfer. Returns why it could not connect,
-    // unreported; a failed retrieval leaves the file absent without a text.
-    virtual std::optional<QString> fetchFtp(const FtpRequest& request) = 0;
 
     // The overall bar "Pro".
     virtual void setOverallProgress(int total, int position) = 0;

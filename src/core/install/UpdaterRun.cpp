@@ -1,8 +1,8 @@
 // The download-and-install run over the ticked rows of the module list.
 
+#include "core/archive/ArchiveExtraction.h"
 #include "core/discovery/ModuleRowEvaluation.h"
 #include "core/discovery/VersionProbing.h"
-#include "core/archive/ArchiveExtraction.h"
 #include "core/install/InstallationOwnNames.h"
 #include "core/install/RemoteArchiveName.h"
 #include "core/install/RunJournal.h"
@@ -170,7 +170,6 @@ void Updater::fetchByAccelerator(RunState& state, bool Automatico) {
 }
 
 void Updater::fetchByWindows(RunState& state, bool Automatico) {
-    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
     const QString folder = m_options.executablesFolder;
     for (const ModuleRow& row : std::as_const(m_rows)) {
         if (!isRunModule(row))
@@ -182,15 +181,14 @@ void Updater::fetchByWindows(RunState& state, bool Automatico) {
         requireConnection();
         std::optional<QString> failure;
         if (m_options.ftp)
-            failure = frontEnd.fetchFtp({remote, folder, currentServer().ftpHost.toLower(),
-                                         m_options.proxy, m_options.passive});
+            failure = m_fetcher.fetchFtp({remote, folder, currentServer().ftpHost.toLower(),
+                                          m_options.proxy, m_options.passive});
         else
-            failure = frontEnd.fetchHttp(
+            failure = m_fetcher.fetchHttp(
                 {catalogueUrl(remote), remote, folder + remote, m_options.proxy});
-        // The accelerator's cause, then what became of the module.
         if (failure)
             reportFailure(*failure, Automatico);
-        afterFetch(state, row.arquivo, remote, false, Automatico);
+        afterFetch(state, row.arquivo, remote, failure.has_value(), Automatico);
     }
 }
 

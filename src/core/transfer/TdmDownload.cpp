@@ -62,7 +62,6 @@ void requireDownloadAddress(const QString& url) {
 bool TdmDownload::DownloadHTTP(const QString& url, const QString& arq) {
     // The proxy settings are read before the target is touched, so that a bad
     // port text leaves it in place.
-    const ProxySettings proxy{vServidorProxy, vPortaProxy, vUsuarioProxy, vSenhaProxy};
     const std::optional<ProxyTarget> target = proxyTarget(proxy);
     CurlTransfer transfer("HTTP", timeouts);
     if (target)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/settings/ProxySettings.h"
 #include "core/support/Error.h"
 #include "core/transfer/TransferTimeouts.h"
 
@@ -20,14 +21,11 @@ struct HttpTransferEvents {
     std::function<void()> idle;
 };
 
-// The HTTP client of one transfer. The proxy fields are copied in from the
-// window's inputs; a blank server means a direct connection.
+// The HTTP client of one transfer. A blank proxy server means a direct
+// connection.
 class TdmDownload {
 public:
-    QString vServidorProxy;
-    QString vPortaProxy;
-    QString vUsuarioProxy;
-    QString vSenhaProxy;
+    ProxySettings proxy;
 
     HttpTransferEvents events;
     TransferTimeouts timeouts;

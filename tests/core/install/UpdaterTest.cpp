@@ -3,9 +3,9 @@
 
 #include "core/install/Updater.h"
 
+#include "core/archive/ArchiveExtraction.h"
 #include "core/discovery/Catalogue.h"
 #include "core/discovery/VersionProbing.h"
-#include "core/archive/ArchiveExtraction.h"
 #include "core/install/RunJournal.h"
 #include "core/install/UpdaterFrontEnd.h"
 #include "core/repository/RepositoryContents.h"
@@ -13,7 +13,7 @@
 #include "core/settings/InstallationPaths.h"
 #include "core/settings/MessageHistory.h"
 #include "core/support/Error.h"
-#include "core/transfer/TdmDownload.h"
+#include "core/transfer/FileFetcher.h"
 #include "platform/Environment.h"
 #include "platform/Network.h"
 #include "support/ChannelFolder.h"
@@ -76,9 +76,6 @@ public:
 // core's own transfers, as the command-line tool does.
 class RecordingFrontEnd : public core::UpdaterFrontEnd {
 public:
-    explicit RecordingFrontEnd(const core::UpdaterConfig& config)
-        : m_config(config) {}
-
     QStringList history;
     QList<core::Notice> notices;
     QStringList errors;
@@ -93,27 +90,6 @@ public:
         return answer;
     }
     void reportError(const QString& message) override { errors.append(message); }
-    std::optional<QString> fetchHttp(const core::HttpFetch& fetch) override {
-        core::TdmDownload dm;
-        dm.vServidorProxy = fetch.proxy.server;
-        dm.vPortaProxy = fetch.proxy.port;
-        try {
-            dm.DownloadHTTP(fetch.url, fetch.localPath);
-        } catch (const core::Error& error) {
-            return core::httpFailureText(error);
-        }
-        return std::nullopt;
-    }
-    std::optional<QString> fetchFtp(const core::FtpRequest& request) override {
-        core::FtpDownload ftp(m_config, {});
-        ftp.connectedPause = {};
-        try {
-            ftp.run(request);
-        } catch (const core::Error& error) {
-            return error.message();
-        }
-        return std::nullopt;
-    }
     void setOverallProgress(int, int) override {}
     void setDownloadLabel(const QString&, bool) override {}
     void setWaitPanel(bool) override {}
@@ -127,7 +103,6 @@ public:
 private:
     void sync() { history = m_history.lines(); }
 
-    const core::UpdaterConfig& m_config;
     core::MessageHistory m_history;
 };
 
@@ -155,10 +130,10 @@ protected:
         repository.reset();
         config = core::UpdaterConfig::load(programFolder);
         config.windowsRunner = runner;
-        frontEnd = std::make_unique<RecordingFrontEnd>(config);
+        frontEnd = std::make_unique<RecordingFrontEnd>();
         repository = std::make_unique<core::RepositoryModule>(environment, config, *frontEnd);
-        updater = std::make_unique<core::Updater>(
-            core::Updater::Services{environment, config, network, repository->dm(), *frontEnd});
+        updater = std::make_unique<core::Updater>(core::Updater::Services{
+            environment, config, network, repository->dm(), *frontEnd, transfers});
         const core::InstallationPaths paths(environment);
         options = core::UpdateOptions::fromSettings(environment, paths, config);
         options.serverIndex = 0;
@@ -199,6 +174,7 @@ protected:
     testing_support::TestEnvironment baseEnvironment;
     platform::OverriddenEnvironment environment{baseEnvironment};
     FakeNetwork network;
+    core::TransferView transfers;
     QString runner;
     std::unique_ptr<DemoDownloadServer> server;
     QString programFolder;

@@ -221,7 +221,7 @@ TEST_F(HttpDownload, TargetThatCannotBeReplacedRefusesTheTransfer) {
 
 TEST_F(HttpDownload, BlankProxyServerMeansDirectWhateverThePort) {
     core::TdmDownload download;
-    download.vPortaProxy = QStringLiteral("não é porta");
+    download.proxy.port = QStringLiteral("não é porta");
     EXPECT_TRUE(
         download.DownloadHTTP(server->url(QStringLiteral("/arquivo?tamanho=5000")), target()));
     EXPECT_EQ(contentOf(target()), patternBody(5000));
@@ -244,8 +244,8 @@ TEST_F(HttpDownload, BadProxyPortFailsBeforeTheTargetIsTouched) {
         SCOPED_TRACE(c.port);
         writeContent(target(), "copia anterior");
         core::TdmDownload download;
-        download.vServidorProxy = QStringLiteral("127.0.0.1");
-        download.vPortaProxy = QString::fromLatin1(c.port);
+        download.proxy.server = QStringLiteral("127.0.0.1");
+        download.proxy.port = QString::fromLatin1(c.port);
         EXPECT_EQ(failureOf(download, server->url(QStringLiteral("/arquivo")), target()),
                   c.failure);
         EXPECT_EQ(contentOf(target()), QByteArray("copia anterior"));
@@ -256,17 +256,17 @@ TEST_F(HttpDownload, GoesThroughTheProxyWithItsCredentialsMaskedInTheTrace) {
     const ProxyTestServer proxy;
     const transfer_testing::TraceCapture trace;
     core::TdmDownload download;
-    download.vServidorProxy = QStringLiteral("127.0.0.1");
-    download.vPortaProxy = QString::number(proxy.port());
-    download.vUsuarioProxy = QLatin1String(ProxyTestServer::kUser);
-    download.vSenhaProxy = QLatin1String(ProxyTestServer::kPassword);
+    download.proxy.server = QStringLiteral("127.0.0.1");
+    download.proxy.port = QString::number(proxy.port());
+    download.proxy.user = QLatin1String(ProxyTestServer::kUser);
+    download.proxy.password = QLatin1String(ProxyTestServer::kPassword);
 
     const QString url = server->url(QStringLiteral("/arquivo?tamanho=20000"));
     EXPECT_TRUE(download.DownloadHTTP(url, target()));
     EXPECT_EQ(contentOf(target()), patternBody(20000));
     EXPECT_TRUE(proxy.log().contains(url.toUtf8())) << proxy.log().constData();
 
-    download.vSenhaProxy = QStringLiteral("senha-errada");
+    download.proxy.password = QStringLiteral("senha-errada");
     EXPECT_EQ(failureOf(download, url, target()).toStdString(),
               QStringLiteral("O servidor proxy 127.0.0.1:%1 recusou o usuário ou a senha do proxy "
                              "(resposta HTTP 401)")

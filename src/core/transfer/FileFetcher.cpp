@@ -1,0 +1,55 @@
+#include "core/transfer/FileFetcher.h"
+
+#include "core/support/Error.h"
+
+#include <QScopeGuard>
+
+namespace core {
+namespace {
+
+QString failureText(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const Error*>(&error))
+        return own->message();
+    return QString::fromLocal8Bit(error.what());
+}
+
+} // namespace
+
+void FileFetcher::http(const HttpFetch& fetch) {
+    TdmDownload dm;
+    dm.proxy = fetch.proxy;
+    const auto ended = qScopeGuard([this] { m_view.httpEnds(); });
+    dm.events = m_view.httpBegins(fetch);
+    dm.DownloadHTTP(fetch.url, fetch.localPath);
+}
+
+FtpResult FileFetcher::ftp(const FtpRequest& request) {
+    const auto ended = qScopeGuard([this] { m_view.ftpEnds(); });
+    FtpDownload download(m_config, m_view.ftpBegins(request));
+    download.connectedPause = m_view.ftpConnectedPause();
+    return download.run(request);
+}
+
+// A failure that is not ours is a failed transfer all the same: the run goes
+// on with the next file.
+std::optional<QString> FileFetcher::fetchHttp(const HttpFetch& fetch) {
+    try {
+        http(fetch);
+    } catch (const Error& error) {
+        return httpFailureText(error);
+    } catch (const std::exception& error) {
+        return failureText(error);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> FileFetcher::fetchFtp(const FtpRequest& request) {
+    try {
+        ftp(request);
+    } catch (const std::exception& error) {
+        return failureText(error);
+    }
+    return std::nullopt;
+}
+
+} // namespace core

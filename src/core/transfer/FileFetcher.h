@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/settings/ProxySettings.h"
+#include "core/settings/UpdaterConfig.h"
+#include "core/transfer/FtpDownload.h"
+#include "core/transfer/TdmDownload.h"
+
+#include <QString>
+#include <chrono>
+#include <optional>
+
+namespace core {
+
+// One file to fetch over HTTP.
+struct HttpFetch {
+    QString url;
+    QString fileName; // as the download window names it
+    QString localPath;
+    ProxySettings proxy;
+};
+
+// What shows a transfer while it runs: the window's download windows, the
+// terminal's progress line, or nothing (this class itself). Each transfer is
+// begun and then ended, whatever its outcome, also when beginning it
+// failed; the events a beginning returns tell the view how it goes.
+class TransferView {
+public:
+    virtual ~TransferView() = default;
+
+    virtual HttpTransferEvents httpBegins(const HttpFetch&) { return {}; }
+    virtual void httpEnds() {}
+    virtual FtpTransferEvents ftpBegins(const FtpRequest&) { return {}; }
+    virtual void ftpEnds() {}
+    // How long "Conectado ao servidor" stays before an FTP download begins:
+    // a window lets it be read, a terminal does not wait.
+    virtual std::chrono::milliseconds ftpConnectedPause() const { return {}; }
+};
+
+// The update's transfers of one file over HTTP or FTP, through the proxy as
+// given, shown by a view.
+class FileFetcher {
+public:
+    FileFetcher(const UpdaterConfig& config, TransferView& view)
+        : m_config(config)
+        , m_view(view) {}
+
+    // The file is at localPath afterwards, or as it was. Throws Error.
+    void http(const HttpFetch& fetch);
+    // Throws Error when the session could not connect, log in or reach the
+    // folder; a failed or cancelled retrieval is told in the result.
+    FtpResult ftp(const FtpRequest& request);
+
+    // The same, for the update: why the file did not arrive (an HTTP
+    // failure in the download window's words), or nothing.
+    std::optional<QString> fetchHttp(const HttpFetch& fetch);
+    // Why the session could not connect, or nothing: a failed retrieval
+    // leaves the file absent without a text.
+    std::optional<QString> fetchFtp(const FtpRequest& request);
+
+private:
+    const UpdaterConfig& m_config;
+    TransferView& m_view;
+};
+
+} // namespace core
