@@ -66,7 +66,11 @@ Updater::UnattendedScope::~UnattendedScope() {
 
 Updater::Updater(Services services)
     : m_services(services)
-    , m_fetcher(services.config, services.transfers) {}
+    , m_fetcher(services.config, services.transfers) {
+    m_fetcher.setAccelerator([this](const QString& remoteName, const QString& folder) {
+        return runAccelerator(remoteName, folder, m_services.frontEnd.unattended());
+    });
+}
 
 Updater::~Updater() = default;
 
@@ -115,6 +119,11 @@ void Updater::requireConnection() const {
 QString Updater::catalogueUrl(const QString& fileName) const {
     return (currentServer().httpBaseUrl + QStringLiteral("contabilidade/velt8zip/") + fileName)
         .toLower();
+}
+
+// The accelerator goes only where it is ticked and in place.
+bool Updater::acceleratorReady() const {
+    return m_options.accelerator && QFileInfo::exists(acceleratorPath());
 }
 
 QString Updater::acceleratorPath() const {

@@ -84,7 +84,7 @@ private:
     // The check.
     std::unique_ptr<platform::FolderLock> lockCatalogueFolder() const;
     void rotateCatalogue() const;
-    void fetchCatalogue(bool Automatico);
+    void fetchCatalogue();
     void unpackCatalogue();
     void buildModuleList(PreviousCatalogue& previous);
     void requireCatalogue() const;
@@ -113,6 +113,7 @@ private:
     void fetchByWindows(RunState& state, bool Automatico);
     bool moveAside(RunState& state, const QString& caption, bool Automatico);
     QString prepareFetch(const QString& caption) const;
+    FileRequest moduleRequest(const QString& remote) const;
     void afterFetch(RunState& state, const QString& caption, const QString& remote,
                     bool failureReported, bool Automatico);
     void runInstallers(const RunState& state, bool Automatico);
@@ -138,6 +139,7 @@ private:
     ProgramStartRules startRules(bool wait) const;
     void startOrReport(const QString& program, const QStringList& parameters, bool wait,
                        bool Automatico);
+    bool acceleratorReady() const;
     QString acceleratorPath() const;
     QStringList acceleratorArguments(const QString& remoteName, const QString& destination) const;
     QString catalogueUrl(const QString& fileName) const;

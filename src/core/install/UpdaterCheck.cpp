@@ -55,7 +55,7 @@ void Updater::VerificaAtualizacao(bool Automatico) {
             if (lock)
                 clearLeftoverTemporaries(m_options.tableDefinitionsFolder);
             rotateCatalogue();
-            fetchCatalogue(Automatico);
+            fetchCatalogue();
             unpackCatalogue();
             buildModuleList(previous);
             requireCatalogue();
@@ -99,20 +99,14 @@ void Updater::rotateCatalogue() const {
 // left by an earlier fetch is removed first, so that a failed fetch never
 // passes an old catalogue for a new one. A failed fetch ends the check with
 // its own cause: there is nothing to unpack.
-void Updater::fetchCatalogue(bool Automatico) {
+void Updater::fetchCatalogue() {
     const QString folder = m_options.tableDefinitionsFolder;
     QFile::remove(folder + kCatalogueArchive);
     requireConnection();
-    std::optional<QString> failure;
-    if (m_options.ftp) {
-        failure = m_fetcher.fetchFtp({kCatalogueArchive, folder, currentServer().ftpHost,
-                                      m_options.proxy, m_options.passive});
-    } else if (m_options.accelerator && QFileInfo::exists(acceleratorPath())) {
-        failure = runAccelerator(kCatalogueArchive, folder, Automatico);
-    } else {
-        failure = m_fetcher.fetchHttp({catalogueUrl(kCatalogueArchive), kCatalogueArchive,
-                                       folder + kCatalogueArchive, m_options.proxy});
-    }
+    const FetchRoute route = FileFetcher::catalogueRoute(m_options.ftp, acceleratorReady());
+    const auto failure =
+        m_fetcher.fetch(route, {kCatalogueArchive, folder, catalogueUrl(kCatalogueArchive),
+                                currentServer().ftpHost, m_options.proxy, m_options.passive});
     if (failure)
         throw Error(*failure);
 }

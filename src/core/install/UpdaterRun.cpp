@@ -87,7 +87,7 @@ void Updater::runSteps(RunState& state, bool Automatico) {
     if (state.serverModule)
         guardConnectedUsers();
     state.journal = std::make_unique<RunJournal>(m_options.executablesFolder);
-    if (m_options.accelerator && QFileInfo::exists(acceleratorPath()))
+    if (FileFetcher::moduleRoute(m_options.ftp, acceleratorReady()) == FetchRoute::Accelerator)
         fetchByAccelerator(state, Automatico);
     else
         fetchByWindows(state, Automatico);
@@ -157,7 +157,7 @@ void Updater::fetchByAccelerator(RunState& state, bool Automatico) {
         }
         const QString remote = prepareFetch(row.arquivo);
         frontEnd.idle();
-        const auto failure = runAccelerator(remote, m_options.executablesFolder, Automatico);
+        const auto failure = m_fetcher.fetch(FetchRoute::Accelerator, moduleRequest(remote));
         frontEnd.idle();
         frontEnd.setOverallProgress(total, ++position);
         // The accelerator's cause, then what became of the module.
@@ -170,7 +170,6 @@ void Updater::fetchByAccelerator(RunState& state, bool Automatico) {
 }
 
 void Updater::fetchByWindows(RunState& state, bool Automatico) {
-    const QString folder = m_options.executablesFolder;
     for (const ModuleRow& row : std::as_const(m_rows)) {
         if (!isRunModule(row))
             continue;
@@ -179,17 +178,23 @@ void Updater::fetchByWindows(RunState& state, bool Automatico) {
             continue;
         const QString remote = prepareFetch(row.arquivo);
         requireConnection();
-        std::optional<QString> failure;
-        if (m_options.ftp)
-            failure = m_fetcher.fetchFtp({remote, folder, currentServer().ftpHost.toLower(),
-                                          m_options.proxy, m_options.passive});
-        else
-            failure = m_fetcher.fetchHttp(
-                {catalogueUrl(remote), remote, folder + remote, m_options.proxy});
+        const auto failure =
+            m_fetcher.fetch(FileFetcher::moduleRoute(m_options.ftp, false), moduleRequest(remote));
         if (failure)
             reportFailure(*failure, Automatico);
         afterFetch(state, row.arquivo, remote, failure.has_value(), Automatico);
     }
+}
+
+// A module's archive, fetched into the executables folder. The FTP host is
+// lower-cased, as the family's servers expect.
+FileRequest Updater::moduleRequest(const QString& remote) const {
+    return {remote,
+            m_options.executablesFolder,
+            catalogueUrl(remote),
+            currentServer().ftpHost.toLower(),
+            m_options.proxy,
+            m_options.passive};
 }
 
 // Only a module whose installed file is safe as "_old" may be fetched: the

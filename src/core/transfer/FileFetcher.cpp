@@ -15,6 +15,32 @@ QString failureText(const std::exception& error) {
 
 } // namespace
 
+FetchRoute FileFetcher::catalogueRoute(bool ftp, bool accelerator) {
+    if (ftp)
+        return FetchRoute::Ftp;
+    return accelerator ? FetchRoute::Accelerator : FetchRoute::Http;
+}
+
+FetchRoute FileFetcher::moduleRoute(bool ftp, bool accelerator) {
+    if (accelerator)
+        return FetchRoute::Accelerator;
+    return ftp ? FetchRoute::Ftp : FetchRoute::Http;
+}
+
+std::optional<QString> FileFetcher::fetch(FetchRoute route, const FileRequest& request) {
+    switch (route) {
+    case FetchRoute::Accelerator:
+        return m_accelerator(request.remoteName, request.folder);
+    case FetchRoute::Ftp:
+        return fetchFtp(
+            {request.remoteName, request.folder, request.ftpHost, request.proxy, request.passive});
+    case FetchRoute::Http:
+        break;
+    }
+    return fetchHttp(
+        {request.url, request.remoteName, request.folder + request.remoteName, request.proxy});
+}
+
 void FileFetcher::http(const HttpFetch& fetch) {
     TdmDownload dm;
     dm.proxy = fetch.proxy;

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace core {
@@ -18,6 +19,24 @@ struct HttpFetch {
     QString localPath;
     ProxySettings proxy;
 };
+
+// How a file of the update travels.
+enum class FetchRoute { Accelerator, Ftp, Http };
+
+// One file of the update: its name on the server, the folder it goes to
+// (ending with a separator), its HTTP address and FTP host, and the proxy.
+struct FileRequest {
+    QString remoteName;
+    QString folder;
+    QString url;
+    QString ftpHost;
+    ProxySettings proxy;
+    bool passive = false;
+};
+
+// Runs the accelerator for one file: why it did not arrive, or nothing.
+using AcceleratorRun =
+    std::function<std::optional<QString>(const QString& remoteName, const QString& folder)>;
 
 // What shows a transfer while it runs: the window's download windows, the
 // terminal's progress line, or nothing (this class itself). Each transfer is
@@ -44,6 +63,18 @@ public:
         : m_config(config)
         , m_view(view) {}
 
+    // The catalogue goes by FTP when FTP is on, by the accelerator when it
+    // is ticked and present, by HTTP otherwise; the modules go by the
+    // accelerator first, then the same way.
+    static FetchRoute catalogueRoute(bool ftp, bool accelerator);
+    static FetchRoute moduleRoute(bool ftp, bool accelerator);
+
+    // The accelerator is a program, which its owner runs.
+    void setAccelerator(AcceleratorRun run) { m_accelerator = std::move(run); }
+    // Fetches the file by the route. Why it did not arrive, or nothing: an
+    // FTP retrieval that failed leaves the file absent without a text.
+    std::optional<QString> fetch(FetchRoute route, const FileRequest& request);
+
     // The file is at localPath afterwards, or as it was. Throws Error.
     void http(const HttpFetch& fetch);
     // Throws Error when the session could not connect, log in or reach the
@@ -60,6 +91,7 @@ public:
 private:
     const UpdaterConfig& m_config;
     TransferView& m_view;
+    AcceleratorRun m_accelerator;
 };
 
 } // namespace core
