@@ -82,7 +82,7 @@ void MainWindowFrontEnd::setOverallProgress(int total, int position) {
 
 // The label coming or going shows at once; its text, which changes with
 // every module, waits for the next showing.
-void MainWindowFrontEnd::setDownloadLabel(const QString& text, bool visible) {
+void MainWindowFrontEnd::setCurrentItem(const QString& text, bool visible) {
     const bool comesOrGoes = m_ui.lblBaixando->isHidden() == visible;
     if (!comesOrGoes) {
         m_pending.downloadLabel = text;
@@ -97,7 +97,7 @@ void MainWindowFrontEnd::setDownloadLabel(const QString& text, bool visible) {
 
 // The panel coming and going must be seen however soon the next painting
 // would be: it tells the user to wait, and its going, the end of the work.
-void MainWindowFrontEnd::setWaitPanel(bool visible) {
+void MainWindowFrontEnd::setBusy(bool visible) {
     m_repaintDue |= m_ui.pAguarde->isHidden() == visible;
     m_ui.pAguarde->setVisible(visible);
     if (visible)

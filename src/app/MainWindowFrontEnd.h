@@ -34,10 +34,11 @@ public:
     void SetMensagem_e_Balloon(const QString& mensagem) override;
     bool confirm(const QString& question) override;
     void reportError(const QString& message) override;
+    void showNotice(const core::Notice& notice) override;
 
     void setOverallProgress(int total, int position) override;
-    void setDownloadLabel(const QString& text, bool visible) override;
-    void setWaitPanel(bool visible) override;
+    void setCurrentItem(const QString& text, bool visible) override;
+    void setBusy(bool visible) override;
     void setStatus(const QString& text) override;
     core::ExtractionCallbacks extractionProgress() override;
     void resetExtractionProgress() override;
@@ -45,9 +46,6 @@ public:
     void rowsReset() override;
     void rowChanged(int index) override;
     void idle() override;
-
-protected:
-    void showNotice(const core::Notice& notice) override;
 
 private:
     void showSoon();

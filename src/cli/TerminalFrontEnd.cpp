@@ -39,7 +39,7 @@ void TerminalFrontEnd::reportError(const QString& message) {
     showNotice({QStringLiteral("Erro"), message, core::NoticeIcon::Error, false});
 }
 
-void TerminalFrontEnd::setDownloadLabel(const QString& text, bool visible) {
+void TerminalFrontEnd::setCurrentItem(const QString& text, bool visible) {
     if (visible && !text.isEmpty())
         m_line.show(text, true);
 }

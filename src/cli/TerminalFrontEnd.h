@@ -23,19 +23,11 @@ public:
     void SetMensagem_e_Balloon(const QString& mensagem) override;
     bool confirm(const QString& question) override;
     void reportError(const QString& message) override;
+    void showNotice(const core::Notice& notice) override;
 
-    void setOverallProgress(int, int) override {}
-    void setDownloadLabel(const QString& text, bool visible) override;
-    void setWaitPanel(bool) override {}
-    void setStatus(const QString&) override {}
+    void setCurrentItem(const QString& text, bool visible) override;
     core::ExtractionCallbacks extractionProgress() override;
     void resetExtractionProgress() override;
-    void rowsReset() override {}
-    void rowChanged(int) override {}
-    void idle() override {}
-
-protected:
-    void showNotice(const core::Notice& notice) override;
 
 private:
     QTextStream& m_out;

@@ -54,21 +54,25 @@ QString lastLineOf(const QByteArray& errors) {
 
 } // namespace
 
-Updater::UnattendedScope::UnattendedScope(UpdaterFrontEnd& frontEnd, bool Automatico)
-    : m_frontEnd(frontEnd)
-    , m_before(frontEnd.unattended()) {
-    m_frontEnd.setUnattended(m_before || Automatico);
+Updater::WorkScope::WorkScope(Updater& updater, bool Automatico)
+    : m_updater(updater) {
+    updater.m_reporter =
+        Automatico ? static_cast<RunReporter*>(&updater.m_unattended) : &updater.m_interactive;
+    updater.m_services.frontEnd.setReporter(updater.m_reporter);
 }
 
-Updater::UnattendedScope::~UnattendedScope() {
-    m_frontEnd.setUnattended(m_before);
+Updater::WorkScope::~WorkScope() {
+    m_updater.m_reporter = &m_updater.m_interactive;
+    m_updater.m_services.frontEnd.setReporter(nullptr);
 }
 
 Updater::Updater(Services services)
     : m_services(services)
-    , m_fetcher(services.config, services.transfers) {
+    , m_fetcher(services.config, services.transfers)
+    , m_interactive(services.frontEnd)
+    , m_unattended(services.frontEnd) {
     m_fetcher.setAccelerator([this](const QString& remoteName, const QString& folder) {
-        return runAccelerator(remoteName, folder, m_services.frontEnd.unattended());
+        return runAccelerator(remoteName, folder, m_reporter->unattended());
     });
 }
 
@@ -151,32 +155,19 @@ QString Updater::errorText(const std::exception& error) {
     return QString::fromLocal8Bit(error.what());
 }
 
-void Updater::report(const QString& text, bool Automatico) {
-    if (Automatico)
-        m_services.frontEnd.SetMensagem_e_Balloon(text);
-}
-
-void Updater::separator() {
-    m_services.frontEnd.SetMensagem(MessageHistory::separator());
+void Updater::report(const QString& text) {
+    m_reporter->step(text);
 }
 
 // A failure that does not end the work (a transfer, an unpacking, an
-// installer): the history when unattended, the error handler otherwise.
-void Updater::reportFailure(const QString& text, bool Automatico) {
+// installer).
+void Updater::reportFailure(const QString& text) {
     ++m_failures;
-    if (Automatico)
-        m_services.frontEnd.SetMensagem_e_Balloon(text);
-    else
-        m_services.frontEnd.reportError(text);
+    m_reporter->failure(text);
 }
 
-void Updater::notifyEnd(const QString& text, NoticeIcon icon, bool Automatico) {
-    if (Automatico) {
-        m_services.frontEnd.SetMensagem_e_Balloon(text);
-        separator();
-    } else {
-        m_services.frontEnd.notify({QStringLiteral("Atenção"), text, icon, true});
-    }
+void Updater::notifyEnd(const QString& text, NoticeIcon icon) {
+    m_reporter->end(text, icon);
 }
 
 // An awaited program that never ends must not hold the update: past its
@@ -187,7 +178,7 @@ bool Updater::startProgram(const QString& program, const QStringList& arguments,
     try {
         return ExecutaEAguarda(program, arguments, hidden, wait, startRules(wait));
     } catch (const ProgramTimedOut& timedOut) {
-        reportFailure(timedOut.message(), m_services.frontEnd.unattended());
+        reportFailure(timedOut.message());
         return true;
     }
 }
@@ -206,21 +197,20 @@ ProgramStartRules Updater::startRules(bool wait) const {
 
 // Fetches one of the updater's own files (a library, the accelerator) over
 // HTTP into the program folder, and checks that it arrived with a version.
-void Updater::fetchUpdaterFile(const QString& remoteName, const QString& localPath,
-                               bool Automatico) {
+void Updater::fetchUpdaterFile(const QString& remoteName, const QString& localPath) {
     QFile::remove(localPath);
     requireConnection();
     if (const auto failure =
             m_fetcher.fetchHttp({catalogueUrl(remoteName), remoteName, localPath, m_options.proxy}))
-        reportFailure(*failure, Automatico);
+        reportFailure(*failure);
     if (VersaoArquivo(localPath) == QLatin1String("0"))
         throw Error(kPluginFailed);
 }
 
 // The accelerator arrives as plain data: it is a program, to be started.
-void Updater::fetchAccelerator(bool Automatico) {
+void Updater::fetchAccelerator() {
     const QString path = acceleratorPath();
-    fetchUpdaterFile(QStringLiteral("download_pluguin.exe"), path, Automatico);
+    fetchUpdaterFile(QStringLiteral("download_pluguin.exe"), path);
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner |
                                     QFileDevice::ExeGroup | QFileDevice::ExeOther);
 }

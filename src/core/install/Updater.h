@@ -4,6 +4,7 @@
 #include "core/discovery/Catalogue.h"
 #include "core/discovery/ModuleRow.h"
 #include "core/install/ProcessControl.h"
+#include "core/install/RunReporter.h"
 #include "core/install/UpdateOptions.h"
 #include "core/settings/UpdaterConfig.h"
 #include "core/support/Notifier.h"
@@ -30,8 +31,9 @@ class UpdaterFrontEnd;
 
 // The update check and the download-and-install run: the program's main job.
 // The window, the command-line tool and the scheduler drive the same object;
-// it holds the module list as data and reports through its front end, as
-// interactive work (message boxes) or unattended work (history and balloon).
+// it holds the module list as data and reports through the reporter each
+// piece of work chooses once: interactive (message boxes) or unattended
+// (history and balloon), both presented by the front end.
 class Updater {
 public:
     struct Services {
@@ -62,7 +64,7 @@ public:
     void EfetuaDownloads(bool Automatico);
     // Makes sure the archive library files beside the program are present
     // and current. Throws Error.
-    void VerificaPlugins(bool Automatico);
+    void VerificaPlugins();
 
     // Puts back the modules of a run that never finished in the executables
     // folder, and says so in the history. Returns the modules put back.
@@ -89,56 +91,54 @@ private:
     void buildModuleList(PreviousCatalogue& previous);
     void requireCatalogue() const;
     int evaluateModuleList();
-    void reportCheckResult(int count, bool Automatico);
-    void reportCheckFailure(const QString& message, bool Automatico);
+    void reportCheckResult(int count);
+    void reportCheckFailure(const QString& message);
 
     // The updater's own files.
-    void provisionLibrary(const QString& library, bool Automatico);
+    void provisionLibrary(const QString& library);
     bool libraryNeeded(const QString& library, const QString& path);
-    void provisionAccelerator(bool Automatico);
+    void provisionAccelerator();
     bool needsUpdaterFile(const QString& arquivo, const QString& path, bool requireCatalogue);
-    void fetchUpdaterFile(const QString& remoteName, const QString& localPath, bool Automatico);
-    void fetchAccelerator(bool Automatico);
+    void fetchUpdaterFile(const QString& remoteName, const QString& localPath);
+    void fetchAccelerator();
     std::optional<QString> runAccelerator(const QString& remoteName, const QString& destination,
                                           bool hidden);
 
     // The run.
-    void downloadAndInstall(bool Automatico);
-    void runSteps(RunState& state, bool Automatico);
+    void downloadAndInstall();
+    void runSteps(RunState& state);
     void scanSelection(RunState& state) const;
     bool isRunModule(const ModuleRow& row);
     ExtractionRules moduleArchiveRules(const QString& caption);
     void guardConnectedUsers() const;
-    void fetchByAccelerator(RunState& state, bool Automatico);
-    void fetchByWindows(RunState& state, bool Automatico);
-    bool moveAside(RunState& state, const QString& caption, bool Automatico);
+    void fetchByAccelerator(RunState& state);
+    void fetchByWindows(RunState& state);
+    bool moveAside(RunState& state, const QString& caption);
     QString prepareFetch(const QString& caption) const;
     FileRequest moduleRequest(const QString& remote) const;
     void afterFetch(RunState& state, const QString& caption, const QString& remote,
-                    bool failureReported, bool Automatico);
-    void runInstallers(const RunState& state, bool Automatico);
+                    bool failureReported);
+    void runInstallers(const RunState& state);
     void cleanUp(RunState& state);
-    void restartServer(const RunState& state, bool Automatico);
+    void restartServer(const RunState& state);
     void reevaluateRunRows();
 
     // The repository step, also taken by a check with nothing to update.
-    bool openRepositoryForStoring(bool Automatico);
+    bool openRepositoryForStoring();
     std::vector<const CatalogueRecord*> catalogueRecordsToStore(bool onlyLacking);
-    int storeInRepository(const std::vector<const CatalogueRecord*>& records, bool Automatico);
-    void fillRepository(bool Automatico);
-    void reportRunFailure(const QString& message, bool Automatico);
+    int storeInRepository(const std::vector<const CatalogueRecord*>& records);
+    void fillRepository();
+    void reportRunFailure(const QString& message);
 
     // Shared.
-    void report(const QString& text, bool Automatico);
-    void reportFailure(const QString& text, bool Automatico);
-    void notifyEnd(const QString& text, NoticeIcon icon, bool Automatico);
-    void separator();
+    void report(const QString& text);
+    void reportFailure(const QString& text);
+    void notifyEnd(const QString& text, NoticeIcon icon);
     void requireTrustedFiles() const;
     void requireConnection() const;
     bool startProgram(const QString& program, const QStringList& arguments, bool hidden, bool wait);
     ProgramStartRules startRules(bool wait) const;
-    void startOrReport(const QString& program, const QStringList& parameters, bool wait,
-                       bool Automatico);
+    void startOrReport(const QString& program, const QStringList& parameters, bool wait);
     bool acceleratorReady() const;
     QString acceleratorPath() const;
     QStringList acceleratorArguments(const QString& remoteName, const QString& destination) const;
@@ -150,22 +150,24 @@ private:
     static QString dateTimeNow();
     static bool isFixedName(const QString& caption);
 
-    // While unattended work runs, every notice goes to the history.
-    class UnattendedScope {
+    // The reporter of the work begun by the public call, for its length.
+    class WorkScope {
     public:
-        UnattendedScope(UpdaterFrontEnd& frontEnd, bool Automatico);
-        ~UnattendedScope();
-        UnattendedScope(const UnattendedScope&) = delete;
-        UnattendedScope& operator=(const UnattendedScope&) = delete;
+        WorkScope(Updater& updater, bool Automatico);
+        ~WorkScope();
+        WorkScope(const WorkScope&) = delete;
+        WorkScope& operator=(const WorkScope&) = delete;
 
     private:
-        UpdaterFrontEnd& m_frontEnd;
-        bool m_before;
+        Updater& m_updater;
     };
     static QString errorText(const std::exception& error);
 
     Services m_services;
     FileFetcher m_fetcher;
+    InteractiveReporter m_interactive;
+    UnattendedReporter m_unattended;
+    RunReporter* m_reporter = &m_interactive;
     UpdateOptions m_options;
     QList<ModuleRow> m_rows;
     // The catalogue dataset as the check and the plug-in checks last loaded it.

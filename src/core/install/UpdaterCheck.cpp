@@ -30,21 +30,16 @@ constexpr std::chrono::minutes kCatalogueLockWait{5};
 
 void Updater::VerificaAtualizacao(bool Automatico) {
     m_failures = 0;
-    const UnattendedScope scope(m_services.frontEnd, Automatico);
-    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
-    frontEnd.setOverallProgress(0, 0);
-    if (Automatico) {
-        separator();
-        frontEnd.SetMensagem_e_Balloon(QStringLiteral("Verificação de Atualização iniciada: ") +
-                                       dateTimeNow() + QLatin1Char('.'));
-    }
+    const WorkScope scope(*this, Automatico);
+    m_services.frontEnd.setOverallProgress(0, 0);
+    m_reporter->begins(QStringLiteral("Verificação de Atualização iniciada: ") + dateTimeNow() +
+                       QLatin1Char('.'));
     int count = 0;
     try {
-        report(QStringLiteral("Servidor para Download: ") + m_options.serverText.trimmed(),
-               Automatico);
+        report(QStringLiteral("Servidor para Download: ") + m_options.serverText.trimmed());
         requireTrustedFiles();
         DownloadSettings::saveEstado(m_services.environment.programFolder(), m_options.uf);
-        VerificaPlugins(Automatico);
+        VerificaPlugins();
         PreviousCatalogue previous;
         previous.keep(m_cdsXML, catalogueFile());
         {
@@ -62,10 +57,10 @@ void Updater::VerificaAtualizacao(bool Automatico) {
         }
         count = evaluateModuleList();
     } catch (const std::exception& error) {
-        reportCheckFailure(errorText(error), Automatico);
+        reportCheckFailure(errorText(error));
         return;
     }
-    reportCheckResult(count, Automatico);
+    reportCheckResult(count);
 }
 
 // Only another check holding the folder too long stops this one. A lock file
@@ -174,7 +169,7 @@ void Updater::requireCatalogue() const {
 // Returns the number of marked modules.
 int Updater::evaluateModuleList() {
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
-    frontEnd.setWaitPanel(true);
+    frontEnd.setBusy(true);
     frontEnd.idle();
     const int total = static_cast<int>(m_rows.size());
     frontEnd.setOverallProgress(total, 0);
@@ -201,53 +196,47 @@ int Updater::evaluateModuleList() {
             ++count;
         frontEnd.rowChanged(i);
     }
-    frontEnd.setWaitPanel(false);
+    frontEnd.setBusy(false);
     frontEnd.setStatus({});
     frontEnd.idle();
     return count;
 }
 
-void Updater::reportCheckResult(int count, bool Automatico) {
+void Updater::reportCheckResult(int count) {
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
     if (count == 0) {
-        if (Automatico)
-            fillRepository(Automatico);
-        notifyEnd(QStringLiteral("Nenhuma Atualização no Momento..."), NoticeIcon::Information,
-                  Automatico);
+        if (m_reporter->unattended())
+            fillRepository();
+        notifyEnd(QStringLiteral("Nenhuma Atualização no Momento..."), NoticeIcon::Information);
     } else {
-        const QString text =
+        const QString found =
             count == 1
                 ? QStringLiteral("Existe 1 Arquivo Disponível para Atualização")
                 : QStringLiteral("Existem %1 Arquivos Disponíveis para Atualização").arg(count);
         const QString question =
-            text + QStringLiteral("\r\r") +
+            found + QStringLiteral("\r\r") +
             (count == 1 ? QStringLiteral("Deseja Efetuar Download do Arquivo Agora?")
                         : QStringLiteral("Deseja Efetuar Download dos Arquivos Agora?"));
-        if (Automatico) {
-            frontEnd.SetMensagem_e_Balloon(text);
-            separator();
+        if (m_reporter->goOn(found, question)) {
             frontEnd.setOverallProgress(0, 0);
-            downloadAndInstall(true);
-        } else if (frontEnd.confirm(question)) {
-            frontEnd.setOverallProgress(0, 0);
-            downloadAndInstall(false);
+            downloadAndInstall();
         }
     }
-    frontEnd.setWaitPanel(false);
+    frontEnd.setBusy(false);
     frontEnd.setOverallProgress(0, 0);
 }
 
-void Updater::reportCheckFailure(const QString& message, bool Automatico) {
+void Updater::reportCheckFailure(const QString& message) {
     ++m_failures;
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
-    frontEnd.setWaitPanel(false);
+    frontEnd.setBusy(false);
     frontEnd.idle();
     frontEnd.setOverallProgress(0, 0);
     notifyEnd(QStringLiteral(
                   "Ocorreram problemas e a Verificação de Atualização não foi Realizada!\r\n\r\n"
                   "Erro: ") +
                   message,
-              NoticeIcon::Error, Automatico);
+              NoticeIcon::Error);
 }
 
 // The seven values the accelerator takes: address, destination folder, file

@@ -4,63 +4,74 @@
 #include "core/support/Notifier.h"
 
 #include <QString>
-#include <optional>
 
 namespace core {
 
+class RunReporter;
+
+// How far the check or the run has come, for the window's bars and labels.
+// Every member does nothing unless a front end shows it.
+class RunProgress {
+public:
+    virtual ~RunProgress() = default;
+
+    // The whole work: position of total (0 of 0: nothing to count).
+    virtual void setOverallProgress(int /*total*/, int /*position*/) {}
+    // The item being worked on ("Baixando 1 de 3 - x"); hidden when visible
+    // is false.
+    virtual void setCurrentItem(const QString& /*text*/, bool /*visible*/) {}
+    // Busy with a step that shows no progress of its own ("Aguarde").
+    virtual void setBusy(bool /*busy*/) {}
+    // What is being looked at now.
+    virtual void setStatus(const QString& /*text*/) {}
+    // The unpacking of an archive, and its reset after.
+    virtual ExtractionCallbacks extractionProgress() { return {}; }
+    virtual void resetExtractionProgress() {}
+};
+
+// The module list was rebuilt, or one of its rows changed.
+class ModuleListObserver {
+public:
+    virtual ~ModuleListObserver() = default;
+    virtual void rowsReset() {}
+    virtual void rowChanged(int /*index*/) {}
+};
+
+// A window stays responsive only if its events run now and then during the
+// work, also while a started program is awaited.
+class EventPump {
+public:
+    virtual ~EventPump() = default;
+    virtual void idle() {}
+};
+
 // What the update check and the download-and-install run need from whoever
 // drives them: the main window, the command-line tool or a test. The core
-// decides what is reported and when; the front end only presents it.
-class UpdaterFrontEnd : public Notifier {
+// decides what is reported and when, through the reporter of each piece of
+// work; the front end only presents it.
+class UpdaterFrontEnd : public Notifier,
+                        public RunProgress,
+                        public ModuleListObserver,
+                        public EventPump {
 public:
-    // Unattended work never waits for a click: while it runs, the notices of
-    // the parts it calls (the repository's, for one) go to the history and
-    // the balloon instead.
-    void notify(const Notice& notice) final {
-        if (m_unattended)
-            SetMensagem_e_Balloon(notice.text);
-        else
-            showNotice(notice);
-    }
-    void setUnattended(bool unattended) { m_unattended = unattended; }
-    bool unattended() const { return m_unattended; }
+    // The notices of the parts the work calls (the repository's, for one)
+    // go through the work's reporter; outside work they are shown.
+    void notify(const Notice& notice) final;
+    void setReporter(RunReporter* reporter) { m_reporter = reporter; }
 
-    // Appends a line to the message history (SetMensagem with the history
-    // flag set).
+    // Appends a line to the message history.
     virtual void SetMensagem(const QString& mensagem) = 0;
     // The same, then the text in the tray balloon.
     virtual void SetMensagem_e_Balloon(const QString& mensagem) = 0;
     // Interactive question with the buttons Yes and No, No the default.
     virtual bool confirm(const QString& question) = 0;
-    // Shows an error as the application-wide handler does (interactive work).
+    // Shows an error as the application-wide handler does.
     virtual void reportError(const QString& message) = 0;
-
-    // The overall bar "Pro".
-    virtual void setOverallProgress(int total, int position) = 0;
-    // The label lblBaixando; hidden when visible is false.
-    virtual void setDownloadLabel(const QString& text, bool visible) = 0;
-    // The panel "Aguarde, Verificando Arquivos ...".
-    virtual void setWaitPanel(bool visible) = 0;
-    // The status label lblStatus.
-    virtual void setStatus(const QString& text) = 0;
-    // The extraction bar while an archive is unpacked, and its reset after.
-    virtual ExtractionCallbacks extractionProgress() = 0;
-    virtual void resetExtractionProgress() = 0;
-
-    // The module list was rebuilt, or one of its rows changed.
-    virtual void rowsReset() = 0;
-    virtual void rowChanged(int index) = 0;
-
-    // Lets pending window messages run and repaints, so the window stays
-    // responsive; also called while a started program is awaited.
-    virtual void idle() = 0;
-
-protected:
     // A notice of interactive work: a message box, or its text.
     virtual void showNotice(const Notice& notice) = 0;
 
 private:
-    bool m_unattended = false;
+    RunReporter* m_reporter = nullptr;
 };
 
 } // namespace core

@@ -15,18 +15,18 @@
 
 namespace core {
 
-void Updater::VerificaPlugins(bool Automatico) {
+void Updater::VerificaPlugins() {
     m_cdsXML.reset();
     for (const QString& library : {QStringLiteral("7z.dll"), QStringLiteral("7za.dll")})
-        provisionLibrary(library, Automatico);
+        provisionLibrary(library);
 }
 
-void Updater::provisionLibrary(const QString& library, bool Automatico) {
+void Updater::provisionLibrary(const QString& library) {
     const QString programFolder = m_services.environment.programFolder();
     const QString path = programFolder + library;
     if (!libraryNeeded(library, path))
         return;
-    fetchUpdaterFile(library, path, Automatico);
+    fetchUpdaterFile(library, path);
     const QString executables = m_options.executablesFolder;
     if (programFolder.trimmed().toUpper() != executables.trimmed().toUpper() &&
         QFileInfo::exists(path)) {
@@ -56,11 +56,11 @@ bool Updater::libraryNeeded(const QString& library, const QString& path) {
 
 // Step 6 of the run: the accelerator is fetched when it is missing, has no
 // version, or the catalogue publishes a greater one.
-void Updater::provisionAccelerator(bool Automatico) {
+void Updater::provisionAccelerator() {
     const QString path = acceleratorPath();
     m_cdsXML.reset();
     if (needsUpdaterFile(QStringLiteral("download_pluguin.exe"), path, true))
-        fetchAccelerator(Automatico);
+        fetchAccelerator();
 }
 
 // Whether one of the updater's own files must be fetched. The published

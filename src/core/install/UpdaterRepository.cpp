@@ -18,10 +18,10 @@ namespace core {
 // for the installation is no failure; a repository that could not be opened
 // or created is: the other workstations miss the files. True when storing
 // may begin.
-bool Updater::openRepositoryForStoring(bool Automatico) {
+bool Updater::openRepositoryForStoring() {
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
     Tdm& repository = m_services.repository;
-    frontEnd.setWaitPanel(true);
+    frontEnd.setBusy(true);
     frontEnd.idle();
     QString cause;
     try {
@@ -29,7 +29,7 @@ bool Updater::openRepositoryForStoring(bool Automatico) {
     } catch (const std::exception& error) {
         cause = errorText(error);
     }
-    frontEnd.setWaitPanel(false);
+    frontEnd.setBusy(false);
     frontEnd.idle();
     if (cause.isEmpty() && !repository.isOpen())
         cause = repository.lastOpenError().isEmpty() ? QStringLiteral("ele não pôde ser aberto")
@@ -39,8 +39,7 @@ bool Updater::openRepositoryForStoring(bool Automatico) {
     if (!cause.isEmpty()) {
         reportFailure(QStringLiteral("Os arquivos do catálogo não foram guardados no repositório "
                                      "para as outras estações: %1")
-                          .arg(cause),
-                      Automatico);
+                          .arg(cause));
         return false;
     }
     return repository.conexaoOK();
@@ -73,18 +72,17 @@ std::vector<const CatalogueRecord*> Updater::catalogueRecordsToStore(bool onlyLa
 }
 
 // Stores the records' files; returns how many were written.
-int Updater::storeInRepository(const std::vector<const CatalogueRecord*>& records,
-                               bool Automatico) {
+int Updater::storeInRepository(const std::vector<const CatalogueRecord*>& records) {
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
     Tdm& repository = m_services.repository;
     const int total = static_cast<int>(records.size());
-    frontEnd.setDownloadLabel({}, true);
-    frontEnd.setWaitPanel(true);
+    frontEnd.setCurrentItem({}, true);
+    frontEnd.setBusy(true);
     frontEnd.setOverallProgress(total, 0);
     frontEnd.idle();
     const auto finish = qScopeGuard([&frontEnd] {
-        frontEnd.setWaitPanel(false);
-        frontEnd.setDownloadLabel({}, false);
+        frontEnd.setBusy(false);
+        frontEnd.setCurrentItem({}, false);
         frontEnd.setOverallProgress(0, 0);
     });
     int written = 0;
@@ -94,7 +92,7 @@ int Updater::storeInRepository(const std::vector<const CatalogueRecord*>& record
                                   .arg(i + 1)
                                   .arg(total)
                                   .arg(record.arquivo.toLower());
-        frontEnd.setDownloadLabel(label, true);
+        frontEnd.setCurrentItem(label, true);
         frontEnd.setOverallProgress(total, i + 1);
         frontEnd.idle();
         const bool attempted =
@@ -102,7 +100,7 @@ int Updater::storeInRepository(const std::vector<const CatalogueRecord*>& record
         if (repository.lastStoreOutcome() == Tdm::StoreOutcome::Failed)
             ++m_failures;
         else if (attempted)
-            report(label, Automatico);
+            report(label);
         if (repository.lastStoreOutcome() == Tdm::StoreOutcome::Stored)
             ++written;
     }
@@ -115,13 +113,13 @@ int Updater::storeInRepository(const std::vector<const CatalogueRecord*>& record
 // would leave the other workstations without the files until the next one.
 // What it lacks is stored from the installed files, as the run would have.
 // (A check by hand stays a look at the list.)
-void Updater::fillRepository(bool Automatico) {
-    if (!openRepositoryForStoring(Automatico))
+void Updater::fillRepository() {
+    if (!openRepositoryForStoring())
         return;
     const auto lacking = catalogueRecordsToStore(true);
     if (lacking.empty())
         return;
-    const int written = storeInRepository(lacking, Automatico);
+    const int written = storeInRepository(lacking);
     if (written > 0)
         m_services.frontEnd.SetMensagem(
             (written == 1 ? QStringLiteral("O repositório não tinha 1 arquivo do catálogo, que foi "

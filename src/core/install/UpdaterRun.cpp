@@ -52,20 +52,17 @@ std::optional<QString> installedFile(const QString& folder, const QString& name)
 void Updater::EfetuaDownloads(bool Automatico) {
     m_failures = 0;
     m_refusedRows.clear();
-    const UnattendedScope scope(m_services.frontEnd, Automatico);
-    downloadAndInstall(Automatico);
+    const WorkScope scope(*this, Automatico);
+    downloadAndInstall();
 }
 
-void Updater::downloadAndInstall(bool Automatico) {
+void Updater::downloadAndInstall() {
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
     frontEnd.setOverallProgress(0, 0);
-    if (Automatico) {
-        separator();
-        report(QStringLiteral("Download iniciado: ") + dateTimeNow() + QLatin1Char('.'), true);
-    }
+    m_reporter->begins(QStringLiteral("Download iniciado: ") + dateTimeNow() + QLatin1Char('.'));
     RunState state;
     try {
-        runSteps(state, Automatico);
+        runSteps(state);
     } catch (const std::exception& error) {
         // Nothing of a failed run stays half done: every module moved aside
         // goes back before the failure is reported.
@@ -73,31 +70,31 @@ void Updater::downloadAndInstall(bool Automatico) {
             state.journal->restoreAll();
             state.journal->finish();
         }
-        reportRunFailure(errorText(error), Automatico);
+        reportRunFailure(errorText(error));
     }
 }
 
-void Updater::runSteps(RunState& state, bool Automatico) {
-    report(QStringLiteral("Servidor para Download: ") + m_options.serverText.trimmed(), Automatico);
+void Updater::runSteps(RunState& state) {
+    report(QStringLiteral("Servidor para Download: ") + m_options.serverText.trimmed());
     requireTrustedFiles();
     scanSelection(state);
     if (m_options.accelerator)
-        provisionAccelerator(Automatico);
-    VerificaPlugins(Automatico);
+        provisionAccelerator();
+    VerificaPlugins();
     if (state.serverModule)
         guardConnectedUsers();
     state.journal = std::make_unique<RunJournal>(m_options.executablesFolder);
     if (FileFetcher::moduleRoute(m_options.ftp, acceleratorReady()) == FetchRoute::Accelerator)
-        fetchByAccelerator(state, Automatico);
+        fetchByAccelerator(state);
     else
-        fetchByWindows(state, Automatico);
-    runInstallers(state, Automatico);
+        fetchByWindows(state);
+    runInstallers(state);
     cleanUp(state);
-    restartServer(state, Automatico);
+    restartServer(state);
     reevaluateRunRows();
-    if (openRepositoryForStoring(Automatico))
-        storeInRepository(catalogueRecordsToStore(false), Automatico);
-    notifyEnd(QStringLiteral("Fim da Atualização!"), NoticeIcon::Information, Automatico);
+    if (openRepositoryForStoring())
+        storeInRepository(catalogueRecordsToStore(false));
+    notifyEnd(QStringLiteral("Fim da Atualização!"), NoticeIcon::Information);
 }
 
 void Updater::scanSelection(RunState& state) const {
@@ -134,12 +131,12 @@ void Updater::guardConnectedUsers() const {
                         .arg(users));
 }
 
-void Updater::fetchByAccelerator(RunState& state, bool Automatico) {
+void Updater::fetchByAccelerator(RunState& state) {
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
     const int total = static_cast<int>(std::count_if(
         m_rows.cbegin(), m_rows.cend(), [](const ModuleRow& row) { return row.checked; }));
     int position = 0;
-    frontEnd.setDownloadLabel({}, true);
+    frontEnd.setCurrentItem({}, true);
     frontEnd.setOverallProgress(total, 0);
     for (const ModuleRow& row : std::as_const(m_rows)) {
         if (!isRunModule(row))
@@ -148,10 +145,10 @@ void Updater::fetchByAccelerator(RunState& state, bool Automatico) {
                                   .arg(position + 1)
                                   .arg(total)
                                   .arg(row.arquivo.toLower());
-        frontEnd.setDownloadLabel(label, true);
-        report(label, Automatico);
+        frontEnd.setCurrentItem(label, true);
+        report(label);
         requireConnection();
-        if (!moveAside(state, row.arquivo, Automatico)) {
+        if (!moveAside(state, row.arquivo)) {
             frontEnd.setOverallProgress(total, ++position);
             continue;
         }
@@ -162,27 +159,27 @@ void Updater::fetchByAccelerator(RunState& state, bool Automatico) {
         frontEnd.setOverallProgress(total, ++position);
         // The accelerator's cause, then what became of the module.
         if (failure)
-            reportFailure(*failure, Automatico);
-        afterFetch(state, row.arquivo, remote, false, Automatico);
+            reportFailure(*failure);
+        afterFetch(state, row.arquivo, remote, false);
     }
     frontEnd.setOverallProgress(0, 0);
-    frontEnd.setDownloadLabel({}, false);
+    frontEnd.setCurrentItem({}, false);
 }
 
-void Updater::fetchByWindows(RunState& state, bool Automatico) {
+void Updater::fetchByWindows(RunState& state) {
     for (const ModuleRow& row : std::as_const(m_rows)) {
         if (!isRunModule(row))
             continue;
-        report(QStringLiteral("Baixando: ") + row.arquivo.toLower(), Automatico);
-        if (!moveAside(state, row.arquivo, Automatico))
+        report(QStringLiteral("Baixando: ") + row.arquivo.toLower());
+        if (!moveAside(state, row.arquivo))
             continue;
         const QString remote = prepareFetch(row.arquivo);
         requireConnection();
         const auto failure =
             m_fetcher.fetch(FileFetcher::moduleRoute(m_options.ftp, false), moduleRequest(remote));
         if (failure)
-            reportFailure(*failure, Automatico);
-        afterFetch(state, row.arquivo, remote, failure.has_value(), Automatico);
+            reportFailure(*failure);
+        afterFetch(state, row.arquivo, remote, failure.has_value());
     }
 }
 
@@ -200,7 +197,7 @@ FileRequest Updater::moduleRequest(const QString& remote) const {
 // Only a module whose installed file is safe as "_old" may be fetched: the
 // fetch replaces the file, and a failed one puts the "_old" copy back. A
 // module that cannot be moved aside is skipped and reported. False then.
-bool Updater::moveAside(RunState& state, const QString& caption, bool Automatico) {
+bool Updater::moveAside(RunState& state, const QString& caption) {
     const QString name = caption.trimmed();
     const auto installed = installedFile(m_options.executablesFolder, name);
     if (!installed)
@@ -218,8 +215,7 @@ bool Updater::moveAside(RunState& state, const QString& caption, bool Automatico
             : QStringLiteral("não foi possível renomeá-lo para %1").arg(old);
     reportFailure(QStringLiteral("O módulo %1 não foi atualizado e a versão instalada foi "
                                  "mantida: %2.")
-                      .arg(name.toLower(), cause),
-                  Automatico);
+                      .arg(name.toLower(), cause));
     return false;
 }
 
@@ -235,7 +231,7 @@ QString Updater::prepareFetch(const QString& caption) const {
 // not arrive keeps its previous file (the clean-up puts it back) and counts
 // as a failure.
 void Updater::afterFetch(RunState& state, const QString& caption, const QString& remote,
-                         bool failureReported, bool Automatico) {
+                         bool failureReported) {
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
     const QString folder = m_options.executablesFolder;
     if (isArchiveName(remote) && QFileInfo::exists(folder + remote)) {
@@ -243,7 +239,7 @@ void Updater::afterFetch(RunState& state, const QString& caption, const QString&
             extractArchive(folder + remote, folder, frontEnd.extractionProgress(),
                            moduleArchiveRules(caption));
         } catch (const Error& error) {
-            reportFailure(error.message(), Automatico);
+            reportFailure(error.message());
             failureReported = true;
         }
         frontEnd.resetExtractionProgress();
@@ -257,8 +253,7 @@ void Updater::afterFetch(RunState& state, const QString& caption, const QString&
                                                 "foi mantida.")
                                : QStringLiteral("O módulo %1 não foi baixado e não foi "
                                                 "instalado."))
-                              .arg(name.toLower()),
-                          Automatico);
+                              .arg(name.toLower()));
         return;
     }
     const QStringList& installers = m_services.config.installerModules;
@@ -299,9 +294,9 @@ ExtractionRules Updater::moduleArchiveRules(const QString& caption) {
 
 // Installers run after every download, one after the other in the
 // configured order, silently when unattended or when the box is ticked.
-void Updater::runInstallers(const RunState& state, bool Automatico) {
+void Updater::runInstallers(const RunState& state) {
     const QStringList parameters =
-        Automatico || m_options.silentInstallers
+        m_reporter->unattended() || m_options.silentInstallers
             ? QStringList{QStringLiteral("/SILENT"), QStringLiteral("/NORESTART")}
             : QStringList{};
     const QStringList& installers = m_services.config.installerModules;
@@ -309,19 +304,17 @@ void Updater::runInstallers(const RunState& state, bool Automatico) {
         if (!state.installers[k])
             continue;
         const QString program = pathIgnoringCase(m_options.executablesFolder, installers.at(k));
-        startOrReport(program, parameters, true, Automatico);
+        startOrReport(program, parameters, true);
     }
 }
 
-void Updater::startOrReport(const QString& program, const QStringList& parameters, bool wait,
-                            bool Automatico) {
+void Updater::startOrReport(const QString& program, const QStringList& parameters, bool wait) {
     try {
         if (!startProgram(program, parameters, false, wait))
             reportFailure(QStringLiteral("Não foi possível executar o programa %1.")
-                              .arg(QDir::toNativeSeparators(program)),
-                          Automatico);
+                              .arg(QDir::toNativeSeparators(program)));
     } catch (const Error& error) {
-        reportFailure(error.message(), Automatico);
+        reportFailure(error.message());
     }
 }
 
@@ -365,24 +358,24 @@ void Updater::reevaluateRunRows() {
     }
 }
 
-void Updater::restartServer(const RunState& state, bool Automatico) {
+void Updater::restartServer(const RunState& state) {
     if (!state.serverModule)
         return;
     const auto server = installedFile(m_options.executablesFolder, m_services.config.serverModule);
     if (server)
-        startOrReport(m_options.executablesFolder + *server, {}, false, Automatico);
+        startOrReport(m_options.executablesFolder + *server, {}, false);
 }
 
-void Updater::reportRunFailure(const QString& message, bool Automatico) {
+void Updater::reportRunFailure(const QString& message) {
     ++m_failures;
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
-    frontEnd.setWaitPanel(false);
-    frontEnd.setDownloadLabel({}, false);
+    frontEnd.setBusy(false);
+    frontEnd.setCurrentItem({}, false);
     frontEnd.idle();
     frontEnd.setOverallProgress(0, 0);
     notifyEnd(QStringLiteral("Ocorreram problemas e o Download não foi Realizado!\r\n\r\nErro: ") +
                   message,
-              NoticeIcon::Error, Automatico);
+              NoticeIcon::Error);
 }
 
 } // namespace core

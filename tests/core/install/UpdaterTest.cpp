@@ -72,8 +72,7 @@ public:
     mutable QString lastHost;
 };
 
-// The front end of a test: keeps what the core reports and fetches with the
-// core's own transfers, as the command-line tool does.
+// The front end of a test: keeps what the core reports.
 class RecordingFrontEnd : public core::UpdaterFrontEnd {
 public:
     QStringList history;
@@ -90,15 +89,6 @@ public:
         return answer;
     }
     void reportError(const QString& message) override { errors.append(message); }
-    void setOverallProgress(int, int) override {}
-    void setDownloadLabel(const QString&, bool) override {}
-    void setWaitPanel(bool) override {}
-    void setStatus(const QString&) override {}
-    core::ExtractionCallbacks extractionProgress() override { return {}; }
-    void resetExtractionProgress() override {}
-    void rowsReset() override {}
-    void rowChanged(int) override {}
-    void idle() override {}
 
 private:
     void sync() { history = m_history.lines(); }
