@@ -15,7 +15,6 @@
 #include "core/discovery/VersionProbing.h"
 #include "core/install/Updater.h"
 #include "core/repository/RepositoryModule.h"
-#include "core/schedule/Clock.h"
 #include "core/schedule/MinuteTicker.h"
 #include "core/schedule/ScheduleInstallation.h"
 #include "core/schedule/ScheduleInstaller.h"
@@ -27,6 +26,7 @@
 #include "core/settings/InstallationPaths.h"
 #include "core/settings/ProxyFile.h"
 #include "core/settings/SystemProxy.h"
+#include "core/support/Clock.h"
 #include "core/support/Error.h"
 #include "platform/Environment.h"
 #include "platform/Network.h"
@@ -112,9 +112,9 @@ TFVELTDownload::TFVELTDownload(const System& system, const QStringList& argument
     m_frontEnd = std::make_unique<MainWindowFrontEnd>(*this, m_ui);
     m_repository = std::make_unique<core::RepositoryModule>(m_environment, m_config, *m_frontEnd);
     m_network = platform::createSystemNetwork();
-    m_updater = std::make_unique<core::Updater>(
-        core::Updater::Services{m_environment, m_config, *m_network, m_repository->dm(),
-                                *m_frontEnd, m_frontEnd->transfers()});
+    m_updater = std::make_unique<core::Updater>(core::Updater::Services{
+        m_environment, m_config, *m_network, m_repository->dm(), *m_frontEnd,
+        m_frontEnd->transfers(), clock ? *clock : *m_systemClock});
     m_frontEnd->setUpdater(m_updater.get());
     m_scheduleInstaller = std::make_unique<core::ScheduleInstaller>(m_environment, m_autostart,
                                                                     *m_serviceBatches, *m_frontEnd);

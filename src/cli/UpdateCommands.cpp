@@ -5,6 +5,7 @@
 #include "core/install/Updater.h"
 #include "core/repository/RepositoryModule.h"
 #include "core/settings/InstallationPaths.h"
+#include "core/support/Clock.h"
 #include "platform/Network.h"
 
 namespace cli {
@@ -42,8 +43,9 @@ int runVerificar(Invocation& invocation) {
     TerminalFrontEnd frontEnd(invocation.out, invocation.err);
     core::RepositoryModule repository(environment.get(), config, frontEnd);
     const auto network = platform::createSystemNetwork();
-    core::Updater updater(
-        {environment.get(), config, *network, repository.dm(), frontEnd, frontEnd.transfers()});
+    const auto clock = core::createSystemClock();
+    core::Updater updater({environment.get(), config, *network, repository.dm(), frontEnd,
+                           frontEnd.transfers(), *clock});
     const core::UpdateOptions options =
         core::UpdateOptions::fromSettings(environment.get(), paths, config);
     for (const QString& problem : options.settingsProblems)

@@ -3,7 +3,7 @@
 //   /UNINSTALL  disables the service and removes it
 //   /EXECUTAR   as the service manager starts it: serves the schedule of
 //               VELT.INI, running the unattended update at the scheduled slots
-#include "core/schedule/Clock.h"
+#include "core/support/Clock.h"
 #include "core/schedule/MinuteTicker.h"
 #include "core/schedule/ServiceScheduler.h"
 #include "core/settings/InstallationPaths.h"

@@ -7,7 +7,7 @@
 #include "app/TrayController.h"
 #include "core/discovery/VersionProbing.h"
 #include "core/install/RunJournal.h"
-#include "core/schedule/Clock.h"
+#include "core/support/Clock.h"
 #include "core/schedule/MinuteTicker.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/MessageHistory.h"

@@ -15,6 +15,7 @@
 #include "core/settings/InstallationPaths.h"
 #include "core/settings/MessageHistory.h"
 #include "core/settings/ProxyFile.h"
+#include "core/support/Clock.h"
 #include "core/support/Error.h"
 #include "core/support/FileNames.h"
 #include "core/transfer/ProxyTarget.h"
@@ -135,8 +136,8 @@ QString Updater::acceleratorPath() const {
            platform::ownProgramFile(QStringLiteral("download_pluguin.exe"));
 }
 
-QString Updater::dateTimeNow() {
-    const QDateTime now = QDateTime::currentDateTime();
+QString Updater::dateTimeNow() const {
+    const QDateTime now = m_services.clock.now();
     return now.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" as ") +
            now.toString(QStringLiteral("HH:mm"));
 }

@@ -25,6 +25,7 @@ class Network;
 
 namespace core {
 
+class Clock;
 class PreviousCatalogue;
 class Tdm;
 class UpdaterFrontEnd;
@@ -43,6 +44,8 @@ public:
         Tdm& repository;
         UpdaterFrontEnd& frontEnd;
         TransferView& transfers;
+        // The time the history's lines give.
+        const Clock& clock;
     };
 
     explicit Updater(Services services);
@@ -147,7 +150,7 @@ private:
     bool mayBeModule(const QString& arquivo, bool namesFolder);
     bool mayBeModule(const QString& arquivo);
     const Catalogue& loadedCatalogue();
-    static QString dateTimeNow();
+    QString dateTimeNow() const;
     static bool isFixedName(const QString& caption);
 
     // The reporter of the work begun by the public call, for its length.

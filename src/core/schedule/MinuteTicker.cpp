@@ -1,6 +1,6 @@
 #include "core/schedule/MinuteTicker.h"
 
-#include "core/schedule/Clock.h"
+#include "core/support/Clock.h"
 
 #include <QTimer>
 

@@ -12,6 +12,7 @@
 #include "core/repository/RepositoryModule.h"
 #include "core/settings/InstallationPaths.h"
 #include "core/settings/MessageHistory.h"
+#include "core/support/Clock.h"
 #include "core/support/Error.h"
 #include "core/transfer/FileFetcher.h"
 #include "platform/Environment.h"
@@ -123,7 +124,7 @@ protected:
         frontEnd = std::make_unique<RecordingFrontEnd>();
         repository = std::make_unique<core::RepositoryModule>(environment, config, *frontEnd);
         updater = std::make_unique<core::Updater>(core::Updater::Services{
-            environment, config, network, repository->dm(), *frontEnd, transfers});
+            environment, config, network, repository->dm(), *frontEnd, transfers, *clock});
         const core::InstallationPaths paths(environment);
         options = core::UpdateOptions::fromSettings(environment, paths, config);
         options.serverIndex = 0;
@@ -165,6 +166,7 @@ protected:
     platform::OverriddenEnvironment environment{baseEnvironment};
     FakeNetwork network;
     core::TransferView transfers;
+    const std::unique_ptr<core::Clock> clock = core::createSystemClock();
     QString runner;
     std::unique_ptr<DemoDownloadServer> server;
     QString programFolder;

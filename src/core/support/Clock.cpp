@@ -1,4 +1,4 @@
-#include "core/schedule/Clock.h"
+#include "core/support/Clock.h"
 
 namespace core {
 namespace {

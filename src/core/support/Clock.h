@@ -5,7 +5,8 @@
 
 namespace core {
 
-// Where the scheduler reads the time, so tests can set the day and the minute.
+// Where the scheduler and the update read the time, so tests can set the day
+// and the minute.
 class Clock {
 public:
     virtual ~Clock() = default;
