@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/repository/ClientLibraryChoice.h"
+#include "core/repository/RepositoryLocation.h"
 #include "core/repository/StoreOutcome.h"
 #include "core/repository/firebird/FirebirdAttachment.h"
 #include "core/repository/firebird/FirebirdClient.h"
@@ -87,11 +89,6 @@ public:
     FirebirdAttachment& connection() { return m_connection; }
 
 private:
-    QString serverName() const;
-    QString veltIniValue(const QString& key) const;
-    bool clientLibraryFound() const;
-    QString libraryPath(const QString& name) const;
-    QString chosenClientLibrary() const;
     FirebirdClient* client() const;
     ConnectionParameters repositoryParameters() const;
     bool familyWorkstation() const;
@@ -102,8 +99,6 @@ private:
     void conTabEXEAfterConnect();
     bool ensureDatabaseUser(const QString& servidor) const;
     std::unique_ptr<platform::FolderLock> lockCreation() const;
-    QString databaseFolder() const;
-    bool embeddedRepository() const;
     void createRepository(const QString& servidor);
     QString administratorRefusal(const QString& servidor) const;
     std::optional<DatabaseError> createDatabase(const ConnectionParameters& owner) const;
@@ -114,7 +109,8 @@ private:
 
     Services m_services;
     UpdaterConfig m_config;
-    QString m_defaultClient;
+    RepositoryLocation m_location;
+    ClientLibraryChoice m_clientLibraries;
     QString m_clientLibrary;
     QString m_database;
     bool m_embedded = true;
