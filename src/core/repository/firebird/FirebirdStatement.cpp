@@ -82,17 +82,16 @@ public:
     BlobWriter(FirebirdTransaction& transaction, ISC_QUAD& id)
         : m_client(transaction.attachment().client()) {
         FirebirdStatus status(m_client);
-        m_blob = transaction.attachment().handle()->createBlob(status.get(), transaction.handle(),
-                                                               &id, 0, nullptr);
+        m_blob.reset(transaction.attachment().handle()->createBlob(
+            status.get(), transaction.handle(), &id, 0, nullptr));
         status.check();
     }
     ~BlobWriter() {
-        if (m_blob == nullptr)
+        if (!m_blob)
             return;
         FirebirdStatus status(m_client);
         m_blob->cancel(status.get());
-        if (status.failed())
-            m_blob->release();
+        m_blob.ended(status);
     }
     BlobWriter(const BlobWriter&) = delete;
     BlobWriter& operator=(const BlobWriter&) = delete;
@@ -107,16 +106,17 @@ public:
             size -= piece;
         }
     }
+    // A blob that fails to close is cancelled as the writer goes.
     void close() {
         FirebirdStatus status(m_client);
         m_blob->close(status.get());
         status.check();
-        m_blob = nullptr;
+        m_blob.forget();
     }
 
 private:
     FirebirdClient& m_client;
-    Firebird::IBlob* m_blob = nullptr;
+    FirebirdReference<Firebird::IBlob> m_blob;
 };
 
 ISC_QUAD writeBlob(FirebirdTransaction& transaction, const SqlValue& value) {
@@ -145,15 +145,14 @@ public:
     BlobReader(FirebirdTransaction& transaction, ISC_QUAD id)
         : m_client(transaction.attachment().client()) {
         FirebirdStatus status(m_client);
-        m_blob = transaction.attachment().handle()->openBlob(status.get(), transaction.handle(),
-                                                             &id, 0, nullptr);
+        m_blob.reset(transaction.attachment().handle()->openBlob(status.get(), transaction.handle(),
+                                                                 &id, 0, nullptr));
         status.check();
     }
     ~BlobReader() {
         FirebirdStatus status(m_client);
         m_blob->close(status.get());
-        if (status.failed())
-            m_blob->release();
+        m_blob.ended(status);
     }
     BlobReader(const BlobReader&) = delete;
     BlobReader& operator=(const BlobReader&) = delete;
@@ -170,24 +169,15 @@ public:
 
 private:
     FirebirdClient& m_client;
-    Firebird::IBlob* m_blob = nullptr;
+    FirebirdReference<Firebird::IBlob> m_blob;
 };
 
 } // namespace
 
 // An input message: its layout, and a buffer holding the parameter values.
 struct FirebirdStatement::Message {
-    Firebird::IMessageMetadata* metadata = nullptr;
+    FirebirdReference<Firebird::IMessageMetadata> metadata;
     std::vector<unsigned char> buffer;
-
-    Message() = default;
-    Message(Message&& other) noexcept
-        : metadata(std::exchange(other.metadata, nullptr))
-        , buffer(std::move(other.buffer)) {}
-    ~Message() {
-        if (metadata != nullptr)
-            metadata->release();
-    }
 };
 
 FirebirdStatement::FirebirdStatement(FirebirdTransaction& transaction, const QString& sql)
@@ -195,19 +185,18 @@ FirebirdStatement::FirebirdStatement(FirebirdTransaction& transaction, const QSt
     FirebirdAttachment& attachment = transaction.attachment();
     FirebirdStatus status(attachment.client());
     const QByteArray text = platform::toAnsi(sql);
-    m_handle = attachment.handle()->prepare(
+    m_handle.reset(attachment.handle()->prepare(
         status.get(), transaction.handle(), static_cast<unsigned>(text.size()), text.constData(),
-        attachment.dialect(), Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+        attachment.dialect(), Firebird::IStatement::PREPARE_PREFETCH_METADATA));
     status.check();
 }
 
 FirebirdStatement::~FirebirdStatement() {
-    if (m_handle == nullptr)
+    if (!m_handle)
         return;
     FirebirdStatus status(m_transaction.attachment().client());
     m_handle->free(status.get());
-    if (status.failed())
-        m_handle->release();
+    m_handle.ended(status);
 }
 
 // The statement's own parameter layout, with each parameter retyped to the
@@ -220,20 +209,19 @@ FirebirdStatement::inputMessage(const std::vector<SqlValue>& parameters) {
     Firebird::IUtil* util = client.util();
     FirebirdStatus status(client);
 
-    Firebird::IMessageMetadata* described = m_handle->getInputMetadata(status.get());
+    FirebirdReference<Firebird::IMessageMetadata> described(
+        m_handle->getInputMetadata(status.get()));
     status.check();
     const unsigned count = described->getCount(status.get());
-    if (count != parameters.size()) {
-        described->release();
+    if (count != parameters.size())
         throw DatabaseError(QStringLiteral("O comando espera %1 parâmetros e recebeu %2.")
                                 .arg(count)
                                 .arg(parameters.size()));
-    }
     std::vector<unsigned> describedTypes(count);
     for (unsigned i = 0; i < count; ++i)
         describedTypes[i] = described->getType(status.get(), i);
-    Firebird::IMetadataBuilder* builder = described->getBuilder(status.get());
-    described->release();
+    FirebirdReference<Firebird::IMetadataBuilder> builder(described->getBuilder(status.get()));
+    described.reset();
     status.check();
 
     std::vector<QByteArray> texts(count);
@@ -267,8 +255,8 @@ FirebirdStatement::inputMessage(const std::vector<SqlValue>& parameters) {
             builder->setSubType(status.get(), i, 0);
     }
     Message message;
-    message.metadata = builder->getMetadata(status.get());
-    builder->release();
+    message.metadata.reset(builder->getMetadata(status.get()));
+    builder.reset();
     status.check();
     message.buffer.assign(message.metadata->getMessageLength(status.get()), 0);
 
@@ -305,8 +293,8 @@ FirebirdStatement::inputMessage(const std::vector<SqlValue>& parameters) {
 qint64 FirebirdStatement::execute(const std::vector<SqlValue>& parameters) {
     Message input = inputMessage(parameters);
     FirebirdStatus status(m_transaction.attachment().client());
-    m_handle->execute(status.get(), m_transaction.handle(), input.metadata, input.buffer.data(),
-                      nullptr, nullptr);
+    m_handle->execute(status.get(), m_transaction.handle(), input.metadata.get(),
+                      input.buffer.data(), nullptr, nullptr);
     status.check();
     const auto changed = static_cast<qint64>(m_handle->getAffectedRecords(status.get()));
     status.check();
@@ -316,40 +304,33 @@ qint64 FirebirdStatement::execute(const std::vector<SqlValue>& parameters) {
 FirebirdCursor FirebirdStatement::open(const std::vector<SqlValue>& parameters) {
     Message input = inputMessage(parameters);
     FirebirdStatus status(m_transaction.attachment().client());
-    Firebird::IMessageMetadata* output = m_handle->getOutputMetadata(status.get());
+    FirebirdReference<Firebird::IMessageMetadata> output(m_handle->getOutputMetadata(status.get()));
     status.check();
-    Firebird::IResultSet* rows = m_handle->openCursor(
-        status.get(), m_transaction.handle(), input.metadata, input.buffer.data(), output, 0);
-    if (status.failed())
-        output->release();
+    FirebirdReference<Firebird::IResultSet> rows(
+        m_handle->openCursor(status.get(), m_transaction.handle(), input.metadata.get(),
+                             input.buffer.data(), output.get(), 0));
     status.check();
-    return FirebirdCursor(m_transaction, rows, output);
+    return FirebirdCursor(m_transaction, std::move(rows), std::move(output));
 }
 
-FirebirdCursor::FirebirdCursor(FirebirdTransaction& transaction, Firebird::IResultSet* rows,
-                               Firebird::IMessageMetadata* metadata)
+FirebirdCursor::FirebirdCursor(FirebirdTransaction& transaction,
+                               FirebirdReference<Firebird::IResultSet> rows,
+                               FirebirdReference<Firebird::IMessageMetadata> metadata)
     : m_transaction(transaction)
-    , m_rows(rows)
-    , m_metadata(metadata) {
+    , m_rows(std::move(rows))
+    , m_metadata(std::move(metadata)) {
     FirebirdStatus status(transaction.attachment().client());
-    m_buffer.assign(metadata->getMessageLength(status.get()), 0);
+    m_buffer.assign(m_metadata->getMessageLength(status.get()), 0);
 }
 
-FirebirdCursor::FirebirdCursor(FirebirdCursor&& other) noexcept
-    : m_transaction(other.m_transaction)
-    , m_rows(std::exchange(other.m_rows, nullptr))
-    , m_metadata(std::exchange(other.m_metadata, nullptr))
-    , m_buffer(std::move(other.m_buffer)) {}
+FirebirdCursor::FirebirdCursor(FirebirdCursor&& other) noexcept = default;
 
 FirebirdCursor::~FirebirdCursor() {
-    if (m_rows != nullptr) {
-        FirebirdStatus status(m_transaction.attachment().client());
-        m_rows->close(status.get());
-        if (status.failed())
-            m_rows->release();
-    }
-    if (m_metadata != nullptr)
-        m_metadata->release();
+    if (!m_rows)
+        return;
+    FirebirdStatus status(m_transaction.attachment().client());
+    m_rows->close(status.get());
+    m_rows.ended(status);
 }
 
 bool FirebirdCursor::next() {
