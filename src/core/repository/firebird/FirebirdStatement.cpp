@@ -172,6 +172,130 @@ private:
     FirebirdReference<Firebird::IBlob> m_blob;
 };
 
+// The statement's own parameter layout, ready to be retyped: a builder
+// holding it, and the type the statement gives each parameter.
+struct InputLayout {
+    FirebirdReference<Firebird::IMetadataBuilder> builder;
+    std::vector<unsigned> types;
+};
+
+// Throws DatabaseError when the statement expects another number of
+// parameters than count.
+InputLayout describeInput(Firebird::IStatement* statement, FirebirdClient& client,
+                          std::size_t count) {
+    FirebirdStatus status(client);
+    FirebirdReference<Firebird::IMessageMetadata> described(
+        statement->getInputMetadata(status.get()));
+    status.check();
+    const unsigned expected = described->getCount(status.get());
+    if (expected != count)
+        throw DatabaseError(QStringLiteral("O comando espera %1 parâmetros e recebeu %2.")
+                                .arg(expected)
+                                .arg(count));
+    InputLayout layout{{}, std::vector<unsigned>(expected)};
+    for (unsigned i = 0; i < expected; ++i)
+        layout.types[i] = described->getType(status.get(), i);
+    layout.builder.reset(described->getBuilder(status.get()));
+    status.check();
+    return layout;
+}
+
+// The text parameters as they are sent, in the program's ANSI code page;
+// empty for the other values.
+std::vector<QByteArray> encodedTexts(const std::vector<SqlValue>& parameters) {
+    std::vector<QByteArray> texts(parameters.size());
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        if (const auto* text = std::get_if<QString>(&parameters[i]))
+            texts[i] = platform::toAnsi(*text);
+    }
+    return texts;
+}
+
+// Each parameter retyped to the value given, so that the server converts it
+// to the column's type and reports a value that does not fit; a null keeps
+// the statement's type. Texts go in textCharacterSet.
+FirebirdReference<Firebird::IMessageMetadata> retypeInput(const InputLayout& layout,
+                                                          const std::vector<SqlValue>& parameters,
+                                                          const std::vector<QByteArray>& texts,
+                                                          unsigned textCharacterSet,
+                                                          FirebirdClient& client) {
+    FirebirdStatus status(client);
+    Firebird::IMetadataBuilder* builder = layout.builder.get();
+    const auto count = static_cast<unsigned>(layout.types.size());
+    for (unsigned i = 0; i < count; ++i) {
+        const SqlValue& value = parameters[i];
+        ParameterType type{layout.types[i] & ~1u, 0};
+        if (std::holds_alternative<QString>(value)) {
+            type = {SQL_VARYING, static_cast<unsigned>(std::max<qsizetype>(texts[i].size(), 1))};
+        } else if (std::holds_alternative<qint64>(value)) {
+            type = {SQL_INT64, sizeof(ISC_INT64)};
+        } else if (std::holds_alternative<double>(value)) {
+            type = {SQL_DOUBLE, sizeof(double)};
+        } else if (std::holds_alternative<QDate>(value)) {
+            type = {SQL_TYPE_DATE, sizeof(ISC_DATE)};
+        } else if (std::holds_alternative<QTime>(value)) {
+            type = {SQL_TYPE_TIME, sizeof(ISC_TIME)};
+        } else if (std::holds_alternative<QDateTime>(value)) {
+            type = {SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP)};
+        } else if (!std::holds_alternative<std::monostate>(value)) {
+            type = {SQL_BLOB, sizeof(ISC_QUAD)};
+        }
+        builder->setType(status.get(), i, type.type + 1);
+        if (type.length == 0)
+            continue;
+        builder->setLength(status.get(), i, type.length);
+        builder->setScale(status.get(), i, 0);
+        if (type.type == SQL_VARYING)
+            builder->setCharSet(status.get(), i, textCharacterSet);
+        if (type.type == SQL_BLOB)
+            builder->setSubType(status.get(), i, 0);
+    }
+    FirebirdReference<Firebird::IMessageMetadata> metadata(builder->getMetadata(status.get()));
+    status.check();
+    return metadata;
+}
+
+// The values laid out as metadata places them, each with its null flag. A
+// binary large object is written in the transaction first and goes as its
+// id.
+std::vector<unsigned char> fillInput(Firebird::IMessageMetadata* metadata,
+                                     const std::vector<SqlValue>& parameters,
+                                     const std::vector<QByteArray>& texts,
+                                     FirebirdTransaction& transaction) {
+    FirebirdClient& client = transaction.attachment().client();
+    Firebird::IUtil* util = client.util();
+    FirebirdStatus status(client);
+    std::vector<unsigned char> buffer(metadata->getMessageLength(status.get()), 0);
+    const auto count = static_cast<unsigned>(parameters.size());
+    for (unsigned i = 0; i < count; ++i) {
+        const SqlValue& value = parameters[i];
+        const unsigned offset = metadata->getOffset(status.get(), i);
+        const ISC_SHORT null = std::holds_alternative<std::monostate>(value) ? -1 : 0;
+        store(buffer, metadata->getNullOffset(status.get(), i), null);
+        if (std::holds_alternative<QString>(value)) {
+            const auto length = static_cast<ISC_USHORT>(texts[i].size());
+            store(buffer, offset, length);
+            std::memcpy(buffer.data() + offset + sizeof length, texts[i].constData(), length);
+        } else if (const auto* number = std::get_if<qint64>(&value)) {
+            store(buffer, offset, static_cast<ISC_INT64>(*number));
+        } else if (const auto* real = std::get_if<double>(&value)) {
+            store(buffer, offset, *real);
+        } else if (const auto* date = std::get_if<QDate>(&value)) {
+            store(buffer, offset, encodeDate(util, *date));
+        } else if (const auto* time = std::get_if<QTime>(&value)) {
+            store(buffer, offset, encodeTime(util, *time));
+        } else if (const auto* stamp = std::get_if<QDateTime>(&value)) {
+            const ISC_TIMESTAMP encoded{encodeDate(util, stamp->date()),
+                                        encodeTime(util, stamp->time())};
+            store(buffer, offset, encoded);
+        } else if (null == 0) {
+            store(buffer, offset, writeBlob(transaction, value));
+        }
+    }
+    status.check();
+    return buffer;
+}
+
 } // namespace
 
 // An input message: its layout, and a buffer holding the parameter values.
@@ -199,94 +323,17 @@ FirebirdStatement::~FirebirdStatement() {
     m_handle.ended(status);
 }
 
-// The statement's own parameter layout, with each parameter retyped to the
-// value given, so that the server converts it to the column's type and
-// reports a value that does not fit.
+// The statement's parameters, retyped to the values given and filled with
+// them.
 FirebirdStatement::Message
 FirebirdStatement::inputMessage(const std::vector<SqlValue>& parameters) {
     FirebirdAttachment& attachment = m_transaction.attachment();
     FirebirdClient& client = attachment.client();
-    Firebird::IUtil* util = client.util();
-    FirebirdStatus status(client);
-
-    FirebirdReference<Firebird::IMessageMetadata> described(
-        m_handle->getInputMetadata(status.get()));
-    status.check();
-    const unsigned count = described->getCount(status.get());
-    if (count != parameters.size())
-        throw DatabaseError(QStringLiteral("O comando espera %1 parâmetros e recebeu %2.")
-                                .arg(count)
-                                .arg(parameters.size()));
-    std::vector<unsigned> describedTypes(count);
-    for (unsigned i = 0; i < count; ++i)
-        describedTypes[i] = described->getType(status.get(), i);
-    FirebirdReference<Firebird::IMetadataBuilder> builder(described->getBuilder(status.get()));
-    described.reset();
-    status.check();
-
-    std::vector<QByteArray> texts(count);
-    for (unsigned i = 0; i < count; ++i) {
-        const SqlValue& value = parameters[i];
-        ParameterType type{describedTypes[i] & ~1u, 0};
-        if (const auto* text = std::get_if<QString>(&value)) {
-            texts[i] = platform::toAnsi(*text);
-            type = {SQL_VARYING, static_cast<unsigned>(std::max<qsizetype>(texts[i].size(), 1))};
-        } else if (std::holds_alternative<qint64>(value)) {
-            type = {SQL_INT64, sizeof(ISC_INT64)};
-        } else if (std::holds_alternative<double>(value)) {
-            type = {SQL_DOUBLE, sizeof(double)};
-        } else if (std::holds_alternative<QDate>(value)) {
-            type = {SQL_TYPE_DATE, sizeof(ISC_DATE)};
-        } else if (std::holds_alternative<QTime>(value)) {
-            type = {SQL_TYPE_TIME, sizeof(ISC_TIME)};
-        } else if (std::holds_alternative<QDateTime>(value)) {
-            type = {SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP)};
-        } else if (!std::holds_alternative<std::monostate>(value)) {
-            type = {SQL_BLOB, sizeof(ISC_QUAD)};
-        }
-        builder->setType(status.get(), i, type.type + 1);
-        if (type.length == 0)
-            continue;
-        builder->setLength(status.get(), i, type.length);
-        builder->setScale(status.get(), i, 0);
-        if (type.type == SQL_VARYING)
-            builder->setCharSet(status.get(), i, attachment.textCharacterSet());
-        if (type.type == SQL_BLOB)
-            builder->setSubType(status.get(), i, 0);
-    }
+    const std::vector<QByteArray> texts = encodedTexts(parameters);
     Message message;
-    message.metadata.reset(builder->getMetadata(status.get()));
-    builder.reset();
-    status.check();
-    message.buffer.assign(message.metadata->getMessageLength(status.get()), 0);
-
-    for (unsigned i = 0; i < count; ++i) {
-        const SqlValue& value = parameters[i];
-        const unsigned offset = message.metadata->getOffset(status.get(), i);
-        const ISC_SHORT null = std::holds_alternative<std::monostate>(value) ? -1 : 0;
-        store(message.buffer, message.metadata->getNullOffset(status.get(), i), null);
-        if (std::holds_alternative<QString>(value)) {
-            const auto length = static_cast<ISC_USHORT>(texts[i].size());
-            store(message.buffer, offset, length);
-            std::memcpy(message.buffer.data() + offset + sizeof length, texts[i].constData(),
-                        length);
-        } else if (const auto* number = std::get_if<qint64>(&value)) {
-            store(message.buffer, offset, static_cast<ISC_INT64>(*number));
-        } else if (const auto* real = std::get_if<double>(&value)) {
-            store(message.buffer, offset, *real);
-        } else if (const auto* date = std::get_if<QDate>(&value)) {
-            store(message.buffer, offset, encodeDate(util, *date));
-        } else if (const auto* time = std::get_if<QTime>(&value)) {
-            store(message.buffer, offset, encodeTime(util, *time));
-        } else if (const auto* stamp = std::get_if<QDateTime>(&value)) {
-            const ISC_TIMESTAMP encoded{encodeDate(util, stamp->date()),
-                                        encodeTime(util, stamp->time())};
-            store(message.buffer, offset, encoded);
-        } else if (null == 0) {
-            store(message.buffer, offset, writeBlob(m_transaction, value));
-        }
-    }
-    status.check();
+    message.metadata = retypeInput(describeInput(m_handle.get(), client, parameters.size()),
+                                   parameters, texts, attachment.textCharacterSet(), client);
+    message.buffer = fillInput(message.metadata.get(), parameters, texts, m_transaction);
     return message;
 }
 
