@@ -4,6 +4,7 @@
 #include "core/discovery/Catalogue.h"
 #include "core/discovery/CatalogueTexts.h"
 #include "core/discovery/VersionProbing.h"
+#include "core/errors/RepositoryErrors.h"
 #include "core/repository/CatalogueStorage.h"
 #include "core/repository/RepositoryContents.h"
 #include "core/repository/Tdm.h"
@@ -11,7 +12,6 @@
 #include "core/support/Error.h"
 #include "core/support/FileAccess.h"
 #include "core/support/NoticeText.h"
-#include "core/errors/RepositoryErrors.h"
 #include "core/support/TabSeparatedText.h"
 #include "core/support/TextConversion.h"
 
@@ -92,12 +92,12 @@ int runExtrair(Repository& repository, Arguments& arguments, Invocation&) {
 }
 
 // How many files of a guardar ended one way.
-using OutcomeCounts = std::map<core::Tdm::StoreOutcome, int>;
+using OutcomeCounts = std::map<core::StoreOutcome, int>;
 
 // "Arquivos guardados: 2 de 5 (1 já no repositório, 2 sem versão)."
 QString summaryLine(const OutcomeCounts& counts, std::size_t total) {
-    using enum core::Tdm::StoreOutcome;
-    const std::vector<std::pair<core::Tdm::StoreOutcome, const char*>> reasons = {
+    using enum core::StoreOutcome;
+    const std::vector<std::pair<core::StoreOutcome, const char*>> reasons = {
         {SameVersion, "já no repositório"},
         {NoVersion, "sem versão"},
         {NoFile, "sem arquivo"},
@@ -142,15 +142,14 @@ int runGuardar(Repository& repository, Arguments& arguments, Invocation& invocat
     OutcomeCounts counts;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const core::CatalogueRecord& record = records[i];
-        const bool attempted = core::storeCatalogueRecord(dm, folder, record);
-        const core::Tdm::StoreOutcome outcome = dm.lastStoreOutcome();
+        const core::StoreOutcome outcome = core::storeCatalogueRecord(dm, folder, record);
         ++counts[outcome];
-        if (attempted && outcome != core::Tdm::StoreOutcome::Failed)
+        if (core::storeAttempted(outcome) && outcome != core::StoreOutcome::Failed)
             invocation.out << "Atualizando Dados " << (i + 1) << " de " << records.size() << "  -  "
                            << record.arquivo.toLower() << '\n';
     }
     invocation.out << summaryLine(counts, records.size()) << '\n';
-    return counts.contains(core::Tdm::StoreOutcome::Failed) ? 1 : 0;
+    return counts.contains(core::StoreOutcome::Failed) ? 1 : 0;
 }
 
 struct Operation {

@@ -243,9 +243,9 @@ TEST_F(RepositorioCommand, WorksWhileTheWindowHoldsTheRepositoryOpen) {
     EXPECT_EQ(run({QStringLiteral("listar")}).out.count(QLatin1Char('\n')), 2);
 
     // The window sees what the tool stored, and stores in turn.
-    EXPECT_FALSE(window.salvaNoBancoEXE(installation.exeFolder() + QStringLiteral("contabil.exe"),
-                                        QStringLiteral("contabil.exe"), {}, QStringLiteral("8123"),
-                                        {}, {}, {}, {}, {}, {}, {}));
+    EXPECT_FALSE(core::storeAttempted(window.salvaNoBancoEXE(
+        installation.exeFolder() + QStringLiteral("contabil.exe"), QStringLiteral("contabil.exe"),
+        {}, QStringLiteral("8123"), {}, {}, {}, {}, {}, {}, {})));
     EXPECT_TRUE(notifier.notices.isEmpty());
 }
 

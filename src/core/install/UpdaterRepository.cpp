@@ -95,13 +95,13 @@ int Updater::storeInRepository(const std::vector<const CatalogueRecord*>& record
         frontEnd.setCurrentItem(label, true);
         frontEnd.setOverallProgress(total, i + 1);
         frontEnd.idle();
-        const bool attempted =
+        const StoreOutcome outcome =
             storeCatalogueRecord(repository, m_options.executablesFolder, record);
-        if (repository.lastStoreOutcome() == Tdm::StoreOutcome::Failed)
+        if (outcome == StoreOutcome::Failed)
             ++m_failures;
-        else if (attempted)
+        else if (storeAttempted(outcome))
             report(label);
-        if (repository.lastStoreOutcome() == Tdm::StoreOutcome::Stored)
+        if (outcome == StoreOutcome::Stored)
             ++written;
     }
     return written;

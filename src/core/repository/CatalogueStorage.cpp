@@ -8,7 +8,8 @@
 
 namespace core {
 
-bool storeCatalogueRecord(Tdm& repository, const QString& folder, const CatalogueRecord& record) {
+StoreOutcome storeCatalogueRecord(Tdm& repository, const QString& folder,
+                                  const CatalogueRecord& record) {
     // The installed file goes by the catalogue's name in any letter case.
     const QString installed = isPlainFileName(record.arquivo)
                                   ? pathIgnoringCase(folder, record.arquivo)

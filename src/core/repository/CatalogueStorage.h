@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/repository/StoreOutcome.h"
+
 #include <QString>
 
 namespace core {
@@ -9,8 +11,8 @@ struct CatalogueRecord;
 
 // Stores the file of one catalogue record, found in folder whatever its
 // letter case, as the run's repository step does: every field as text,
-// absent ones empty, the publication time as a date-time. False when nothing
-// was attempted.
-bool storeCatalogueRecord(Tdm& repository, const QString& folder, const CatalogueRecord& record);
+// absent ones empty, the publication time as a date-time.
+StoreOutcome storeCatalogueRecord(Tdm& repository, const QString& folder,
+                                  const CatalogueRecord& record);
 
 } // namespace core

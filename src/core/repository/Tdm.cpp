@@ -1,14 +1,12 @@
 #include "core/repository/Tdm.h"
 
+#include "core/errors/ErrorTranslation.h"
 #include "core/repository/CreationScript.h"
 #include "core/repository/firebird/FirebirdClient.h"
 #include "core/repository/firebird/FirebirdServices.h"
 #include "core/repository/firebird/FirebirdStatement.h"
 #include "core/repository/firebird/FirebirdTransaction.h"
-#include "core/settings/IniFile.h"
-#include "core/settings/InstallationPaths.h"
 #include "core/support/Error.h"
-#include "core/errors/ErrorTranslation.h"
 #include "core/support/Notifier.h"
 #include "platform/Environment.h"
 #include "platform/FolderLock.h"
@@ -81,37 +79,10 @@ void executeOptional(FirebirdAttachment& connection, const QString& sql) {
 Tdm::Tdm(Services services, UpdaterConfig config, QString defaultClient)
     : m_services(std::move(services))
     , m_config(std::move(config))
-    , m_defaultClient(std::move(defaultClient)) {}
+    , m_location(m_services.environment)
+    , m_clientLibraries(m_services.environment, std::move(defaultClient)) {}
 
 Tdm::~Tdm() = default;
-
-QString Tdm::veltIniValue(const QString& key) const {
-    const IniFile ini(InstallationPaths(m_services.environment).veltIniPath());
-    return ini.readString(QStringLiteral("VELT"), key);
-}
-
-// ServidorTABDEF, or Servidor when that is empty.
-QString Tdm::serverName() const {
-    const QString tabdef = veltIniValue(QStringLiteral("ServidorTABDEF"));
-    return tabdef.isEmpty() ? veltIniValue(QStringLiteral("Servidor")) : tabdef;
-}
-
-QString Tdm::libraryPath(const QString& name) const {
-    return FirebirdClient::locate(name, m_services.environment.programFolder());
-}
-
-// The client library that VELT.INI names, or the platform's.
-QString Tdm::chosenClientLibrary() const {
-    const QString dll = veltIniValue(QStringLiteral("DLL"));
-    return libraryPath(dll.isEmpty() ? m_defaultClient : dll);
-}
-
-// The platform's client library, in the program's folder or on the system's
-// library path.
-bool Tdm::clientLibraryFound() const {
-    return QFileInfo::exists(m_services.environment.programFolder() + m_defaultClient) ||
-           FirebirdClient::load(m_defaultClient) != nullptr;
-}
 
 FirebirdClient* Tdm::client() const {
     FirebirdClient* loaded = FirebirdClient::load(m_clientLibrary);
@@ -128,7 +99,7 @@ ConnectionParameters Tdm::repositoryParameters() const {
 }
 
 void Tdm::conexaoTabEXE() {
-    Verifica_BDTabEXE(serverName());
+    Verifica_BDTabEXE(m_location.serverName());
     if (isOpen())
         return;
     try {
@@ -140,9 +111,9 @@ void Tdm::conexaoTabEXE() {
 }
 
 bool Tdm::Verifica_BDTabEXE(const QString& servidor) {
-    if (!clientLibraryFound()) {
+    if (!m_clientLibraries.platformLibraryFound()) {
         m_services.notifier.notify(
-            missingLibrary(m_services.environment.programFolder() + m_defaultClient, false));
+            missingLibrary(m_clientLibraries.platformLibraryBesideProgram(), false));
         return false;
     }
     close();
@@ -176,9 +147,9 @@ bool Tdm::Verifica_BDTabEXE(const QString& servidor) {
 // by the server, which refuses the second creation.
 std::unique_ptr<platform::FolderLock> Tdm::lockCreation() const {
     try {
-        if (!embeddedRepository())
+        if (!m_location.embedded())
             return nullptr;
-        const QString folder = databaseFolder();
+        const QString folder = m_location.databaseFolder();
         if (!QFileInfo(folder).isDir())
             return nullptr;
         return platform::FolderLock::acquire(folder + QLatin1String(kCreationLockFile),
@@ -187,17 +158,6 @@ std::unique_ptr<platform::FolderLock> Tdm::lockCreation() const {
         // VELT.INI cannot say where the repository lives: the open says why.
         return nullptr;
     }
-}
-
-// The folder of the repository's file, as VELT.INI places it ("TB"),
-// ending with a separator.
-QString Tdm::databaseFolder() const {
-    return InstallationPaths(m_services.environment).CaminhoSistema(QStringLiteral("TB"));
-}
-
-// With no server named, the repository is a file of this machine.
-bool Tdm::embeddedRepository() const {
-    return veltIniValue(QStringLiteral("Servidor")).isEmpty();
 }
 
 // The family's own workstations never create a repository.
@@ -263,15 +223,15 @@ void Tdm::close() {
 void Tdm::conTabEXEBeforeConnect() {
     // The database access is built into the program; what an installation
     // can lack is the client library that VELT.INI names in its place.
-    const QString dll = veltIniValue(QStringLiteral("DLL"));
-    if (!dll.isEmpty() && FirebirdClient::load(libraryPath(dll)) == nullptr) {
+    const QString dll = m_clientLibraries.named();
+    if (!dll.isEmpty() && FirebirdClient::load(m_clientLibraries.path(dll)) == nullptr) {
         m_services.notifier.notify(missingLibrary(dll, true));
         throw OpenCancelled(QStringLiteral("Conexão com o repositório cancelada."));
     }
-    ensureDatabaseUser(serverName());
-    m_database = databaseFolder() + QLatin1String(kDatabaseFile);
-    m_embedded = embeddedRepository();
-    m_clientLibrary = chosenClientLibrary();
+    ensureDatabaseUser(m_location.serverName());
+    m_database = m_location.databaseFolder() + QLatin1String(kDatabaseFile);
+    m_embedded = m_location.embedded();
+    m_clientLibrary = m_clientLibraries.chosen();
 }
 
 void Tdm::conTabEXEAfterConnect() {
@@ -291,7 +251,7 @@ bool Tdm::ensureDatabaseUser(const QString& servidor) const {
     if (servidor.isEmpty())
         return true;
     try {
-        FirebirdClient* loaded = FirebirdClient::load(chosenClientLibrary());
+        FirebirdClient* loaded = FirebirdClient::load(m_clientLibraries.chosen());
         if (loaded == nullptr)
             return true;
         FirebirdServices services(*loaded, servidor, kAdministrator,

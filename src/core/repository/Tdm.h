@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/repository/ClientLibraryChoice.h"
+#include "core/repository/RepositoryLocation.h"
+#include "core/repository/StoreOutcome.h"
 #include "core/repository/firebird/FirebirdAttachment.h"
 #include "core/repository/firebird/FirebirdClient.h"
 #include "core/settings/UpdaterConfig.h"
@@ -65,25 +68,13 @@ public:
     // the server servidor (empty: this machine). True when it was opened.
     bool Verifica_BDTabEXE(const QString& servidor);
 
-    // What the last salvaNoBancoEXE did with its file.
-    enum class StoreOutcome {
-        StoringOff,  // conexaoOK is false
-        Closed,      // the repository is not open
-        NoFile,      // neither the file nor its archive exists
-        SameVersion, // the repository holds this version already
-        NoVersion,   // the installed file has no version
-        Stored,      // written
-        Failed,      // the write failed and was reported
-    };
-
     // Stores the file of one catalogue record unless the repository already
-    // holds this version. False when nothing was attempted.
-    bool salvaNoBancoEXE(const QString& caminhoArq, const QString& arquivo,
-                         const QString& descricao, const QString& versao, const QString& versaoStr,
-                         const QString& data, const QString& hora, const QString& tamanho,
-                         const QString& estado, const QString& usuario,
-                         const QDateTime& dataHoraUpload);
-    StoreOutcome lastStoreOutcome() const { return m_lastStoreOutcome; }
+    // holds this version; says what became of the file.
+    StoreOutcome salvaNoBancoEXE(const QString& caminhoArq, const QString& arquivo,
+                                 const QString& descricao, const QString& versao,
+                                 const QString& versaoStr, const QString& data, const QString& hora,
+                                 const QString& tamanho, const QString& estado,
+                                 const QString& usuario, const QDateTime& dataHoraUpload);
 
     // Opens the repository without creating it; throws DatabaseError, or
     // Error when the open was cancelled after a message or the folder of a
@@ -98,11 +89,6 @@ public:
     FirebirdAttachment& connection() { return m_connection; }
 
 private:
-    QString serverName() const;
-    QString veltIniValue(const QString& key) const;
-    bool clientLibraryFound() const;
-    QString libraryPath(const QString& name) const;
-    QString chosenClientLibrary() const;
     FirebirdClient* client() const;
     ConnectionParameters repositoryParameters() const;
     bool familyWorkstation() const;
@@ -113,8 +99,6 @@ private:
     void conTabEXEAfterConnect();
     bool ensureDatabaseUser(const QString& servidor) const;
     std::unique_ptr<platform::FolderLock> lockCreation() const;
-    QString databaseFolder() const;
-    bool embeddedRepository() const;
     void createRepository(const QString& servidor);
     QString administratorRefusal(const QString& servidor) const;
     std::optional<DatabaseError> createDatabase(const ConnectionParameters& owner) const;
@@ -122,11 +106,11 @@ private:
 
     void repairTable(std::optional<FirebirdTransaction>& transaction);
     bool storingPossible();
-    bool finishStoring(StoreOutcome outcome);
 
     Services m_services;
     UpdaterConfig m_config;
-    QString m_defaultClient;
+    RepositoryLocation m_location;
+    ClientLibraryChoice m_clientLibraries;
     QString m_clientLibrary;
     QString m_database;
     bool m_embedded = true;
@@ -134,7 +118,6 @@ private:
     QString m_lastOpenError;
     bool m_conexaoOK = false;
     qint32 m_erros = 0;
-    StoreOutcome m_lastStoreOutcome = StoreOutcome::StoringOff;
     // The closed repository has been reported since the last open attempt.
     bool m_closedReported = false;
 };

@@ -1,10 +1,10 @@
 // Storing a catalogue file in the repository (Tdm::salvaNoBancoEXE).
 
+#include "core/errors/ErrorTranslation.h"
 #include "core/repository/Tdm.h"
 #include "core/repository/firebird/FirebirdStatement.h"
 #include "core/repository/firebird/FirebirdTransaction.h"
 #include "core/support/Error.h"
-#include "core/errors/ErrorTranslation.h"
 #include "core/support/Notifier.h"
 #include "core/support/TextConversion.h"
 
@@ -154,29 +154,20 @@ bool Tdm::storingPossible() {
     return false;
 }
 
-// The result of salvaNoBancoEXE for what it did with its file.
-bool Tdm::finishStoring(StoreOutcome outcome) {
-    m_lastStoreOutcome = outcome;
-    return outcome == StoreOutcome::NoVersion || outcome == StoreOutcome::Stored ||
-           outcome == StoreOutcome::Failed;
-}
-
 // The operation runs in one transaction of its own, from the repair check to
 // the write, committed or rolled back before it returns.
-bool Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arquivo,
-                          const QString& descricao, const QString& versao, const QString&,
-                          const QString& data, const QString& hora, const QString& tamanho,
-                          const QString& estado, const QString& usuario,
-                          const QDateTime& dataHoraUpload) {
-    // An error that leaves the operation leaves the file unstored.
-    m_lastStoreOutcome = StoreOutcome::Failed;
+StoreOutcome Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arquivo,
+                                  const QString& descricao, const QString& versao, const QString&,
+                                  const QString& data, const QString& hora, const QString& tamanho,
+                                  const QString& estado, const QString& usuario,
+                                  const QDateTime& dataHoraUpload) {
     if (!m_conexaoOK)
-        return finishStoring(StoreOutcome::StoringOff);
+        return StoreOutcome::StoringOff;
     if (!storingPossible())
-        return finishStoring(StoreOutcome::Closed);
+        return StoreOutcome::Closed;
     const QString stored = storedFileFor(caminhoArq);
     if (stored.isEmpty())
-        return finishStoring(StoreOutcome::NoFile);
+        return StoreOutcome::NoFile;
     std::optional<FirebirdTransaction> transaction;
     transaction.emplace(m_connection, LockWait::Wait, kStoredTable);
     repairTable(transaction);
@@ -189,7 +180,7 @@ bool Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arquivo,
         if (row.next()) {
             codigo = row.integer(0);
             if (catalogueVersion == toFloat(row.text(1)))
-                return finishStoring(StoreOutcome::SameVersion);
+                return StoreOutcome::SameVersion;
         }
     }
 
@@ -198,7 +189,7 @@ bool Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arquivo,
         versionText = QStringLiteral("0");
     const QString number = versionNumber(versionText);
     if (toFloat(number) == 0)
-        return finishStoring(StoreOutcome::NoVersion);
+        return StoreOutcome::NoVersion;
 
     QFile file(stored);
     if (!file.open(QIODevice::ReadOnly))
@@ -231,7 +222,7 @@ bool Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arquivo,
         }
         if (m_erros == 0) {
             transaction->commit();
-            return finishStoring(StoreOutcome::Stored);
+            return StoreOutcome::Stored;
         }
         transaction->rollback();
         m_services.notifier.notify(cancelledNotice(kCancelled));
@@ -241,7 +232,7 @@ bool Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arquivo,
                                                    describeError(error).message +
                                                    QStringLiteral("\r\r") + kCancelled));
     }
-    return finishStoring(StoreOutcome::Failed);
+    return StoreOutcome::Failed;
 }
 
 } // namespace core

@@ -1,5 +1,6 @@
 #include "core/repository/YearlyDatabaseConnection.h"
 
+#include "core/repository/ClientLibraryChoice.h"
 #include "core/repository/firebird/FirebirdAttachment.h"
 #include "core/repository/firebird/FirebirdClient.h"
 #include "core/repository/firebird/FirebirdStatement.h"
@@ -36,10 +37,9 @@ FirebirdAttachment YearlyDatabaseConnection::connect() const {
     const QString section = QStringLiteral("VELT");
     const QString ano = ini.readString(section, QStringLiteral("Ano"));
     const QString servidor = ini.readString(section, QStringLiteral("Servidor"));
-    const QString dll = ini.readString(section, QStringLiteral("DLL"));
 
-    FirebirdClient* client = FirebirdClient::load(FirebirdClient::locate(
-        dll.isEmpty() ? m_defaultClient : dll, m_environment.programFolder()));
+    FirebirdClient* client =
+        FirebirdClient::load(ClientLibraryChoice(m_environment, m_defaultClient).chosen());
     if (client == nullptr)
         throw Error(QStringLiteral("Não foi possível carregar a biblioteca do Firebird."));
     const ConnectionParameters parameters{paths.CaminhoSistema(QStringLiteral("B")) +

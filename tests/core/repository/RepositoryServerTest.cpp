@@ -102,8 +102,9 @@ TEST_F(RepositoryServerTest, CreatesUserAndRepositoryOnTheServerAndStores) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(sampleContent("server", 300000));
     file.close();
-    EXPECT_TRUE(repository().salvaNoBancoEXE(exe, QStringLiteral("modulo.exe"), QStringLiteral("M"),
-                                             QStringLiteral("2001"), {}, {}, {}, {}, {}, {}, {}));
+    EXPECT_TRUE(core::storeAttempted(
+        repository().salvaNoBancoEXE(exe, QStringLiteral("modulo.exe"), QStringLiteral("M"),
+                                     QStringLiteral("2001"), {}, {}, {}, {}, {}, {}, {})));
     const auto files = core::RepositoryContents(repository().connection()).list();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].versao, QStringLiteral("2001"));

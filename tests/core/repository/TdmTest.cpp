@@ -1,5 +1,6 @@
 #include "core/repository/Tdm.h"
 
+#include "core/errors/RepositoryErrors.h"
 #include "core/repository/CreationScript.h"
 #include "core/repository/RepositoryContents.h"
 #include "core/repository/firebird/FirebirdStatement.h"
@@ -7,7 +8,6 @@
 #include "core/settings/UpdaterConfig.h"
 #include "core/support/Error.h"
 #include "core/support/NoticeText.h"
-#include "core/errors/RepositoryErrors.h"
 #include "repository/RepositoryTesting.h"
 
 #include <QDir>
@@ -80,7 +80,7 @@ protected:
         return *dm;
     }
 
-    bool store(const Record& record) {
+    core::StoreOutcome storeOutcome(const Record& record) {
         return repository().salvaNoBancoEXE(
             installation.exeFolder() +
                 (record.installed.isEmpty() ? record.arquivo : record.installed),
@@ -88,6 +88,8 @@ protected:
             record.hora, record.tamanho, QStringLiteral("SP"), QStringLiteral("ana"),
             QDateTime(QDate(2024, 3, 6), QTime(9, 5)));
     }
+
+    bool store(const Record& record) { return core::storeAttempted(storeOutcome(record)); }
 
     // Opens the repository as the run does, creating it when missing.
     void connect() {
@@ -195,8 +197,10 @@ TEST_F(TdmTest, TheSharingSwitchTurnsStoringOff) {
     repository().conexaoTabEXE();
     EXPECT_TRUE(repository().isOpen());
     EXPECT_FALSE(repository().conexaoOK());
-    EXPECT_FALSE(store({QStringLiteral("abc.exe"), QStringLiteral("1000")}));
-    EXPECT_EQ(repository().lastStoreOutcome(), core::Tdm::StoreOutcome::StoringOff);
+    const core::StoreOutcome outcome =
+        storeOutcome({QStringLiteral("abc.exe"), QStringLiteral("1000")});
+    EXPECT_FALSE(core::storeAttempted(outcome));
+    EXPECT_EQ(outcome, core::StoreOutcome::StoringOff);
     EXPECT_TRUE(storedRows().isEmpty());
 
     database().execute(QStringLiteral("UPDATE CONFIG SET VALOR = 'N'"));
@@ -410,8 +414,10 @@ TEST_F(TdmTest, ALaterFailedOpenNeverUsesTheClosedConnection) {
         const qsizetype openMessages = notifier.notices.size();
         EXPECT_GT(openMessages, 0);
 
-        EXPECT_FALSE(store({QStringLiteral("abc.exe"), QStringLiteral("1000")}));
-        EXPECT_EQ(repository().lastStoreOutcome(), core::Tdm::StoreOutcome::Closed);
+        const core::StoreOutcome outcome =
+            storeOutcome({QStringLiteral("abc.exe"), QStringLiteral("1000")});
+        EXPECT_FALSE(core::storeAttempted(outcome));
+        EXPECT_EQ(outcome, core::StoreOutcome::Closed);
         EXPECT_FALSE(store({QStringLiteral("def.exe"), QStringLiteral("1000")}));
         ASSERT_EQ(notifier.notices.size(), openMessages + 1);
         EXPECT_EQ(notifier.lines().last(),
@@ -444,10 +450,11 @@ TEST_F(TdmTest, TheSameVersionIsNotStoredAgainAndANewOneReplacesTheRow) {
 
     // Same catalogue version: nothing written, even though the file changed.
     versions[QStringLiteral("abc.exe")] = QStringLiteral("9.9.9.9");
-    EXPECT_FALSE(store({.arquivo = QStringLiteral("ABC.EXE"),
-                        .versao = QStringLiteral("1200"),
-                        .installed = QStringLiteral("abc.exe")}));
-    EXPECT_EQ(repository().lastStoreOutcome(), core::Tdm::StoreOutcome::SameVersion);
+    const core::StoreOutcome outcome = storeOutcome({.arquivo = QStringLiteral("ABC.EXE"),
+                                                     .versao = QStringLiteral("1200"),
+                                                     .installed = QStringLiteral("abc.exe")});
+    EXPECT_FALSE(core::storeAttempted(outcome));
+    EXPECT_EQ(outcome, core::StoreOutcome::SameVersion);
     EXPECT_EQ(storedRows().value(0).value(2), QStringLiteral("1200"));
 
     const QByteArray newer = sampleContent("new");
@@ -465,11 +472,15 @@ TEST_F(TdmTest, TheSameVersionIsNotStoredAgainAndANewOneReplacesTheRow) {
 
 TEST_F(TdmTest, NothingIsStoredForAMissingFileOrAFileWithoutVersion) {
     connect();
-    EXPECT_FALSE(store({QStringLiteral("falta.exe"), QStringLiteral("1")}));
-    EXPECT_EQ(repository().lastStoreOutcome(), core::Tdm::StoreOutcome::NoFile);
+    const core::StoreOutcome missing =
+        storeOutcome({QStringLiteral("falta.exe"), QStringLiteral("1")});
+    EXPECT_FALSE(core::storeAttempted(missing));
+    EXPECT_EQ(missing, core::StoreOutcome::NoFile);
     installation.writeExe(QStringLiteral("ajuda.chm"), sampleContent("chm"));
-    EXPECT_TRUE(store({QStringLiteral("ajuda.chm"), QStringLiteral("0")}));
-    EXPECT_EQ(repository().lastStoreOutcome(), core::Tdm::StoreOutcome::NoVersion);
+    const core::StoreOutcome unversioned =
+        storeOutcome({QStringLiteral("ajuda.chm"), QStringLiteral("0")});
+    EXPECT_TRUE(core::storeAttempted(unversioned));
+    EXPECT_EQ(unversioned, core::StoreOutcome::NoVersion);
     EXPECT_TRUE(storedRows().isEmpty());
 }
 
@@ -477,7 +488,6 @@ TEST_F(TdmTest, ACatalogueVersionThatIsNotANumberFails) {
     connect();
     installation.writeExe(QStringLiteral("abc.exe"), sampleContent("abc"));
     EXPECT_THROW(store({QStringLiteral("abc.exe"), QString()}), core::ConversionError);
-    EXPECT_EQ(repository().lastStoreOutcome(), core::Tdm::StoreOutcome::Failed);
 }
 
 TEST_F(TdmTest, ADamagedRepositoryIsEmptiedAndNumberingStartsAgain) {
@@ -539,8 +549,9 @@ TEST_F(TdmTest, ANameTooLongIsReportedAsADatabaseErrorAndTheResultIsStillTrue) {
     const QString name = QString(51, u'n') + QStringLiteral(".exe");
     installation.writeExe(name, sampleContent("long"));
     versions[name] = QStringLiteral("1.0.0.0");
-    EXPECT_TRUE(store({name, QStringLiteral("1000")}));
-    EXPECT_EQ(repository().lastStoreOutcome(), core::Tdm::StoreOutcome::Failed);
+    const core::StoreOutcome tooLong = storeOutcome({name, QStringLiteral("1000")});
+    EXPECT_TRUE(core::storeAttempted(tooLong));
+    EXPECT_EQ(tooLong, core::StoreOutcome::Failed);
     EXPECT_TRUE(storedRows().isEmpty());
     EXPECT_EQ(repository().Erros(), 1);
     ASSERT_EQ(notifier.notices.size(), 2) << notifier.lines().join(u'\n').toStdString();
@@ -554,8 +565,10 @@ TEST_F(TdmTest, ANameTooLongIsReportedAsADatabaseErrorAndTheResultIsStillTrue) {
     // The repository is usable afterwards.
     installation.writeExe(QStringLiteral("curto.exe"), sampleContent("short"));
     versions[QStringLiteral("curto.exe")] = QStringLiteral("1.0.0.0");
-    EXPECT_TRUE(store({QStringLiteral("curto.exe"), QStringLiteral("1000")}));
-    EXPECT_EQ(repository().lastStoreOutcome(), core::Tdm::StoreOutcome::Stored);
+    const core::StoreOutcome shortName =
+        storeOutcome({QStringLiteral("curto.exe"), QStringLiteral("1000")});
+    EXPECT_TRUE(core::storeAttempted(shortName));
+    EXPECT_EQ(shortName, core::StoreOutcome::Stored);
     EXPECT_EQ(storedRows().size(), 1);
 }
 

@@ -73,6 +73,8 @@ void prepareEngine(FirebirdClient& client, const ConnectionParameters& parameter
 
 } // namespace
 
+FirebirdAttachment::FirebirdAttachment() = default;
+
 FirebirdAttachment::FirebirdAttachment(FirebirdClient& client, Firebird::IAttachment* handle,
                                        const ConnectionParameters& parameters)
     : m_client(&client)
@@ -80,17 +82,14 @@ FirebirdAttachment::FirebirdAttachment(FirebirdClient& client, Firebird::IAttach
     , m_dialect(parameters.dialect)
     , m_textCharacterSet(characterSetId(parameters.characterSet)) {}
 
-FirebirdAttachment::FirebirdAttachment(FirebirdAttachment&& other) noexcept
-    : m_client(other.m_client)
-    , m_handle(std::exchange(other.m_handle, nullptr))
-    , m_dialect(other.m_dialect)
-    , m_textCharacterSet(other.m_textCharacterSet) {}
+FirebirdAttachment::FirebirdAttachment(FirebirdAttachment&& other) noexcept = default;
 
+// The connection replaced is detached first, not merely released.
 FirebirdAttachment& FirebirdAttachment::operator=(FirebirdAttachment&& other) noexcept {
     if (this != &other) {
-        release();
+        detachQuietly();
         m_client = other.m_client;
-        m_handle = std::exchange(other.m_handle, nullptr);
+        m_handle = std::move(other.m_handle);
         m_dialect = other.m_dialect;
         m_textCharacterSet = other.m_textCharacterSet;
     }
@@ -98,7 +97,7 @@ FirebirdAttachment& FirebirdAttachment::operator=(FirebirdAttachment&& other) no
 }
 
 FirebirdAttachment::~FirebirdAttachment() {
-    release();
+    detachQuietly();
 }
 
 FirebirdAttachment FirebirdAttachment::attach(FirebirdClient& client,
@@ -131,35 +130,34 @@ FirebirdAttachment FirebirdAttachment::create(FirebirdClient& client,
 }
 
 void FirebirdAttachment::detach() {
-    if (m_handle == nullptr)
+    if (!m_handle)
         return;
     FirebirdStatus status(*m_client);
     m_handle->detach(status.get());
     if (status.failed())
-        release();
+        detachQuietly();
     else
-        m_handle = nullptr;
+        m_handle.forget();
     status.check();
 }
 
+// A database that could not be dropped stays connected.
 void FirebirdAttachment::dropDatabase() {
-    if (m_handle == nullptr)
+    if (!m_handle)
         return;
     FirebirdStatus status(*m_client);
     m_handle->dropDatabase(status.get());
     if (!status.failed())
-        m_handle = nullptr;
+        m_handle.forget();
     status.check();
 }
 
-void FirebirdAttachment::release() noexcept {
-    if (m_handle == nullptr)
+void FirebirdAttachment::detachQuietly() noexcept {
+    if (!m_handle)
         return;
     FirebirdStatus status(*m_client);
     m_handle->detach(status.get());
-    if (status.failed())
-        m_handle->release();
-    m_handle = nullptr;
+    m_handle.ended(status);
 }
 
 } // namespace core

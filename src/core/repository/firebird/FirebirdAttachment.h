@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/repository/firebird/FirebirdReference.h"
+
 #include <QString>
 
 namespace Firebird {
@@ -30,7 +32,7 @@ struct CreationParameters {
 // One open database connection, detached when it goes out of scope.
 class FirebirdAttachment {
 public:
-    FirebirdAttachment() = default;
+    FirebirdAttachment();
     FirebirdAttachment(FirebirdAttachment&& other) noexcept;
     FirebirdAttachment& operator=(FirebirdAttachment&& other) noexcept;
     ~FirebirdAttachment();
@@ -41,7 +43,7 @@ public:
     static FirebirdAttachment create(FirebirdClient& client, const ConnectionParameters& parameters,
                                      const CreationParameters& creation);
 
-    bool isOpen() const { return m_handle != nullptr; }
+    bool isOpen() const { return static_cast<bool>(m_handle); }
     // Detaches; the connection is released even when the server reports an
     // error, which is then thrown.
     void detach();
@@ -49,7 +51,7 @@ public:
     void dropDatabase();
 
     FirebirdClient& client() const { return *m_client; }
-    Firebird::IAttachment* handle() const { return m_handle; }
+    Firebird::IAttachment* handle() const { return m_handle.get(); }
     unsigned dialect() const { return m_dialect; }
     // The character set id that text parameters are sent in.
     unsigned textCharacterSet() const { return m_textCharacterSet; }
@@ -57,10 +59,10 @@ public:
 private:
     FirebirdAttachment(FirebirdClient& client, Firebird::IAttachment* handle,
                        const ConnectionParameters& parameters);
-    void release() noexcept;
+    void detachQuietly() noexcept;
 
     FirebirdClient* m_client = nullptr;
-    Firebird::IAttachment* m_handle = nullptr;
+    FirebirdReference<Firebird::IAttachment> m_handle;
     unsigned m_dialect = 3;
     unsigned m_textCharacterSet = 0;
 };

@@ -93,16 +93,15 @@ FirebirdServices::FirebirdServices(FirebirdClient& client, const QString& server
     block.text(isc_spb_password, password);
     const QString name =
         server.isEmpty() ? QStringLiteral("service_mgr") : server + QStringLiteral(":service_mgr");
-    m_handle = client.dispatcher()->attachServiceManager(status.get(), name.toUtf8().constData(),
-                                                         block.length(), block.data());
+    m_handle.reset(client.dispatcher()->attachServiceManager(
+        status.get(), name.toUtf8().constData(), block.length(), block.data()));
     status.check();
 }
 
 FirebirdServices::~FirebirdServices() {
     FirebirdStatus status(m_client);
     m_handle->detach(status.get());
-    if (status.failed())
-        m_handle->release();
+    m_handle.ended(status);
 }
 
 // Collects the data of one answer item until the service has nothing more.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/repository/firebird/FirebirdReference.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -30,7 +32,7 @@ private:
     QByteArray receive(unsigned char item);
 
     FirebirdClient& m_client;
-    Firebird::IService* m_handle = nullptr;
+    FirebirdReference<Firebird::IService> m_handle;
 };
 
 } // namespace core

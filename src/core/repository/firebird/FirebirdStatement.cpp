@@ -82,17 +82,16 @@ public:
     BlobWriter(FirebirdTransaction& transaction, ISC_QUAD& id)
         : m_client(transaction.attachment().client()) {
         FirebirdStatus status(m_client);
-        m_blob = transaction.attachment().handle()->createBlob(status.get(), transaction.handle(),
-                                                               &id, 0, nullptr);
+        m_blob.reset(transaction.attachment().handle()->createBlob(
+            status.get(), transaction.handle(), &id, 0, nullptr));
         status.check();
     }
     ~BlobWriter() {
-        if (m_blob == nullptr)
+        if (!m_blob)
             return;
         FirebirdStatus status(m_client);
         m_blob->cancel(status.get());
-        if (status.failed())
-            m_blob->release();
+        m_blob.ended(status);
     }
     BlobWriter(const BlobWriter&) = delete;
     BlobWriter& operator=(const BlobWriter&) = delete;
@@ -107,16 +106,17 @@ public:
             size -= piece;
         }
     }
+    // A blob that fails to close is cancelled as the writer goes.
     void close() {
         FirebirdStatus status(m_client);
         m_blob->close(status.get());
         status.check();
-        m_blob = nullptr;
+        m_blob.forget();
     }
 
 private:
     FirebirdClient& m_client;
-    Firebird::IBlob* m_blob = nullptr;
+    FirebirdReference<Firebird::IBlob> m_blob;
 };
 
 ISC_QUAD writeBlob(FirebirdTransaction& transaction, const SqlValue& value) {
@@ -145,15 +145,14 @@ public:
     BlobReader(FirebirdTransaction& transaction, ISC_QUAD id)
         : m_client(transaction.attachment().client()) {
         FirebirdStatus status(m_client);
-        m_blob = transaction.attachment().handle()->openBlob(status.get(), transaction.handle(),
-                                                             &id, 0, nullptr);
+        m_blob.reset(transaction.attachment().handle()->openBlob(status.get(), transaction.handle(),
+                                                                 &id, 0, nullptr));
         status.check();
     }
     ~BlobReader() {
         FirebirdStatus status(m_client);
         m_blob->close(status.get());
-        if (status.failed())
-            m_blob->release();
+        m_blob.ended(status);
     }
     BlobReader(const BlobReader&) = delete;
     BlobReader& operator=(const BlobReader&) = delete;
@@ -170,78 +169,63 @@ public:
 
 private:
     FirebirdClient& m_client;
-    Firebird::IBlob* m_blob = nullptr;
+    FirebirdReference<Firebird::IBlob> m_blob;
 };
 
-} // namespace
-
-// An input message: its layout, and a buffer holding the parameter values.
-struct FirebirdStatement::Message {
-    Firebird::IMessageMetadata* metadata = nullptr;
-    std::vector<unsigned char> buffer;
-
-    Message() = default;
-    Message(Message&& other) noexcept
-        : metadata(std::exchange(other.metadata, nullptr))
-        , buffer(std::move(other.buffer)) {}
-    ~Message() {
-        if (metadata != nullptr)
-            metadata->release();
-    }
+// The statement's own parameter layout, ready to be retyped: a builder
+// holding it, and the type the statement gives each parameter.
+struct InputLayout {
+    FirebirdReference<Firebird::IMetadataBuilder> builder;
+    std::vector<unsigned> types;
 };
 
-FirebirdStatement::FirebirdStatement(FirebirdTransaction& transaction, const QString& sql)
-    : m_transaction(transaction) {
-    FirebirdAttachment& attachment = transaction.attachment();
-    FirebirdStatus status(attachment.client());
-    const QByteArray text = platform::toAnsi(sql);
-    m_handle = attachment.handle()->prepare(
-        status.get(), transaction.handle(), static_cast<unsigned>(text.size()), text.constData(),
-        attachment.dialect(), Firebird::IStatement::PREPARE_PREFETCH_METADATA);
-    status.check();
-}
-
-FirebirdStatement::~FirebirdStatement() {
-    if (m_handle == nullptr)
-        return;
-    FirebirdStatus status(m_transaction.attachment().client());
-    m_handle->free(status.get());
-    if (status.failed())
-        m_handle->release();
-}
-
-// The statement's own parameter layout, with each parameter retyped to the
-// value given, so that the server converts it to the column's type and
-// reports a value that does not fit.
-FirebirdStatement::Message
-FirebirdStatement::inputMessage(const std::vector<SqlValue>& parameters) {
-    FirebirdAttachment& attachment = m_transaction.attachment();
-    FirebirdClient& client = attachment.client();
-    Firebird::IUtil* util = client.util();
+// Throws DatabaseError when the statement expects another number of
+// parameters than count.
+InputLayout describeInput(Firebird::IStatement* statement, FirebirdClient& client,
+                          std::size_t count) {
     FirebirdStatus status(client);
-
-    Firebird::IMessageMetadata* described = m_handle->getInputMetadata(status.get());
+    FirebirdReference<Firebird::IMessageMetadata> described(
+        statement->getInputMetadata(status.get()));
     status.check();
-    const unsigned count = described->getCount(status.get());
-    if (count != parameters.size()) {
-        described->release();
+    const unsigned expected = described->getCount(status.get());
+    if (expected != count)
         throw DatabaseError(QStringLiteral("O comando espera %1 parâmetros e recebeu %2.")
-                                .arg(count)
-                                .arg(parameters.size()));
-    }
-    std::vector<unsigned> describedTypes(count);
-    for (unsigned i = 0; i < count; ++i)
-        describedTypes[i] = described->getType(status.get(), i);
-    Firebird::IMetadataBuilder* builder = described->getBuilder(status.get());
-    described->release();
+                                .arg(expected)
+                                .arg(count));
+    InputLayout layout{{}, std::vector<unsigned>(expected)};
+    for (unsigned i = 0; i < expected; ++i)
+        layout.types[i] = described->getType(status.get(), i);
+    layout.builder.reset(described->getBuilder(status.get()));
     status.check();
+    return layout;
+}
 
-    std::vector<QByteArray> texts(count);
+// The text parameters as they are sent, in the program's ANSI code page;
+// empty for the other values.
+std::vector<QByteArray> encodedTexts(const std::vector<SqlValue>& parameters) {
+    std::vector<QByteArray> texts(parameters.size());
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        if (const auto* text = std::get_if<QString>(&parameters[i]))
+            texts[i] = platform::toAnsi(*text);
+    }
+    return texts;
+}
+
+// Each parameter retyped to the value given, so that the server converts it
+// to the column's type and reports a value that does not fit; a null keeps
+// the statement's type. Texts go in textCharacterSet.
+FirebirdReference<Firebird::IMessageMetadata> retypeInput(const InputLayout& layout,
+                                                          const std::vector<SqlValue>& parameters,
+                                                          const std::vector<QByteArray>& texts,
+                                                          unsigned textCharacterSet,
+                                                          FirebirdClient& client) {
+    FirebirdStatus status(client);
+    Firebird::IMetadataBuilder* builder = layout.builder.get();
+    const auto count = static_cast<unsigned>(layout.types.size());
     for (unsigned i = 0; i < count; ++i) {
         const SqlValue& value = parameters[i];
-        ParameterType type{describedTypes[i] & ~1u, 0};
-        if (const auto* text = std::get_if<QString>(&value)) {
-            texts[i] = platform::toAnsi(*text);
+        ParameterType type{layout.types[i] & ~1u, 0};
+        if (std::holds_alternative<QString>(value)) {
             type = {SQL_VARYING, static_cast<unsigned>(std::max<qsizetype>(texts[i].size(), 1))};
         } else if (std::holds_alternative<qint64>(value)) {
             type = {SQL_INT64, sizeof(ISC_INT64)};
@@ -262,51 +246,102 @@ FirebirdStatement::inputMessage(const std::vector<SqlValue>& parameters) {
         builder->setLength(status.get(), i, type.length);
         builder->setScale(status.get(), i, 0);
         if (type.type == SQL_VARYING)
-            builder->setCharSet(status.get(), i, attachment.textCharacterSet());
+            builder->setCharSet(status.get(), i, textCharacterSet);
         if (type.type == SQL_BLOB)
             builder->setSubType(status.get(), i, 0);
     }
-    Message message;
-    message.metadata = builder->getMetadata(status.get());
-    builder->release();
+    FirebirdReference<Firebird::IMessageMetadata> metadata(builder->getMetadata(status.get()));
     status.check();
-    message.buffer.assign(message.metadata->getMessageLength(status.get()), 0);
+    return metadata;
+}
 
+// The values laid out as metadata places them, each with its null flag. A
+// binary large object is written in the transaction first and goes as its
+// id.
+std::vector<unsigned char> fillInput(Firebird::IMessageMetadata* metadata,
+                                     const std::vector<SqlValue>& parameters,
+                                     const std::vector<QByteArray>& texts,
+                                     FirebirdTransaction& transaction) {
+    FirebirdClient& client = transaction.attachment().client();
+    Firebird::IUtil* util = client.util();
+    FirebirdStatus status(client);
+    std::vector<unsigned char> buffer(metadata->getMessageLength(status.get()), 0);
+    const auto count = static_cast<unsigned>(parameters.size());
     for (unsigned i = 0; i < count; ++i) {
         const SqlValue& value = parameters[i];
-        const unsigned offset = message.metadata->getOffset(status.get(), i);
+        const unsigned offset = metadata->getOffset(status.get(), i);
         const ISC_SHORT null = std::holds_alternative<std::monostate>(value) ? -1 : 0;
-        store(message.buffer, message.metadata->getNullOffset(status.get(), i), null);
+        store(buffer, metadata->getNullOffset(status.get(), i), null);
         if (std::holds_alternative<QString>(value)) {
             const auto length = static_cast<ISC_USHORT>(texts[i].size());
-            store(message.buffer, offset, length);
-            std::memcpy(message.buffer.data() + offset + sizeof length, texts[i].constData(),
-                        length);
+            store(buffer, offset, length);
+            std::memcpy(buffer.data() + offset + sizeof length, texts[i].constData(), length);
         } else if (const auto* number = std::get_if<qint64>(&value)) {
-            store(message.buffer, offset, static_cast<ISC_INT64>(*number));
+            store(buffer, offset, static_cast<ISC_INT64>(*number));
         } else if (const auto* real = std::get_if<double>(&value)) {
-            store(message.buffer, offset, *real);
+            store(buffer, offset, *real);
         } else if (const auto* date = std::get_if<QDate>(&value)) {
-            store(message.buffer, offset, encodeDate(util, *date));
+            store(buffer, offset, encodeDate(util, *date));
         } else if (const auto* time = std::get_if<QTime>(&value)) {
-            store(message.buffer, offset, encodeTime(util, *time));
+            store(buffer, offset, encodeTime(util, *time));
         } else if (const auto* stamp = std::get_if<QDateTime>(&value)) {
             const ISC_TIMESTAMP encoded{encodeDate(util, stamp->date()),
                                         encodeTime(util, stamp->time())};
-            store(message.buffer, offset, encoded);
+            store(buffer, offset, encoded);
         } else if (null == 0) {
-            store(message.buffer, offset, writeBlob(m_transaction, value));
+            store(buffer, offset, writeBlob(transaction, value));
         }
     }
     status.check();
+    return buffer;
+}
+
+} // namespace
+
+// An input message: its layout, and a buffer holding the parameter values.
+struct FirebirdStatement::Message {
+    FirebirdReference<Firebird::IMessageMetadata> metadata;
+    std::vector<unsigned char> buffer;
+};
+
+FirebirdStatement::FirebirdStatement(FirebirdTransaction& transaction, const QString& sql)
+    : m_transaction(transaction) {
+    FirebirdAttachment& attachment = transaction.attachment();
+    FirebirdStatus status(attachment.client());
+    const QByteArray text = platform::toAnsi(sql);
+    m_handle.reset(attachment.handle()->prepare(
+        status.get(), transaction.handle(), static_cast<unsigned>(text.size()), text.constData(),
+        attachment.dialect(), Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+    status.check();
+}
+
+FirebirdStatement::~FirebirdStatement() {
+    if (!m_handle)
+        return;
+    FirebirdStatus status(m_transaction.attachment().client());
+    m_handle->free(status.get());
+    m_handle.ended(status);
+}
+
+// The statement's parameters, retyped to the values given and filled with
+// them.
+FirebirdStatement::Message
+FirebirdStatement::inputMessage(const std::vector<SqlValue>& parameters) {
+    FirebirdAttachment& attachment = m_transaction.attachment();
+    FirebirdClient& client = attachment.client();
+    const std::vector<QByteArray> texts = encodedTexts(parameters);
+    Message message;
+    message.metadata = retypeInput(describeInput(m_handle.get(), client, parameters.size()),
+                                   parameters, texts, attachment.textCharacterSet(), client);
+    message.buffer = fillInput(message.metadata.get(), parameters, texts, m_transaction);
     return message;
 }
 
 qint64 FirebirdStatement::execute(const std::vector<SqlValue>& parameters) {
     Message input = inputMessage(parameters);
     FirebirdStatus status(m_transaction.attachment().client());
-    m_handle->execute(status.get(), m_transaction.handle(), input.metadata, input.buffer.data(),
-                      nullptr, nullptr);
+    m_handle->execute(status.get(), m_transaction.handle(), input.metadata.get(),
+                      input.buffer.data(), nullptr, nullptr);
     status.check();
     const auto changed = static_cast<qint64>(m_handle->getAffectedRecords(status.get()));
     status.check();
@@ -316,40 +351,33 @@ qint64 FirebirdStatement::execute(const std::vector<SqlValue>& parameters) {
 FirebirdCursor FirebirdStatement::open(const std::vector<SqlValue>& parameters) {
     Message input = inputMessage(parameters);
     FirebirdStatus status(m_transaction.attachment().client());
-    Firebird::IMessageMetadata* output = m_handle->getOutputMetadata(status.get());
+    FirebirdReference<Firebird::IMessageMetadata> output(m_handle->getOutputMetadata(status.get()));
     status.check();
-    Firebird::IResultSet* rows = m_handle->openCursor(
-        status.get(), m_transaction.handle(), input.metadata, input.buffer.data(), output, 0);
-    if (status.failed())
-        output->release();
+    FirebirdReference<Firebird::IResultSet> rows(
+        m_handle->openCursor(status.get(), m_transaction.handle(), input.metadata.get(),
+                             input.buffer.data(), output.get(), 0));
     status.check();
-    return FirebirdCursor(m_transaction, rows, output);
+    return FirebirdCursor(m_transaction, std::move(rows), std::move(output));
 }
 
-FirebirdCursor::FirebirdCursor(FirebirdTransaction& transaction, Firebird::IResultSet* rows,
-                               Firebird::IMessageMetadata* metadata)
+FirebirdCursor::FirebirdCursor(FirebirdTransaction& transaction,
+                               FirebirdReference<Firebird::IResultSet> rows,
+                               FirebirdReference<Firebird::IMessageMetadata> metadata)
     : m_transaction(transaction)
-    , m_rows(rows)
-    , m_metadata(metadata) {
+    , m_rows(std::move(rows))
+    , m_metadata(std::move(metadata)) {
     FirebirdStatus status(transaction.attachment().client());
-    m_buffer.assign(metadata->getMessageLength(status.get()), 0);
+    m_buffer.assign(m_metadata->getMessageLength(status.get()), 0);
 }
 
-FirebirdCursor::FirebirdCursor(FirebirdCursor&& other) noexcept
-    : m_transaction(other.m_transaction)
-    , m_rows(std::exchange(other.m_rows, nullptr))
-    , m_metadata(std::exchange(other.m_metadata, nullptr))
-    , m_buffer(std::move(other.m_buffer)) {}
+FirebirdCursor::FirebirdCursor(FirebirdCursor&& other) noexcept = default;
 
 FirebirdCursor::~FirebirdCursor() {
-    if (m_rows != nullptr) {
-        FirebirdStatus status(m_transaction.attachment().client());
-        m_rows->close(status.get());
-        if (status.failed())
-            m_rows->release();
-    }
-    if (m_metadata != nullptr)
-        m_metadata->release();
+    if (!m_rows)
+        return;
+    FirebirdStatus status(m_transaction.attachment().client());
+    m_rows->close(status.get());
+    m_rows.ended(status);
 }
 
 bool FirebirdCursor::next() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/repository/firebird/FirebirdReference.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -48,7 +50,7 @@ private:
     Message inputMessage(const std::vector<SqlValue>& parameters);
 
     FirebirdTransaction& m_transaction;
-    Firebird::IStatement* m_handle = nullptr;
+    FirebirdReference<Firebird::IStatement> m_handle;
 };
 
 // The rows of an open query, one at a time. Reading a column of a null value
@@ -79,16 +81,16 @@ public:
 
 private:
     friend class FirebirdStatement;
-    FirebirdCursor(FirebirdTransaction& transaction, Firebird::IResultSet* rows,
-                   Firebird::IMessageMetadata* metadata);
+    FirebirdCursor(FirebirdTransaction& transaction, FirebirdReference<Firebird::IResultSet> rows,
+                   FirebirdReference<Firebird::IMessageMetadata> metadata);
 
     const unsigned char* field(unsigned column) const;
     unsigned type(unsigned column) const;
     qint64 scaled(unsigned column, int& scale) const;
 
     FirebirdTransaction& m_transaction;
-    Firebird::IResultSet* m_rows;
-    Firebird::IMessageMetadata* m_metadata;
+    FirebirdReference<Firebird::IResultSet> m_rows;
+    FirebirdReference<Firebird::IMessageMetadata> m_metadata;
     std::vector<unsigned char> m_buffer;
 };
 

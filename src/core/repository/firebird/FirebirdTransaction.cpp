@@ -27,44 +27,43 @@ FirebirdTransaction::FirebirdTransaction(FirebirdAttachment& attachment, LockWai
         tpb->insertString(status.get(), isc_tpb_lock_write, reservedTable.toLatin1().constData());
         tpb->insertTag(status.get(), isc_tpb_protected);
     }
-    m_handle = attachment.handle()->startTransaction(
-        status.get(), tpb->getBufferLength(status.get()), tpb->getBuffer(status.get()));
+    m_handle.reset(attachment.handle()->startTransaction(
+        status.get(), tpb->getBufferLength(status.get()), tpb->getBuffer(status.get())));
     tpb->dispose();
     status.check();
 }
 
 FirebirdTransaction::~FirebirdTransaction() {
-    if (m_handle == nullptr)
+    if (!m_handle)
         return;
     FirebirdStatus status(m_attachment.client());
     m_handle->rollback(status.get());
-    if (status.failed())
-        m_handle->release();
+    m_handle.ended(status);
 }
 
 void FirebirdTransaction::commit() {
-    if (m_handle == nullptr)
+    if (!m_handle)
         return;
-    Firebird::ITransaction* handle = std::exchange(m_handle, nullptr);
+    FirebirdReference<Firebird::ITransaction> handle = std::move(m_handle);
     FirebirdStatus status(m_attachment.client());
     handle->commit(status.get());
     if (status.failed()) {
         FirebirdStatus undo(m_attachment.client());
         handle->rollback(undo.get());
-        if (undo.failed())
-            handle->release();
+        handle.ended(undo);
+    } else {
+        handle.forget();
     }
     status.check();
 }
 
 void FirebirdTransaction::rollback() {
-    if (m_handle == nullptr)
+    if (!m_handle)
         return;
-    Firebird::ITransaction* handle = std::exchange(m_handle, nullptr);
+    FirebirdReference<Firebird::ITransaction> handle = std::move(m_handle);
     FirebirdStatus status(m_attachment.client());
     handle->rollback(status.get());
-    if (status.failed())
-        handle->release();
+    handle.ended(status);
     status.check();
 }
 

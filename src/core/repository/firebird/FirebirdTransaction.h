@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/repository/firebird/FirebirdReference.h"
+
 #include <QString>
 
 namespace Firebird {
@@ -27,17 +29,17 @@ public:
     FirebirdTransaction(const FirebirdTransaction&) = delete;
     FirebirdTransaction& operator=(const FirebirdTransaction&) = delete;
 
-    bool isActive() const { return m_handle != nullptr; }
+    bool isActive() const { return static_cast<bool>(m_handle); }
     // Both throw DatabaseError; the transaction is over either way.
     void commit();
     void rollback();
 
     FirebirdAttachment& attachment() const { return m_attachment; }
-    Firebird::ITransaction* handle() const { return m_handle; }
+    Firebird::ITransaction* handle() const { return m_handle.get(); }
 
 private:
     FirebirdAttachment& m_attachment;
-    Firebird::ITransaction* m_handle = nullptr;
+    FirebirdReference<Firebird::ITransaction> m_handle;
 };
 
 } // namespace core
