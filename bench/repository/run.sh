@@ -7,13 +7,12 @@
 # throughput of both and their ratio (goal: 0.8 or more).
 #   bench/repository/run.sh [ATUALIZADOR]   (default: build/src/cli/atualizador)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/../lib.sh"
 tool=${1:-$root/build/src/cli/atualizador}
 fixtures=$root/tests/fixtures/probe
 count=100
 rounds=${ROUNDS:-3}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 g++ -O2 -std=c++17 -o "$work/bare_insert" "$root/bench/repository/bare_insert.cpp" -lfbclient
 
@@ -40,13 +39,6 @@ installation() {
     "$tool" repositorio guardar "$work/exe" "$work/VAZIO.XML" --pasta-programa "$1/programa" >/dev/null
 }
 
-nanoseconds() { local start; start=$(date +%s%N); "$@" >/dev/null; echo $(($(date +%s%N) - start)); }
-best() { sort -n | head -1; }
-
-# The engine settings the tool gave itself (Classic mode, the user's own lock
-# folder).
-export FIREBIRD=${XDG_CACHE_HOME:-$HOME/.cache}/atualizador/firebird
-export FIREBIRD_LOCK=${FIREBIRD_LOCK:-$FIREBIRD/lock}
 ours=()
 bare=()
 for round in $(seq 1 "$rounds"); do
