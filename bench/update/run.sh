@@ -14,7 +14,7 @@
 # page writes, the same for both, whose latency swings with the disk's other
 # users: (a) varies from round to round (each round's figures are printed).
 # Needs isql-fb (scripts/install-deps --testes).
-#   bench/update/run.sh [ATUALIZADOR]   (default: build/src/cli/atualizador)
+#   bench/update/run.sh [BUILD_DIR]   (default: build; configured with the tests)
 #   ROUNDS=3 bench/update/run.sh
 set -euo pipefail
 count=50
@@ -26,9 +26,9 @@ command -v isql-fb >/dev/null || {
 }
 # shellcheck source=bench/lib.sh
 source "$(dirname "$0")/../lib.sh"
-tool=$(realpath "${1:-$root/build/src/cli/atualizador}")
-
-g++ -O2 -std=c++17 -o "$work/bare_insert" "$root/bench/repository/bare_insert.cpp" -lfbclient
+use_build "${1:-}" atualizador bench_bare_insert
+tool=$build/src/cli/atualizador
+bare_insert=$build/bench/repository/bench_bare_insert
 
 # The two archive libraries installed current, the programs out of date.
 write_manifest "$work/manifesto.json" "$count" "$size" 1
@@ -107,7 +107,7 @@ for round in $(seq 1 "$rounds"); do
     sync
     fetch=$(nanoseconds --output "$here/curl.txt" fetch_all "$reference")
     unpack=$(nanoseconds --output "$here/7z.txt" unpack_all "$reference")
-    insert=$(nanoseconds --output "$here/insercao.txt" "$work/bare_insert" \
+    insert=$(nanoseconds --output "$here/insercao.txt" "$bare_insert" \
         "$reference/TABDEF/TABEXE.FDB" "${archives[@]/%/.zip}")
     sync
     whole=$(nanoseconds --output "$here/completa.txt" "$tool" verificar --automatico \
