@@ -8,20 +8,16 @@
 #       (default: build/src/accelerator/download_pluguin)
 #   ROUNDS=3 MEGABYTES=20 RATE=1000000 bench/accelerator/run.sh
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/../lib.sh"
 program=${1:-$root/build/src/accelerator/download_pluguin}
 rounds=${ROUNDS:-3}
 megabytes=${MEGABYTES:-20}
 rate=${RATE:-1000000}
 size=$((megabytes * 1000 * 1000))
-work=$(mktemp -d)
-server=
-cleanup() {
-    [[ -n $server ]] && kill "$server" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
+# The tests' server, not the demonstration's: it holds each connection to
+# the rate and sends the ETag.
 /usr/bin/python3 "$root/tests/fixtures/transfer/ranged_http_server.py" >"$work/port" &
 server=$!
 for _ in $(seq 100); do
@@ -30,14 +26,6 @@ for _ in $(seq 100); do
 done
 port=$(head -1 "$work/port")
 url="http://127.0.0.1:$port/faixas?tamanho=$size&taxa=$rate"
-
-nanoseconds() {
-    local start
-    start=$(date +%s%N)
-    "$@"
-    echo $(($(date +%s%N) - start))
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 accelerated=()
 single=()

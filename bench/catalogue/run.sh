@@ -10,15 +10,12 @@
 #    against a folder of a few modules: the time per row must stay flat.
 #   bench/catalogue/run.sh [ATUALIZADOR]   (default: build/src/cli/atualizador)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/../lib.sh"
 tool=${1:-$root/build/src/cli/atualizador}
 rounds=${ROUNDS:-9}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 make_catalogue() { python3 "$root/bench/catalogue/make_catalogue.py" "$@"; }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-nanoseconds() { local start; start=$(date +%s%N); "$@" >/dev/null; echo $(($(date +%s%N) - start)); }
 # Paired runs, the two commands taking turns on warm caches: prints the
 # medians of both, in nanoseconds.
 paired() {

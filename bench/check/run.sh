@@ -9,93 +9,25 @@
 #   bench/check/run.sh [ATUALIZADOR]   (default: build/src/cli/atualizador)
 #   ROUNDS=5 bench/check/run.sh
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/../lib.sh"
 tool=$(realpath "${1:-$root/build/src/cli/atualizador}")
 count=2000
 size=1000000
 rounds=${ROUNDS:-5}
-work=$(mktemp -d)
-server=
-cleanup() {
-    if [[ -n $server ]]; then
-        kill "$server" 2>/dev/null || true
-        wait "$server" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# The tool's per-user folders stay in the work folder, away from the user's own.
-export HOME=$work/casa XDG_CACHE_HOME=$work/casa/cache XDG_CONFIG_HOME=$work/casa/config
-export VELT_REGISTRO=$work/casa/registro VELT_CANAIS=$work/casa/canais
-mkdir -p "$HOME"
 
 # Every module installed as published, and the two archive libraries too, so
 # that the check fetches nothing but versao.zip.
-{
-    printf '{"publicacao": "2025-06-02 08:15", "modulos": [\n'
-    printf '{"arquivo": "7z.dll", "descricao": "Biblioteca 7-Zip", "versao": "16.2.0.0", '
-    printf '"tamanho": 40000, "instalado": "atual"},\n'
-    printf '{"arquivo": "7za.dll", "descricao": "Biblioteca 7-Zip (autônoma)", '
-    printf '"versao": "16.2.0.0", "tamanho": 30000, "instalado": "atual"}'
-    for i in $(seq 1 "$count"); do
-        printf ',\n{"arquivo": "modulo%04d.exe", "descricao": "Módulo %d", "versao": "8.5.%d.1", ' \
-            "$i" "$i" "$i"
-        printf '"tamanho": %d, "instalado": "atual"}' "$size"
-    done
-    printf '\n]}\n'
-} >"$work/manifesto.json"
+write_manifest "$work/manifesto.json" "$count" "$size" 0
 
 echo "Preparing $count installed programs of $size bytes ..."
 "$root/scripts/demo-installation" "$work/instalacao" --manifesto "$work/manifesto.json" >/dev/null
 program=$work/instalacao/VELT_8
 
-# The server holds versao.zip alone: the catalogue of the same manifest, as
-# the demonstration server writes it.
-folder=$work/servidor/web/contabilidade/velt8zip
-mkdir -p "$folder"
-PYTHONDONTWRITEBYTECODE=1 python3 - "$root/scripts" "$work/manifesto.json" "$folder/VERSAO.XML" <<'EOF'
-import sys
-sys.path.insert(0, sys.argv[1])
-from demo_lib import catalogue_packet, download_tree, manifest
-modules = manifest.load(sys.argv[2])
-records = [download_tree.catalogue_record(module, module.versao, module.tamanho)
-           for module in modules]
-with open(sys.argv[3], "wb") as file:
-    file.write(catalogue_packet.packet(records))
-EOF
-(cd "$folder" && 7z a -t7z -bd versao.zip VERSAO.XML >/dev/null && rm VERSAO.XML)
-
-: >"$work/servidor.txt"
-python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$work/servidor" \
-    >"$work/servidor.txt" 2>"$work/pedidos.txt" &
-server=$!
-until grep -q '^Serving HTTP' "$work/servidor.txt"; do
-    kill -0 "$server" # stops here if the server could not start
-    sleep 0.1
-done
-port=$(awk '/^Serving HTTP/ { print $6 }' "$work/servidor.txt")
-printf '[Servidores]\r\nPrimarioHTTP=http://127.0.0.1:%d/web/\r\nSecundarioHTTP=http://127.0.0.1:%d/\r\n' \
-    "$port" "$port" >"$program/atualizador.ini"
+serve_catalogue "$work/manifesto.json" "$program" "$tool"
 
 check() { "$tool" verificar --pasta-programa "$program"; }
 headers() { find "$program" -maxdepth 1 -name 'modulo*.exe' -print0 | xargs -0 head -q -c 4096; }
-# Wall time of a command in nanoseconds, its output thrown away; a failed
-# command ends the benchmark with its error output.
-nanoseconds() {
-    local start status=0
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>"$work/saida.txt" || status=$?
-    local elapsed=$(($(date +%s%N) - start))
-    if ((status != 0)); then
-        echo "failed with exit status $status: $*" >&2
-        tail -20 "$work/saida.txt" >&2
-        return 1
-    fi
-    echo "$elapsed"
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
 # A first check, not timed, shows that the list holds every module unmarked;
 # the timed ones, like every check after the first, find the previous
 # catalogue in place.

@@ -4,11 +4,10 @@
 # text, many small files). Goal: at most 1.05 times the 7z command's time.
 #   bench/extraction/run.sh [ATUALIZADOR]   (default: build/src/cli/atualizador)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/../lib.sh"
 tool=${1:-$root/build/src/cli/atualizador}
 rounds=${ROUNDS:-9}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 echo "Preparing about 300 MB of files in $work ..."
 mkdir -p "$work/src/bin" "$work/src/text" "$work/src/small"
@@ -31,7 +30,6 @@ ls -l "$work/pacote.7z"
 # wall-clock nanoseconds and the processor seconds of all the command's
 # threads: 7z x decodes this archive on one thread, while atualizador writes
 # the files on a second one beside the unpacking.
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 measure() {
     local start
     start=$(date +%s%N)

@@ -6,13 +6,12 @@
 # "atualizador catalogo" on the same catalogue).
 #   bench/probing/run.sh [ATUALIZADOR]   (default: build/src/cli/atualizador)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/../lib.sh"
 tool=${1:-$root/build/src/cli/atualizador}
 fixtures=$root/tests/fixtures/probe
 count=2000
 rounds=${ROUNDS:-5}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # Programs of 1 MB with their version resource in the first pages, as the
 # linkers place it in front of any data appended to the file.
@@ -29,8 +28,6 @@ head -c 1000000 /dev/urandom >"$work/extra"
     printf '</ROWDATA></DATAPACKET>'
 } >"$work/VERSAO.XML"
 
-best() { sort -n | head -1; }
-nanoseconds() { local start; start=$(date +%s%N); "$@" >/dev/null; echo $(($(date +%s%N) - start)); }
 headers() { find "$work/exe" -type f -print0 | xargs -0 head -q -c 4096; }
 reference=()
 ours=()

@@ -5,17 +5,17 @@
 # Firebird client and engine settings (bare_insert.cpp). Both write into a
 # fresh local repository, embedded, with forced writes on. Prints the
 # throughput of both and their ratio (goal: 0.8 or more).
-#   bench/repository/run.sh [ATUALIZADOR]   (default: build/src/cli/atualizador)
+#   bench/repository/run.sh [BUILD_DIR]   (default: build; configured with the tests)
+#   ROUNDS=3 bench/repository/run.sh
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-tool=${1:-$root/build/src/cli/atualizador}
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/../lib.sh"
+use_build "${1:-}" atualizador bench_bare_insert
+tool=$build/src/cli/atualizador
+bare_insert=$build/bench/repository/bench_bare_insert
 fixtures=$root/tests/fixtures/probe
 count=100
 rounds=${ROUNDS:-3}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-g++ -O2 -std=c++17 -o "$work/bare_insert" "$root/bench/repository/bare_insert.cpp" -lfbclient
 
 # Programs of 1 MB: a version resource in front, random data after it.
 mkdir -p "$work/exe"
@@ -40,13 +40,6 @@ installation() {
     "$tool" repositorio guardar "$work/exe" "$work/VAZIO.XML" --pasta-programa "$1/programa" >/dev/null
 }
 
-nanoseconds() { local start; start=$(date +%s%N); "$@" >/dev/null; echo $(($(date +%s%N) - start)); }
-best() { sort -n | head -1; }
-
-# The engine settings the tool gave itself (Classic mode, the user's own lock
-# folder).
-export FIREBIRD=${XDG_CACHE_HOME:-$HOME/.cache}/atualizador/firebird
-export FIREBIRD_LOCK=${FIREBIRD_LOCK:-$FIREBIRD/lock}
 ours=()
 bare=()
 for round in $(seq 1 "$rounds"); do
@@ -55,7 +48,7 @@ for round in $(seq 1 "$rounds"); do
         --pasta-programa "$work/ours$round/programa")")
     stored=$("$tool" repositorio listar --pasta-programa "$work/ours$round/programa" | wc -l)
     installation "$work/bare$round"
-    bare+=("$(nanoseconds "$work/bare_insert" "$work/bare$round/dados/VELT_8/TABDEF/TABEXE.FDB" \
+    bare+=("$(nanoseconds "$bare_insert" "$work/bare$round/dados/VELT_8/TABDEF/TABEXE.FDB" \
         "$work"/exe/*.exe)")
     rm -rf "$work/ours$round" "$work/bare$round"
 done

@@ -14,11 +14,9 @@
 # page writes, the same for both, whose latency swings with the disk's other
 # users: (a) varies from round to round (each round's figures are printed).
 # Needs isql-fb (scripts/install-deps --testes).
-#   bench/update/run.sh [ATUALIZADOR]   (default: build/src/cli/atualizador)
+#   bench/update/run.sh [BUILD_DIR]   (default: build; configured with the tests)
 #   ROUNDS=3 bench/update/run.sh
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-tool=$(realpath "${1:-$root/build/src/cli/atualizador}")
 count=50
 size=5000000
 rounds=${ROUNDS:-3}
@@ -26,45 +24,16 @@ command -v isql-fb >/dev/null || {
     echo "isql-fb is missing: run scripts/install-deps --testes" >&2
     exit 1
 }
-work=$(mktemp -d)
-server=
-cleanup() {
-    if [[ -n $server ]]; then
-        kill "$server" 2>/dev/null || true
-        wait "$server" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# The tool's per-user folders (engine settings, registry file, channels) and
-# the engine's lock files stay in the work folder, away from the user's own.
-export HOME=$work/casa XDG_CACHE_HOME=$work/casa/cache XDG_CONFIG_HOME=$work/casa/config
-export VELT_REGISTRO=$work/casa/registro VELT_CANAIS=$work/casa/canais
-export FIREBIRD_LOCK=$work/casa/travas
-mkdir -p "$HOME" "$FIREBIRD_LOCK"
-# The engine settings the tool gives itself (Classic mode), for isql-fb and
-# the bare insert loop.
-export FIREBIRD=$XDG_CACHE_HOME/atualizador/firebird
-
-g++ -O2 -std=c++17 -o "$work/bare_insert" "$root/bench/repository/bare_insert.cpp" -lfbclient
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/../lib.sh"
+use_build "${1:-}" atualizador bench_bare_insert
+tool=$build/src/cli/atualizador
+bare_insert=$build/bench/repository/bench_bare_insert
 
 # The two archive libraries installed current, the programs out of date.
+write_manifest "$work/manifesto.json" "$count" "$size" 1
 modules=()
 for i in $(seq -w 1 "$count"); do modules+=("modulo$i"); done
-{
-    printf '{"publicacao": "2025-06-02 08:15", "modulos": [\n'
-    printf '{"arquivo": "7z.dll", "descricao": "Biblioteca 7-Zip", "versao": "16.2.0.0", '
-    printf '"tamanho": 40000, "instalado": "atual"},\n'
-    printf '{"arquivo": "7za.dll", "descricao": "Biblioteca 7-Zip (autônoma)", '
-    printf '"versao": "16.2.0.0", "tamanho": 30000, "instalado": "atual"}'
-    for i in "${!modules[@]}"; do
-        printf ',\n{"arquivo": "%s.exe", "descricao": "Módulo %d", "versao": "8.5.%d.1", ' \
-            "${modules[i]}" $((i + 1)) $((i + 1))
-        printf '"tamanho": %d, "instalado": "antigo"}' "$size"
-    done
-    printf '\n]}\n'
-} >"$work/manifesto.json"
 printf '<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><ROWDATA></ROWDATA></DATAPACKET>' \
     >"$work/VAZIO.XML"
 mkdir -p "$work/vazia"
@@ -90,31 +59,10 @@ SQL
 
 echo "Building the download tree of $count modules of $size bytes ..."
 installation "$work/modelo"
-: >"$work/servidor.txt"
-"$root/scripts/demo-server" --manifesto "$work/manifesto.json" --pasta "$work/servidor" \
-    --atualizador "$tool" --configura "$work/modelo/VELT_8" >"$work/servidor.txt" &
-server=$!
-until grep -q '^pronto' "$work/servidor.txt"; do
-    kill -0 "$server" # stops here if the server could not start
-    sleep 0.2
-done
+start_demo_server --manifesto "$work/manifesto.json" --pasta "$work/servidor" \
+    --atualizador "$tool" --configura "$work/modelo/VELT_8"
 base=$(awk '$1 == "http" { print $3 }' "$work/servidor.txt")contabilidade/velt8zip
 
-# Wall time of a command in nanoseconds, its output kept in a file; a failed
-# command ends the benchmark with that output.
-timed() {
-    local output=$1 start status=0
-    shift
-    start=$(date +%s%N)
-    "$@" >"$output" 2>&1 || status=$?
-    local elapsed=$(($(date +%s%N) - start))
-    if ((status != 0)); then
-        echo "failed with exit status $status: $*" >&2
-        tail -20 "$output" >&2
-        return 1
-    fi
-    echo "$elapsed"
-}
 fetch_all() {
     for module in "${modules[@]}"; do
         curl -s -S -f -o "$1/$module.zip" "$base/$module.zip"
@@ -136,7 +84,6 @@ check_versions() {
         fi
     done
 }
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 ours=() ours_off=() fetching=() unpacking=() inserting=() ratio_a=() ratio_b=()
 for round in $(seq 1 "$rounds"); do
@@ -155,15 +102,16 @@ for round in $(seq 1 "$rounds"); do
     # Each starts with nothing left to write back; the reference's three
     # steps, like the run, follow each other without that pause.
     sync
-    off=$(timed "$here/sem_guardar.txt" "$tool" verificar --automatico \
+    off=$(nanoseconds --output "$here/sem_guardar.txt" "$tool" verificar --automatico \
         --pasta-programa "$here/sem_guardar/VELT_8")
     sync
-    fetch=$(timed "$here/curl.txt" fetch_all "$reference")
-    unpack=$(timed "$here/7z.txt" unpack_all "$reference")
-    insert=$(timed "$here/insercao.txt" "$work/bare_insert" "$reference/TABDEF/TABEXE.FDB" \
-        "${archives[@]/%/.zip}")
+    fetch=$(nanoseconds --output "$here/curl.txt" fetch_all "$reference")
+    unpack=$(nanoseconds --output "$here/7z.txt" unpack_all "$reference")
+    insert=$(nanoseconds --output "$here/insercao.txt" "$bare_insert" \
+        "$reference/TABDEF/TABEXE.FDB" "${archives[@]/%/.zip}")
     sync
-    whole=$(timed "$here/completa.txt" "$tool" verificar --automatico --pasta-programa "$program")
+    whole=$(nanoseconds --output "$here/completa.txt" "$tool" verificar --automatico \
+        --pasta-programa "$program")
 
     check_versions "$program"
     check_versions "$here/sem_guardar/VELT_8"
