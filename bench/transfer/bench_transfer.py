@@ -72,6 +72,14 @@ def main():
     size = options.megabytes * 1000 * 1000
 
     work = pathlib.Path(tempfile.mkdtemp(prefix="bench-transfer-"))
+    # The tools' per-user state stays in the work folder, away from the
+    # user's own, as bench/lib.sh keeps it for the shell benchmarks.
+    own = work / "casa"
+    os.environ.update({"HOME": str(own), "XDG_CACHE_HOME": str(own / "cache"),
+                       "XDG_CONFIG_HOME": str(own / "config"),
+                       "VELT_REGISTRO": str(own / "registro"), "VELT_CANAIS": str(own / "canais"),
+                       "VELT_AUTOSTART": str(own / "autostart")})
+    own.mkdir()
     servers = []
     try:
         home = work / "ftp"
