@@ -16,7 +16,6 @@
 #include "core/install/Updater.h"
 #include "core/schedule/ScheduleInstaller.h"
 #include "core/schedule/TCONFDB.h"
-#include "core/settings/DownloadServerSelection.h"
 #include "core/settings/DownloadSettings.h"
 #include "core/settings/FolderChoice.h"
 #include "core/settings/ProxyFile.h"
@@ -107,8 +106,6 @@ void TFVELTDownload::connectControls() {
     connect(m_ui.RadioGroup1, &RadioGroup::clicked, this,
             reportingErrors([this](int index) { RadioGroup1Click(index); }));
     connect(m_ui.Button1, &QPushButton::clicked, this, reportingErrors([this] { Button1Click(); }));
-    connect(m_ui.cboServer, &QComboBox::activated, this,
-            reportingErrors([this](int index) { cboServerChange(index); }));
     connect(m_ui.BTNVERIFICA, &QPushButton::clicked, this,
             reportingErrors([this] { BTNVERIFICAClick(); }));
     connect(m_ui.BTNDOWNLOAD, &QPushButton::clicked, this,
@@ -462,10 +459,6 @@ void TFVELTDownload::Button1Click() {
         m_ui.edProxyServer->setText(proxy->server);
         m_ui.edProxyPort->setText(proxy->port);
     }
-}
-
-void TFVELTDownload::cboServerChange(int index) {
-    m_currentServer = core::downloadServerFor(index, m_session.config());
 }
 
 void TFVELTDownload::BTNVERIFICAClick() {

@@ -6,7 +6,6 @@
 #include "core/settings/DownloadSettings.h"
 #include "core/settings/MessageHistory.h"
 #include "core/settings/ProxyFile.h"
-#include "core/settings/UpdaterConfig.h"
 
 #include <QWidget>
 #include <memory>
@@ -49,7 +48,6 @@ public:
     // A later start of the program asked for this copy's window.
     void comeForward();
     TrayController* tray() const { return m_tray; }
-    const core::DownloadServerAddress& currentDownloadServer() const { return m_currentServer; }
 
     // The destruction step. It runs once: when the desktop session ends, when
     // the program is asked to terminate, or at the latest when the window goes.
@@ -87,7 +85,6 @@ private:
 
     void RadioGroup1Click(int index);
     void Button1Click();
-    void cboServerChange(int index);
     void BTNVERIFICAClick();
     void BTNDOWNLOADClick();
     void listaTickChanged(QTreeWidgetItem* item, int column);
@@ -115,7 +112,6 @@ private:
     std::unique_ptr<MainWindowFrontEnd> m_frontEnd;
     TrayController* m_tray;
     core::MessageHistory m_history;
-    core::DownloadServerAddress m_currentServer;
     // The settings as the controls showed them after they were read, with
     // what could not be read: a close writes no value the files did not give
     // unless the user changed it.
