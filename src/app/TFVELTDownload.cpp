@@ -8,6 +8,7 @@
 #include "app/ModuleList.h"
 #include "app/RadioGroup.h"
 #include "app/ScheduleLists.h"
+#include "app/SettingsControls.h"
 #include "app/TfrmAutenticaUsuarioWindows.h"
 #include "app/TrayController.h"
 #include "app/UpdaterSession.h"
@@ -16,10 +17,6 @@
 #include "core/install/Updater.h"
 #include "core/schedule/ScheduleInstaller.h"
 #include "core/schedule/TCONFDB.h"
-#include "core/settings/DownloadSettings.h"
-#include "core/settings/FolderChoice.h"
-#include "core/settings/ProxyFile.h"
-#include "core/settings/SystemProxy.h"
 #include "core/support/Error.h"
 #include "platform/Environment.h"
 
@@ -91,8 +88,7 @@ TFVELTDownload::TFVELTDownload(UpdaterSession& session, QWidget* parent)
     // No server is selected until the show step loads one: a scheduled run
     // before the first showing uses the secondary server.
     m_ui.cboServer->setCurrentIndex(-1);
-    m_shownSettings = settingsFromControls();
-    m_shownSettings.unreadKeys = core::DownloadSettings::savedKeys();
+    m_settings = std::make_unique<SettingsControls>(m_ui);
     connectControls();
     FormCreate();
 }
@@ -171,17 +167,10 @@ void TFVELTDownload::FormCreate() {
 // folder) is reported and the creation step goes on without it.
 void TFVELTDownload::loadProxyFile() {
     try {
-        m_shownProxy =
-            core::ProxyFile::load(programFolder() + QLatin1String(core::ProxyFile::kFileName));
+        m_settings->loadProxyFile(programFolder());
     } catch (const core::Error& error) {
         ApplicationErrorHandler::report(error);
-        return;
     }
-    m_ui.edProxyServer->setText(m_shownProxy.proxy.server);
-    m_ui.edProxyPort->setText(m_shownProxy.proxy.port);
-    m_ui.edProxyusername->setText(m_shownProxy.proxy.user);
-    m_ui.edPassword->setText(m_shownProxy.proxy.password);
-    m_ui.chFTP->setChecked(m_shownProxy.downloadFtp);
 }
 
 // The schedule lists' keys.
@@ -211,32 +200,14 @@ void TFVELTDownload::showEvent(QShowEvent* event) {
 }
 
 // Show step: settings of downloadftp.ini into the controls, the folder labels
-// and the module list before any check. The controls change only once all
-// settings and folders are known, so that a failure leaves none half set.
+// and the module list before any check.
 void TFVELTDownload::FormShow() {
     m_shown = true;
     m_ui.lblVrs->setTitle(QStringLiteral("Versão: ") +
                           core::VersaoPrograma(m_session.environment()) +
                           QStringLiteral(" [*.zip]"));
     const core::DownloadSettings settings =
-        core::DownloadSettings::load(programFolder(), m_session.paths());
-    const auto folders =
-        core::foldersForChoice(settings.tipo, settings, programFolder(), m_session.paths());
-    m_ui.cboUF->setEditText(settings.estado);
-    m_ui.chPassivo->setChecked(settings.passive);
-    m_ui.chAcelerador->setChecked(settings.acelerador);
-    m_ui.chDescomInstaladores->setChecked(settings.descompactaInstaladores);
-    m_ui.cboServer->setCurrentIndex(settings.servidor);
-
-    m_ui.RadioGroup1->setTag(9);
-    m_ui.RadioGroup1->setItemIndex(settings.tipo);
-    m_ui.RadioGroup1->setTag(0);
-    if (folders) {
-        m_ui.pasta->setText(folders->executables);
-        m_ui.CAMINHO_TABDEF->setText(folders->tableDefinitions);
-    }
-    m_shownSettings = settingsFromControls();
-    m_shownSettings.unreadKeys = settings.unreadKeys;
+        m_settings->loadSettings(programFolder(), m_session.paths());
     if (!settings.problems.isEmpty())
         ApplicationErrorHandler::report(
             core::ConversionError(settings.problems.join(QLatin1Char('\r'))));
@@ -310,7 +281,7 @@ void TFVELTDownload::FormClose(bool& cancel) {
     }
     if (core::TCONFDB* schedule = m_session.schedule())
         ScheduleLists::take(schedule->AgendaDownload(), m_ui.lvSemana, m_ui.lvHora);
-    saveSettings();
+    m_settings->save(programFolder());
 }
 
 // The balloon says where the window went. Where the desktop has no tray
@@ -354,33 +325,6 @@ void TFVELTDownload::FormDestroy() {
     m_session.end(m_history);
 }
 
-void TFVELTDownload::saveSettings() const {
-    settingsFromControls().save(programFolder(), m_shownSettings);
-    proxyFromControls().save(programFolder() + QLatin1String(core::ProxyFile::kFileName),
-                             m_shownProxy);
-}
-
-core::DownloadSettings TFVELTDownload::settingsFromControls() const {
-    core::DownloadSettings settings;
-    settings.tipo = m_ui.RadioGroup1->itemIndex();
-    settings.caminho = m_ui.pasta->text();
-    settings.definicao = m_ui.CAMINHO_TABDEF->text();
-    settings.estado = m_ui.cboUF->currentText();
-    settings.acelerador = m_ui.chAcelerador->isChecked();
-    settings.servidor = m_ui.cboServer->currentIndex();
-    settings.passive = m_ui.chPassivo->isChecked();
-    settings.descompactaInstaladores = m_ui.chDescomInstaladores->isChecked();
-    return settings;
-}
-
-core::ProxyFile TFVELTDownload::proxyFromControls() const {
-    core::ProxyFile proxy = m_shownProxy;
-    proxy.proxy = {m_ui.edProxyServer->text(), m_ui.edProxyPort->text(),
-                   m_ui.edProxyusername->text(), m_ui.edPassword->text()};
-    proxy.downloadFtp = m_ui.chFTP->isChecked();
-    return proxy;
-}
-
 void TFVELTDownload::HabilitaTela(bool enabled) {
     m_emUso = !enabled;
     m_tray->setAnimated(!enabled && scheduleInstalled());
@@ -412,6 +356,12 @@ void TFVELTDownload::HabilitaTela(bool enabled) {
     m_ui.btnSair->setEnabled(true);
 }
 
+std::optional<core::UpdateOptions> TFVELTDownload::shownOptions() const {
+    if (!m_shown)
+        return std::nullopt;
+    return m_settings->read().updateOptions();
+}
+
 void TFVELTDownload::SetMensagem(const QString& mensagem, bool historico) {
     if (!historico)
         return;
@@ -426,20 +376,13 @@ void TFVELTDownload::SetMensagem_e_Balloon(const QString& mensagem, bool histori
     m_tray->showBalloon(mensagem);
 }
 
-void TFVELTDownload::applyFolderChoice(int index) {
-    core::DownloadSettings current;
-    const auto folders = core::foldersForChoice(index, current, programFolder(), m_session.paths());
-    m_ui.pasta->setText(folders->executables);
-    m_ui.CAMINHO_TABDEF->setText(folders->tableDefinitions);
-}
-
 // Folder choice: Local and Servidor fill the labels at once; Outros asks for
 // both folders, each answer kept only when given.
 void TFVELTDownload::RadioGroup1Click(int index) {
     if (m_ui.RadioGroup1->tag() != 0)
         return;
     if (index != 2) {
-        applyFolderChoice(index);
+        m_settings->showFolders(index, programFolder(), m_session.paths());
         return;
     }
     const auto pick = [this](const QString& prompt, QLabel* label) {
@@ -455,41 +398,16 @@ void TFVELTDownload::RadioGroup1Click(int index) {
 }
 
 void TFVELTDownload::Button1Click() {
-    if (const auto proxy = core::systemProxy(m_session.registry())) {
-        m_ui.edProxyServer->setText(proxy->server);
-        m_ui.edProxyPort->setText(proxy->port);
-    }
+    m_settings->showSystemProxy(m_session.registry());
 }
 
 void TFVELTDownload::BTNVERIFICAClick() {
-    m_session.runBusy(&core::Updater::VerificaAtualizacao, false, updateOptions());
+    m_session.runBusy(&core::Updater::VerificaAtualizacao, false,
+                      m_settings->read().updateOptions());
 }
 
 void TFVELTDownload::BTNDOWNLOADClick() {
-    m_session.runBusy(&core::Updater::EfetuaDownloads, false, updateOptions());
-}
-
-std::optional<core::UpdateOptions> TFVELTDownload::shownOptions() const {
-    if (!m_shown)
-        return std::nullopt;
-    return updateOptions();
-}
-
-// The choices of the check and the run, as the controls hold them now.
-core::UpdateOptions TFVELTDownload::updateOptions() const {
-    core::UpdateOptions options;
-    options.serverIndex = m_ui.cboServer->currentIndex();
-    options.serverText = m_ui.cboServer->currentText();
-    options.uf = m_ui.cboUF->currentText();
-    options.ftp = m_ui.chFTP->isChecked();
-    options.accelerator = m_ui.chAcelerador->isChecked();
-    options.passive = m_ui.chPassivo->isChecked();
-    options.silentInstallers = m_ui.chDescomInstaladores->isChecked();
-    options.proxy = {m_ui.edProxyServer->text(), m_ui.edProxyPort->text(),
-                     m_ui.edProxyusername->text(), m_ui.edPassword->text()};
-    options.executablesFolder = m_ui.pasta->text();
-    options.tableDefinitionsFolder = m_ui.CAMINHO_TABDEF->text();
-    return options;
+    m_session.runBusy(&core::Updater::EfetuaDownloads, false, m_settings->read().updateOptions());
 }
 
 // The user ticks and unticks modules between the check and the run.

@@ -3,9 +3,7 @@
 #include "app/SessionWindow.h"
 #include "app/TFVELTDownloadUi.h"
 #include "core/schedule/ScheduleInstallation.h"
-#include "core/settings/DownloadSettings.h"
 #include "core/settings/MessageHistory.h"
-#include "core/settings/ProxyFile.h"
 
 #include <QWidget>
 #include <memory>
@@ -16,6 +14,7 @@ class QTreeWidgetItem;
 namespace app {
 
 class MainWindowFrontEnd;
+class SettingsControls;
 class TrayController;
 class UpdaterSession;
 
@@ -77,18 +76,13 @@ private:
     void connectControls();
     bool lvSemanaKeyPress(int key);
     bool lvHoraKeyPress(int key);
-    void applyFolderChoice(int index);
     void loadProxyFile();
-    void saveSettings() const;
-    core::DownloadSettings settingsFromControls() const;
-    core::ProxyFile proxyFromControls() const;
 
     void RadioGroup1Click(int index);
     void Button1Click();
     void BTNVERIFICAClick();
     void BTNDOWNLOADClick();
     void listaTickChanged(QTreeWidgetItem* item, int column);
-    core::UpdateOptions updateOptions() const;
     void btnConfigAutenticaUsuarioWindowsClick();
     void btnSalvaMsgClick();
     void btnLimpaMsgClick();
@@ -111,12 +105,8 @@ private:
     TFVELTDownloadUi m_ui;
     std::unique_ptr<MainWindowFrontEnd> m_frontEnd;
     TrayController* m_tray;
+    std::unique_ptr<SettingsControls> m_settings;
     core::MessageHistory m_history;
-    // The settings as the controls showed them after they were read, with
-    // what could not be read: a close writes no value the files did not give
-    // unless the user changed it.
-    core::DownloadSettings m_shownSettings;
-    core::ProxyFile m_shownProxy = core::ProxyFile::unreadable();
     bool m_emUso = false;
     bool m_trayMode = false;
     bool m_shown = false;
