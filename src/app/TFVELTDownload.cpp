@@ -3,6 +3,7 @@
 #include "app/ApplicationErrorHandler.h"
 #include "app/ExceptionHandlers.h"
 #include "app/FileDialogs.h"
+#include "app/InputPaused.h"
 #include "app/MainWindowFrontEnd.h"
 #include "app/MessageBoxes.h"
 #include "app/ModuleList.h"
@@ -26,7 +27,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -47,23 +47,6 @@ const QString kServiceLimits = QStringLiteral(
     "O agendamento do atualizador com serviço é limitado por razões de seguranças impostas pelo "
     "sistema operacional. Sendo assim, caso o serviço de atualização seja instalado no terminal "
     "configure o usuário de autenticação na rede.");
-
-// The service's batch files let window messages run while they work (their
-// progress, the pause after them): the window takes no input meanwhile, so
-// that no second click starts another installation.
-class InputPaused {
-public:
-    explicit InputPaused(QWidget* window)
-        : m_window(window) {
-        m_window->setEnabled(false);
-    }
-    ~InputPaused() { m_window->setEnabled(true); }
-    InputPaused(const InputPaused&) = delete;
-    InputPaused& operator=(const InputPaused&) = delete;
-
-private:
-    QWidget* m_window;
-};
 
 } // namespace
 
@@ -99,34 +82,25 @@ TFVELTDownload::~TFVELTDownload() {
 }
 
 void TFVELTDownload::connectControls() {
-    connect(m_ui.RadioGroup1, &RadioGroup::clicked, this,
-            reportingErrors([this](int index) { RadioGroup1Click(index); }));
-    connect(m_ui.Button1, &QPushButton::clicked, this, reportingErrors([this] { Button1Click(); }));
-    connect(m_ui.BTNVERIFICA, &QPushButton::clicked, this,
-            reportingErrors([this] { BTNVERIFICAClick(); }));
-    connect(m_ui.BTNDOWNLOAD, &QPushButton::clicked, this,
-            reportingErrors([this] { BTNDOWNLOADClick(); }));
+    handle(m_ui.RadioGroup1, &RadioGroup::clicked, [this](int index) { RadioGroup1Click(index); });
+    handle(m_ui.Button1, &QPushButton::clicked, [this] { Button1Click(); });
+    handle(m_ui.BTNVERIFICA, &QPushButton::clicked, [this] { BTNVERIFICAClick(); });
+    handle(m_ui.BTNDOWNLOAD, &QPushButton::clicked, [this] { BTNDOWNLOADClick(); });
     connect(m_ui.lista, &QTreeWidget::itemChanged, this,
             [this](QTreeWidgetItem* item, int column) { listaTickChanged(item, column); });
-    connect(m_ui.btnSalvaMsg, &QPushButton::clicked, this,
-            reportingErrors([this] { btnSalvaMsgClick(); }));
-    connect(m_ui.btnLimpaMsg, &QPushButton::clicked, this,
-            reportingErrors([this] { btnLimpaMsgClick(); }));
+    handle(m_ui.btnSalvaMsg, &QPushButton::clicked, [this] { btnSalvaMsgClick(); });
+    handle(m_ui.btnLimpaMsg, &QPushButton::clicked, [this] { btnLimpaMsgClick(); });
     connect(m_ui.btnSair, &QPushButton::clicked, this, &QWidget::close);
-    connect(m_tray, &TrayController::openRequested, this,
-            reportingErrors([this] { Abrir1Click(); }));
-    connect(m_tray, &TrayController::finishRequested, this,
-            reportingErrors([this] { Finalizar1Click(); }));
-    connect(m_ui.btnConfigAutenticaUsuarioWindows, &QPushButton::clicked, this,
-            reportingErrors([this] { btnConfigAutenticaUsuarioWindowsClick(); }));
-    m_ui.lvSemana->installEventFilter(this);
-    m_ui.lvHora->installEventFilter(this);
-    connect(m_ui.cbTipoInstAg, &QComboBox::activated, this,
-            reportingErrors([this](int index) { cbTipoInstAgChange(index); }));
-    connect(m_ui.btnInstalar, &QPushButton::clicked, this,
-            reportingErrors([this] { btnInstalarClick(); }));
-    connect(m_ui.btnDesinstalar, &QPushButton::clicked, this,
-            reportingErrors([this] { btnDesinstalarClick(); }));
+    handle(m_tray, &TrayController::openRequested, [this] { Abrir1Click(); });
+    handle(m_tray, &TrayController::finishRequested, [this] { Finalizar1Click(); });
+    handle(m_ui.btnConfigAutenticaUsuarioWindows, &QPushButton::clicked,
+           [this] { btnConfigAutenticaUsuarioWindowsClick(); });
+    ScheduleLists::handleKeys(m_ui.lvSemana);
+    ScheduleLists::handleKeys(m_ui.lvHora);
+    handle(m_ui.cbTipoInstAg, &QComboBox::activated,
+           [this](int index) { cbTipoInstAgChange(index); });
+    handle(m_ui.btnInstalar, &QPushButton::clicked, [this] { btnInstalarClick(); });
+    handle(m_ui.btnDesinstalar, &QPushButton::clicked, [this] { btnDesinstalarClick(); });
 }
 
 // Creation step. An error ends it: the steps after the failing one are skipped.
@@ -171,26 +145,6 @@ void TFVELTDownload::loadProxyFile() {
     } catch (const core::Error& error) {
         ApplicationErrorHandler::report(error);
     }
-}
-
-// The schedule lists' keys.
-bool TFVELTDownload::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (watched == m_ui.lvSemana)
-            return lvSemanaKeyPress(key);
-        if (watched == m_ui.lvHora)
-            return lvHoraKeyPress(key);
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-bool TFVELTDownload::lvSemanaKeyPress(int key) {
-    return ScheduleLists::keyPress(m_ui.lvSemana, key);
-}
-
-bool TFVELTDownload::lvHoraKeyPress(int key) {
-    return ScheduleLists::keyPress(m_ui.lvHora, key);
 }
 
 void TFVELTDownload::showEvent(QShowEvent* event) {

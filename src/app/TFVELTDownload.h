@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ApplicationErrorHandler.h"
 #include "app/SessionWindow.h"
 #include "app/TFVELTDownloadUi.h"
 #include "core/schedule/ScheduleInstallation.h"
@@ -57,7 +58,6 @@ Q_SIGNALS:
     void applicationEndRequested();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -74,8 +74,12 @@ private:
     void tellMinimized();
 
     void connectControls();
-    bool lvSemanaKeyPress(int key);
-    bool lvHoraKeyPress(int key);
+    // Every handler is connected so that an error it raises is reported
+    // instead of travelling through the toolkit.
+    template <typename Sender, typename Signal, typename Handler>
+    void handle(Sender* sender, Signal signal, Handler handler) {
+        connect(sender, signal, this, reportingErrors(handler));
+    }
     void loadProxyFile();
 
     void RadioGroup1Click(int index);
