@@ -8,6 +8,7 @@
 
 #include "app/TFVELTDownload.h"
 #include "app/UpdaterApplication.h"
+#include "app/UpdaterSession.h"
 #include "platform/Autostart.h"
 #include "platform/Environment.h"
 #include "platform/RegistryStore.h"
@@ -78,8 +79,9 @@ int main(int argc, char* argv[]) {
 
     BoxAnswerer answerer;
     application.installEventFilter(&answerer);
-    app::TFVELTDownload window({environment, *registry, *autostart, *services},
-                               {environment.programFilePath()});
+    app::UpdaterSession session({environment, *registry, *autostart, *services},
+                                {environment.programFilePath()});
+    app::TFVELTDownload window(session);
     window.show();
     // The window's first painting and whatever its start asks are not timed.
     QEventLoop settle;

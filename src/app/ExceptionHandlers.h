@@ -38,8 +38,8 @@ TfrmAppException* frmAppException();
 TfrmAppException* createExceptionWindow(QWidget* mainWindow);
 
 // The implementation's settings that the messages name (the support contact):
-// the main window hands over the ones it loaded at its start, so that no
-// report reads a file; until then, the defaults.
+// the updater's session hands over the ones it loaded at its start, so that
+// no report reads a file; until then, the defaults.
 void setUpdaterConfig(const core::UpdaterConfig& config);
 
 // Puts TrataExcecao into the application-wide handler slot.

@@ -2,6 +2,7 @@
 
 #include "core/schedule/TAgenda.h"
 
+#include <QKeyEvent>
 #include <QListWidget>
 
 namespace app::ScheduleLists {
@@ -17,6 +18,23 @@ QListWidgetItem* firstWithCaption(const QListWidget* list, const QString& captio
     }
     return nullptr;
 }
+
+// The list's own filter, so that no window has to pass its keys on.
+class KeyFilter : public QObject {
+public:
+    explicit KeyFilter(QListWidget* list)
+        : QObject(list)
+        , m_list(list) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_list && event->type() == QEvent::KeyPress)
+            return keyPress(m_list, static_cast<QKeyEvent*>(event)->key());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QListWidget* m_list;
+};
 
 } // namespace
 
@@ -55,6 +73,10 @@ bool keyPress(QListWidget* list, int key) {
         item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
     }
     return true;
+}
+
+void handleKeys(QListWidget* list) {
+    list->installEventFilter(new KeyFilter(list));
 }
 
 } // namespace app::ScheduleLists

@@ -23,5 +23,8 @@ void take(core::TAgenda& agenda, const QListWidget* days, const QListWidget* slo
 // True when the key was Enter.
 bool keyPress(QListWidget* list, int key);
 
+// From now on the list's keys go through keyPress.
+void handleKeys(QListWidget* list);
+
 } // namespace ScheduleLists
 } // namespace app

@@ -2,6 +2,7 @@
 #include "app/SingleInstance.h"
 #include "app/TFVELTDownload.h"
 #include "app/UpdaterApplication.h"
+#include "app/UpdaterSession.h"
 #include "platform/Autostart.h"
 #include "platform/Environment.h"
 #include "platform/RegistryStore.h"
@@ -21,8 +22,9 @@ int main(int argc, char* argv[]) {
     const auto autostart = platform::createSystemAutostart();
     const auto services = platform::createSystemServiceControl();
 
-    app::TFVELTDownload window({*environment, *registry, *autostart, *services},
-                               QCoreApplication::arguments());
+    app::UpdaterSession session({*environment, *registry, *autostart, *services},
+                                QCoreApplication::arguments());
+    app::TFVELTDownload window(session);
     app::createExceptionWindow(&window);
     instance.serve([&window] { window.comeForward(); });
     app::endProgramWith(window, application.termination());

@@ -4,6 +4,7 @@
 #include "app/PathLabel.h"
 #include "app/TFVELTDownload.h"
 #include "app/UpdaterApplication.h"
+#include "app/UpdaterSession.h"
 #include "platform/Autostart.h"
 #include "platform/RegistryStore.h"
 #include "support/TestEnvironment.h"
@@ -175,8 +176,10 @@ struct Installation {
     }
 
     TFVELTDownload& open() {
-        window = std::make_unique<TFVELTDownload>(
-            TFVELTDownload::System{env, *registry, *autostart, services});
+        window.reset();
+        session = std::make_unique<app::UpdaterSession>(
+            app::UpdaterSession::System{env, *registry, *autostart, services});
+        window = std::make_unique<TFVELTDownload>(*session);
         window->show();
         return *window;
     }
@@ -193,6 +196,7 @@ struct Installation {
     std::unique_ptr<platform::RegistryStore> registry;
     std::unique_ptr<platform::Autostart> autostart;
     testing_support::StandInServiceManager services;
+    std::unique_ptr<app::UpdaterSession> session;
     std::unique_ptr<TFVELTDownload> window;
 };
 

@@ -5,12 +5,13 @@
 #include "app/MessageBoxes.h"
 #include "app/TFVELTDownload.h"
 #include "app/TrayController.h"
+#include "app/UpdaterSession.h"
 #include "core/discovery/VersionProbing.h"
 #include "core/install/RunJournal.h"
-#include "core/support/Clock.h"
 #include "core/schedule/MinuteTicker.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/MessageHistory.h"
+#include "core/support/Clock.h"
 #include "platform/Autostart.h"
 #include "platform/Environment.h"
 #include "platform/RegistryStore.h"
@@ -57,9 +58,11 @@ struct Installation {
         QFile::copy(qEnvironmentVariable("VELT_DOWNLOAD_BIN"), environment.programFilePath());
     }
 
-    app::TFVELTDownload::System system() { return {environment, *registry, *autostart, services}; }
+    app::UpdaterSession::System system() { return {environment, *registry, *autostart, services}; }
     app::TFVELTDownload& open() {
-        window = std::make_unique<app::TFVELTDownload>(system());
+        window.reset();
+        session = std::make_unique<app::UpdaterSession>(system());
+        window = std::make_unique<app::TFVELTDownload>(*session);
         window->show();
         return *window;
     }
@@ -79,6 +82,7 @@ struct Installation {
     std::unique_ptr<platform::RegistryStore> registry;
     std::unique_ptr<platform::Autostart> autostart;
     testing_support::StandInServiceManager services;
+    std::unique_ptr<app::UpdaterSession> session;
     std::unique_ptr<app::TFVELTDownload> window;
 };
 
@@ -229,9 +233,10 @@ private Q_SLOTS:
         const QDate monday(2026, 12, 14);
         FixedClock clock;
         clock.time = QDateTime(monday, QTime(7, 58, 30));
-        app::TFVELTDownload window(installation.system(), {}, &clock);
+        app::UpdaterSession session(installation.system(), {}, &clock);
+        app::TFVELTDownload window(session);
         QVERIFY(window.startsHidden());
-        auto* ticker = window.findChild<core::MinuteTicker*>();
+        auto* ticker = session.findChild<core::MinuteTicker*>();
         const auto at = [&](const QTime& time) {
             clock.time = QDateTime(monday, time);
             ticker->checkClock();
@@ -277,10 +282,11 @@ private Q_SLOTS:
         QDir().mkdir(settings);
         FixedClock clock;
         clock.time = QDateTime(QDate(2026, 12, 14), QTime(7, 59, 30));
-        app::TFVELTDownload window(installation.system(), {}, &clock);
+        app::UpdaterSession session(installation.system(), {}, &clock);
+        app::TFVELTDownload window(session);
         MessageBoxes::takeRecorded();
         clock.time = QDateTime(QDate(2026, 12, 14), QTime(8, 0, 0, 200));
-        window.findChild<core::MinuteTicker*>()->checkClock();
+        session.findChild<core::MinuteTicker*>()->checkClock();
         QVERIFY(MessageBoxes::takeRecorded().isEmpty());
         QVERIFY(window.history().lines().join(u'\n').contains(QStringLiteral("downloadftp.ini")));
         QVERIFY(!window.EmUso());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TFVELTDownload.h"
+#include "app/UpdaterSession.h"
 #include "platform/Autostart.h"
 #include "platform/RegistryStore.h"
 #include "platform/ServiceControl.h"
@@ -24,7 +25,8 @@ struct StandInServiceManager : platform::ServiceControl {
 // One installation: a program folder with the updater (VELT_DOWNLOAD_BIN)
 // and VELT.INI, a registry over temporary files, the machine's autostart
 // entries in a temporary folder (autostartFolder, inside the installation's
-// temporary folder), a stand-in service manager, and the main window.
+// temporary folder), a stand-in service manager, and the main window with its
+// session.
 struct WindowInstallation {
     explicit WindowInstallation(const QString& autostartFolder = QStringLiteral("autostart"))
         : registry(platform::createFileRegistry(env.path(QStringLiteral("hkcu.ini")),
@@ -37,8 +39,10 @@ struct WindowInstallation {
     }
 
     app::TFVELTDownload& open(const QStringList& arguments = {}) {
-        window = std::make_unique<app::TFVELTDownload>(
-            app::TFVELTDownload::System{env, *registry, *autostart, *services}, arguments);
+        window.reset();
+        session = std::make_unique<app::UpdaterSession>(
+            app::UpdaterSession::System{env, *registry, *autostart, *services}, arguments);
+        window = std::make_unique<app::TFVELTDownload>(*session);
         window->showAtStart();
         return *window;
     }
@@ -47,9 +51,12 @@ struct WindowInstallation {
     void installApplication() const { autostart->add(env.programFilePath()); }
     bool applicationInstalled() const { return autostart->starts(env.programFilePath()); }
 
+    // The window's controls, and the session's timer TimerAg.
     template <typename T>
     T* control(const char* name) const {
         T* found = window->findChild<T*>(QLatin1String(name));
+        if (!found)
+            found = session->findChild<T*>(QLatin1String(name));
         if (!found)
             qFatal("control %s not found", name);
         return found;
@@ -64,6 +71,7 @@ struct WindowInstallation {
     // The service manager the window asks: the stand-in unless a test
     // points it at another.
     const platform::ServiceControl* services = &serviceManager;
+    std::unique_ptr<app::UpdaterSession> session;
     std::unique_ptr<app::TFVELTDownload> window;
 };
 
