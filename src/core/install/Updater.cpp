@@ -150,12 +150,6 @@ bool Updater::isFixedName(const QString& caption) {
            name == QLatin1String("7za.dll");
 }
 
-QString Updater::errorText(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const Error*>(&error))
-        return own->message();
-    return QString::fromLocal8Bit(error.what());
-}
-
 void Updater::report(const QString& text) {
     m_reporter->step(text);
 }

@@ -164,7 +164,6 @@ private:
     private:
         Updater& m_updater;
     };
-    static QString errorText(const std::exception& error);
 
     Services m_services;
     FileFetcher m_fetcher;

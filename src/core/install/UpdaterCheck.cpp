@@ -57,7 +57,7 @@ void Updater::VerificaAtualizacao(bool Automatico) {
         }
         count = evaluateModuleList();
     } catch (const std::exception& error) {
-        reportCheckFailure(errorText(error));
+        reportCheckFailure(errorMessage(error));
         return;
     }
     reportCheckResult(count);

@@ -1,12 +1,12 @@
 // The run's repository step: the catalogue's files, as installed here, go
 // into the update repository for the installation's other workstations.
 
+#include "core/discovery/ExecutablesFolder.h"
 #include "core/install/Updater.h"
 #include "core/install/UpdaterFrontEnd.h"
 #include "core/repository/CatalogueStorage.h"
 #include "core/repository/RepositoryContents.h"
 #include "core/repository/Tdm.h"
-#include "core/support/FileNames.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -27,7 +27,7 @@ bool Updater::openRepositoryForStoring() {
     try {
         repository.conexaoTabEXE();
     } catch (const std::exception& error) {
-        cause = errorText(error);
+        cause = errorMessage(error);
     }
     frontEnd.setBusy(false);
     frontEnd.idle();
@@ -56,16 +56,16 @@ std::vector<const CatalogueRecord*> Updater::catalogueRecordsToStore(bool onlyLa
         for (const StoredFile& file : RepositoryContents(m_services.repository.connection()).list())
             stored.insert(file.arquivo.trimmed().toUpper());
     }
-    const QString folder = m_options.executablesFolder;
+    const ExecutablesFolder folder(m_options.executablesFolder);
     std::vector<const CatalogueRecord*> records;
     for (const CatalogueRecord& record : loadedCatalogue().records()) {
         if (!isFixedName(record.arquivo) && !mayBeModule(record.arquivo))
             continue;
-        if (onlyLacking) {
-            if (stored.contains(record.arquivo.trimmed().toUpper()) ||
-                !QFileInfo::exists(pathIgnoringCase(folder, record.arquivo.trimmed())))
-                continue;
-        }
+        // A row without a name names no file.
+        const QString name = record.arquivo.trimmed();
+        if (onlyLacking &&
+            (name.isEmpty() || stored.contains(name.toUpper()) || !folder.modulePath(name)))
+            continue;
         records.push_back(&record);
     }
     return records;

@@ -70,7 +70,7 @@ void Updater::downloadAndInstall() {
             state.journal->restoreAll();
             state.journal->finish();
         }
-        reportRunFailure(errorText(error));
+        reportRunFailure(errorMessage(error));
     }
 }
 

@@ -42,6 +42,13 @@ private:
     std::optional<qint64> m_serverCode;
 };
 
+// The text of any failure: ours carry it, others give what they can.
+inline QString errorMessage(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const Error*>(&error))
+        return own->message();
+    return QString::fromLocal8Bit(error.what());
+}
+
 // An access to memory the program does not own, caught and turned into an
 // error instead of ending the program.
 class AccessViolation : public Error {

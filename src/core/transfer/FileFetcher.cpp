@@ -5,15 +5,6 @@
 #include <QScopeGuard>
 
 namespace core {
-namespace {
-
-QString failureText(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const Error*>(&error))
-        return own->message();
-    return QString::fromLocal8Bit(error.what());
-}
-
-} // namespace
 
 FetchRoute FileFetcher::catalogueRoute(bool ftp, bool accelerator) {
     if (ftp)
@@ -64,7 +55,7 @@ std::optional<QString> FileFetcher::fetchHttp(const HttpFetch& fetch) {
     } catch (const Error& error) {
         return httpFailureText(error);
     } catch (const std::exception& error) {
-        return failureText(error);
+        return errorMessage(error);
     }
     return std::nullopt;
 }
@@ -73,7 +64,7 @@ std::optional<QString> FileFetcher::fetchFtp(const FtpRequest& request) {
     try {
         ftp(request);
     } catch (const std::exception& error) {
-        return failureText(error);
+        return errorMessage(error);
     }
     return std::nullopt;
 }
