@@ -29,6 +29,13 @@ void printModuleList(const QList<core::ModuleRow>& rows, QTextStream& out) {
     out << text;
 }
 
+// Where the run's modules came from, in bytes: the last line of an
+// unattended run.
+void printModuleBytes(const core::Updater::ModuleBytes& bytes, QTextStream& out) {
+    out << "Bytes dos módulos obtidos da internet: " << bytes.internet
+        << "; do repositório local: " << bytes.repository << '\n';
+}
+
 // With --automatico, what the scheduler runs: the unattended check and, when
 // modules are marked, the unattended run. Without it, the check alone.
 int runVerificar(Invocation& invocation) {
@@ -54,7 +61,9 @@ int runVerificar(Invocation& invocation) {
 
     updater.recoverInterruptedRun();
     updater.VerificaAtualizacao(automatico);
-    if (!automatico)
+    if (automatico)
+        printModuleBytes(updater.moduleBytes(), invocation.out);
+    else
         printModuleList(updater.rows(), invocation.out);
     return updater.lastWorkSucceeded() ? 0 : 1;
 }

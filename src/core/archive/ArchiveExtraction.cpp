@@ -316,10 +316,22 @@ public:
             throw;
         }
         m_writing.wait();
+        checkUnpacked();
         m_files.commit();
     }
 
 private:
+    void checkUnpacked() const {
+        if (!m_rules.unpackedRefused)
+            return;
+        QHash<QString, QString> unpacked;
+        for (const auto& file : m_files.files())
+            unpacked.insert(file->target().mid(m_root.size() + 1), file->newPath());
+        if (const auto reason = m_rules.unpackedRefused(unpacked))
+            throw Error(QStringLiteral("O arquivo %1 não foi instalado: %2.")
+                            .arg(QDir::toNativeSeparators(m_archivePath), *reason));
+    }
+
     // The writing takes the data in pieces small enough to be still in the
     // processor's cache, and wakes for a few of them at a time.
     static constexpr qsizetype kPieceSize = 128 << 10;

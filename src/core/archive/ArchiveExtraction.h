@@ -2,6 +2,7 @@
 
 #include "core/support/Error.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -41,6 +42,10 @@ struct ExtractionRules {
     // headers are checked before anything is written, and their data as it
     // comes, so a member that lies about its size stops the extraction.
     qint64 sizeLimit = std::numeric_limits<qint64>::max();
+    // Asked once every member is unpacked, before any is put in place: why
+    // the files may not be installed, given each file's member name and the
+    // file its data now fills. A reason refuses the whole archive.
+    std::function<std::optional<QString>(const QHash<QString, QString>& unpacked)> unpackedRefused;
 };
 
 // Unpacks the members of a 7z archive into folder, recreating the stored
@@ -48,13 +53,14 @@ struct ExtractionRules {
 // its old image). A name ending in ".exe" must be a 7z self-extracting
 // program. Every member is checked before anything is written: members are
 // files and folders inside the folder, not refused by the rules, within the
-// size limit and the folder's free space. The archive goes in whole or not
+// size limit and the folder's free space; once unpacked, every file may
+// still be refused by the rules. The archive goes in whole or not
 // at all: each file is written beside its place and all are renamed in at
 // the end; on any failure the folder is left as it was. Returns the members
 // skipped as not wanted.
 // Throws ArchiveFormatError when the archive cannot be read or a member's
 // data fails its checksum, and Error when the file cannot be opened, a
-// member is refused, the members are too large, or a folder or file cannot
+// member or an unpacked file is refused, the members are too large, or a folder or file cannot
 // be written.
 QStringList extractArchive(const QString& archivePath, const QString& folder,
                            const ExtractionCallbacks& callbacks = {},

@@ -36,6 +36,8 @@ public:
     void commit(const QDateTime& lastModified = QDateTime());
 
     const QString& target() const { return m_target; }
+    // Where the new file is written until it is renamed in.
+    const QString& newPath() const { return m_newPath; }
 
 private:
     [[noreturn]] void fail(const QString& action, int error) const;

@@ -25,6 +25,8 @@ public:
     void makeFolder(const QString& folder);
     // A new file for target, kept by the set until the end. Throws Error.
     ReplacementFile& newFile(const QString& target);
+    // The new files made so far, in the order they were made.
+    const std::vector<std::unique_ptr<ReplacementFile>>& files() const { return m_files; }
     // Renames every finished new file over its target, in the order they
     // were made. Throws Error after putting back the files already replaced.
     void commit();

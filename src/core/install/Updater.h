@@ -78,6 +78,15 @@ public:
     // installer failure.
     bool lastWorkSucceeded() const { return m_failures == 0; }
 
+    // The bytes of module archives the last run took from the download
+    // server (a transfer that resumed counts what it fetched) and from the
+    // update repository.
+    struct ModuleBytes {
+        qint64 internet = 0;
+        qint64 repository = 0;
+    };
+    ModuleBytes moduleBytes() const { return {m_bytesFromInternet, m_bytesFromRepository}; }
+
     // The current download server of the selector (item 0 the primary).
     const DownloadServerAddress& currentServer() const;
     // True when the network reaches the current download server.
@@ -119,12 +128,22 @@ private:
     bool moveAside(RunState& state, const QString& caption);
     QString prepareFetch(const QString& caption) const;
     FileRequest moduleRequest(const QString& remote) const;
+    std::optional<QString> fetchModuleArchive(FetchRoute route, const QString& remote);
     void afterFetch(RunState& state, const QString& caption, const QString& remote,
                     bool failureReported);
+    void markInstaller(RunState& state, const QString& name) const;
     void runInstallers(const RunState& state);
     void cleanUp(RunState& state);
     void restartServer(const RunState& state);
     void reevaluateRunRows();
+
+    // The repository as the first source of a module.
+    bool repositorySourceOpen();
+    bool takeFromRepository(RunState& state, const QString& caption, const QString& remote);
+    std::optional<qint64> copyStoredArchive(const CatalogueRecord& record, const QString& remote);
+    bool checkCopyLength(qint64 size, const QString& remote) const;
+    ExtractionRules repositoryCopyRules(const QString& caption, const CatalogueRecord& record,
+                                        bool checkPublishedSize);
 
     // The repository step, also taken by a check with nothing to update.
     bool openRepositoryForStoring();
@@ -175,6 +194,10 @@ private:
     // The catalogue dataset as the check and the plug-in checks last loaded it.
     std::optional<Catalogue> m_cdsXML;
     int m_failures = 0;
+    enum class RepositorySource { Unasked, Open, Unavailable };
+    RepositorySource m_repositorySource = RepositorySource::Unasked;
+    qint64 m_bytesFromInternet = 0;
+    qint64 m_bytesFromRepository = 0;
     // The catalogue's rows left out as not modules, already said this work.
     QSet<QString> m_refusedRows;
 };

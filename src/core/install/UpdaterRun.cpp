@@ -58,6 +58,9 @@ void Updater::EfetuaDownloads(bool Automatico) {
 
 void Updater::downloadAndInstall() {
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
+    m_repositorySource = RepositorySource::Unasked;
+    m_bytesFromInternet = 0;
+    m_bytesFromRepository = 0;
     frontEnd.setOverallProgress(0, 0);
     m_reporter->begins(QStringLiteral("Download iniciado: ") + dateTimeNow() + QLatin1Char('.'));
     RunState state;
@@ -147,14 +150,18 @@ void Updater::fetchByAccelerator(RunState& state) {
                                   .arg(row.arquivo.toLower());
         frontEnd.setCurrentItem(label, true);
         report(label);
-        requireConnection();
         if (!moveAside(state, row.arquivo)) {
             frontEnd.setOverallProgress(total, ++position);
             continue;
         }
         const QString remote = prepareFetch(row.arquivo);
+        if (takeFromRepository(state, row.arquivo, remote)) {
+            frontEnd.setOverallProgress(total, ++position);
+            continue;
+        }
+        requireConnection();
         frontEnd.idle();
-        const auto failure = m_fetcher.fetch(FetchRoute::Accelerator, moduleRequest(remote));
+        const auto failure = fetchModuleArchive(FetchRoute::Accelerator, remote);
         frontEnd.idle();
         frontEnd.setOverallProgress(total, ++position);
         // The accelerator's cause, then what became of the module.
@@ -174,9 +181,11 @@ void Updater::fetchByWindows(RunState& state) {
         if (!moveAside(state, row.arquivo))
             continue;
         const QString remote = prepareFetch(row.arquivo);
+        if (takeFromRepository(state, row.arquivo, remote))
+            continue;
         requireConnection();
         const auto failure =
-            m_fetcher.fetch(FileFetcher::moduleRoute(m_options.ftp, false), moduleRequest(remote));
+            fetchModuleArchive(FileFetcher::moduleRoute(m_options.ftp, false), remote);
         if (failure)
             reportFailure(*failure);
         afterFetch(state, row.arquivo, remote, failure.has_value());
@@ -192,6 +201,16 @@ FileRequest Updater::moduleRequest(const QString& remote) const {
             currentServer().ftpHost.toLower(),
             m_options.proxy,
             m_options.passive};
+}
+
+// Fetches a module's archive from the download server, counting the bytes
+// that came over the link.
+std::optional<QString> Updater::fetchModuleArchive(FetchRoute route, const QString& remote) {
+    const auto failure = m_fetcher.fetch(route, moduleRequest(remote));
+    const QFileInfo arrived(m_options.executablesFolder + remote);
+    if (arrived.exists())
+        m_bytesFromInternet += arrived.size();
+    return failure;
 }
 
 // Only a module whose installed file is safe as "_old" may be fetched: the
@@ -256,6 +275,14 @@ void Updater::afterFetch(RunState& state, const QString& caption, const QString&
                               .arg(name.toLower()));
         return;
     }
+    if (!failureReported)
+        report(QStringLiteral("Módulo %1 obtido do servidor de download %2.")
+                   .arg(name.toLower(), m_options.serverText.trimmed()));
+    markInstaller(state, name);
+}
+
+// An installer among the modules installed runs after the downloads.
+void Updater::markInstaller(RunState& state, const QString& name) const {
     const QStringList& installers = m_services.config.installerModules;
     for (qsizetype k = 0; k < installers.size() && k < qsizetype(state.installers.size()); ++k) {
         if (name.toUpper() == installers.at(k).toUpper())

@@ -4,11 +4,24 @@
 #include "core/repository/firebird/FirebirdTransaction.h"
 #include "core/support/Error.h"
 #include "core/support/FileNames.h"
+#include "core/support/TextConversion.h"
 
 #include <QDir>
 #include <QSaveFile>
 
 namespace core {
+namespace {
+
+// A version the repository's writers left unreadable matches none.
+bool sameVersion(const QString& stored, double versao) {
+    try {
+        return toFloat(stored) == versao;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+} // namespace
 
 std::vector<StoredFile> RepositoryContents::list() {
     FirebirdTransaction transaction(m_connection);
@@ -21,6 +34,25 @@ std::vector<StoredFile> RepositoryContents::list() {
         files.push_back({rows.text(0), rows.text(1), rows.text(2), rows.text(3), rows.text(4),
                          rows.integer(5)});
     return files;
+}
+
+bool RepositoryContents::writeStoredFile(const QString& arquivo, double versao,
+                                         const QString& storedName, QIODevice& into) {
+    FirebirdTransaction transaction(m_connection);
+    FirebirdStatement statement(
+        transaction, QStringLiteral("SELECT VERSAO, NOMEARQSALVO, EXTARQSALVO, ARQUIVOSALVO FROM "
+                                    "ATUALIZACAO WHERE UPPER(ARQUIVO) = CAST(? AS VARCHAR(8000) "
+                                    "CHARACTER SET WIN1252) ORDER BY CODIGO"));
+    FirebirdCursor rows = statement.open({arquivo.toUpper()});
+    while (rows.next()) {
+        const QString name = rows.text(1) + rows.text(2);
+        if (!sameVersion(rows.text(0), versao) ||
+            name.compare(storedName, Qt::CaseInsensitive) != 0)
+            continue;
+        rows.readBlob(3, into);
+        return true;
+    }
+    return false;
 }
 
 QString RepositoryContents::extract(const QString& arquivo, const QString& folder) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <vector>
 
+class QIODevice;
+
 namespace core {
 
 class FirebirdAttachment;
@@ -30,6 +32,12 @@ public:
     // aside) into folder under its stored name; returns the path written.
     // Throws Error when the repository holds no such file.
     QString extract(const QString& arquivo, const QString& folder);
+    // Streams into `into` the stored file of arquivo (letter case aside) at
+    // the version number versao whose stored name is storedName (letter case
+    // aside); the other rows of the file are passed over. False when there is
+    // no such row. Throws DatabaseError.
+    bool writeStoredFile(const QString& arquivo, double versao, const QString& storedName,
+                         QIODevice& into);
 
 private:
     FirebirdAttachment& m_connection;

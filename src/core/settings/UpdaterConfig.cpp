@@ -105,6 +105,10 @@ UpdaterConfig UpdaterConfig::load(const QString& programFolder) {
         ini.readString(repository, QStringLiteral("Senha"), config.repositoryPassword);
     config.administratorPassword = ini.readString(repository, QStringLiteral("SenhaAdministrador"),
                                                   config.administratorPassword);
+    // Only a plain "N" turns the source off: a typing slip keeps the default.
+    config.repositoryFirst =
+        ini.readString(repository, QStringLiteral("PrimeiroOrigem")).trimmed().toUpper() !=
+        QLatin1String("N");
 
     config.cipherKey =
         ini.readString(QStringLiteral("Cifra"), QStringLiteral("Chave"), config.cipherKey);

@@ -33,6 +33,9 @@ struct UpdaterConfig {
     QString repositoryUser;
     QString repositoryPassword;
     QString administratorPassword;
+    // A run takes a module from the repository before the internet when the
+    // repository holds the published version (PrimeiroOrigem=S).
+    bool repositoryFirst = true;
 
     QString cipherKey;
 

@@ -10,6 +10,8 @@
 #include "core/install/UpdaterFrontEnd.h"
 #include "core/repository/RepositoryContents.h"
 #include "core/repository/RepositoryModule.h"
+#include "core/repository/firebird/FirebirdStatement.h"
+#include "core/repository/firebird/FirebirdTransaction.h"
 #include "core/settings/InstallationPaths.h"
 #include "core/settings/MessageHistory.h"
 #include "core/support/Clock.h"
@@ -136,6 +138,34 @@ protected:
     void installLibraries() const {
         for (const char* name : {"7z.dll", "7za.dll"})
             QFile::copy(server->publishedFolder() + QLatin1String(name), exe(QLatin1String(name)));
+    }
+
+    // A first workstation updates contabil.exe and stores it; then this one
+    // has the old file again, as the office's next workstation.
+    void updateAndPutTheOldModuleBack() {
+        const QByteArray old = fileBytes(exe("contabil.exe"));
+        updater->VerificaAtualizacao(true);
+        ASSERT_TRUE(updater->lastWorkSucceeded()) << frontEnd->history.join('\n').toStdString();
+        ASSERT_THAT(frontEnd->history,
+                    Contains(QStringLiteral("Módulo contabil.exe obtido do servidor de download ") +
+                             config.primaryServer.name + QLatin1Char('.')));
+        writeFileBytes(exe("contabil.exe"), old);
+        QFile::remove(exe("contabil.zip"));
+        makeUpdater();
+    }
+
+    // Changes the repository's rows as another writer could.
+    void changeRepository(const QString& sql, const std::vector<core::SqlValue>& values) const {
+        repository->dm().open();
+        core::FirebirdTransaction transaction(repository->dm().connection());
+        core::FirebirdStatement(transaction, sql).execute(values);
+        transaction.commit();
+        repository->dm().close();
+    }
+
+    // The requests the server got after the first `from`.
+    std::string requestsSince(qsizetype from) const {
+        return server->requests().mid(from).join('\n').toStdString();
     }
 
     QString exe(const QString& name) const { return programFolder + name; }
@@ -817,6 +847,99 @@ TEST_F(UpdaterTest, ACheckWithNothingToUpdateFillsAnIncompleteRepository) {
     EXPECT_THAT(frontEnd->history.mid(before).join('\n').toStdString(),
                 Not(HasSubstr("O repositório não tinha")));
     EXPECT_TRUE(updater->lastWorkSucceeded());
+}
+
+TEST_F(UpdaterTest, AWorkstationTakesTheModuleAnotherOneStoredFromTheRepository) {
+    start(kContabil);
+    installLibraries();
+    const QByteArray old = fileBytes(exe("contabil.exe"));
+    updateAndPutTheOldModuleBack();
+    const qsizetype served = server->requests().size();
+
+    updater->VerificaAtualizacao(true);
+
+    EXPECT_TRUE(updater->lastWorkSucceeded()) << frontEnd->history.join('\n').toStdString();
+    EXPECT_EQ(versionOf(QStringLiteral("contabil.exe")), QStringLiteral("8.4.12.3"));
+    EXPECT_THAT(frontEnd->history,
+                Contains(QStringLiteral("Módulo contabil.exe obtido do repositório local.")));
+    EXPECT_THAT(requestsSince(served), Not(HasSubstr("GET /web/contabilidade/velt8zip/contabil")));
+    EXPECT_EQ(updater->moduleBytes().internet, 0);
+    EXPECT_EQ(updater->moduleBytes().repository,
+              QFileInfo(server->publishedFolder() + "contabil.zip").size());
+    EXPECT_THAT(leftovers(), testing::IsEmpty());
+
+    // Switched off, the module comes from the server again.
+    writeFileBytes(exe("contabil.exe"), old);
+    config.repositoryFirst = false;
+    updater->VerificaAtualizacao(true);
+    EXPECT_THAT(requestsSince(served), HasSubstr("GET /web/contabilidade/velt8zip/contabil.zip"));
+}
+
+// What the repository holds is checked against what the server publishes:
+// a copy that fails is refused, said, and the module fetched from the
+// server; a row of another archive is no copy of this one.
+TEST_F(UpdaterTest, RepositoryCopiesThatFailTheirChecksAreFetchedFromTheServer) {
+    start(kContabil);
+    installLibraries();
+    const QByteArray published = fileBytes(server->publishedFolder() + "contabil.zip");
+    const QByteArray old = fileBytes(exe("contabil.exe"));
+    server->publishArchive(QStringLiteral("antigo.zip"), QStringLiteral("contabil.exe"), old);
+    QByteArray damaged = published;
+    damaged[published.size() / 2] = static_cast<char>(damaged[published.size() / 2] ^ 0x10);
+    const QString setContent = QStringLiteral("UPDATE ATUALIZACAO SET ARQUIVOSALVO = ? WHERE "
+                                              "ARQUIVO = 'contabil.exe'");
+    struct Case {
+        const char* name;
+        QString sql;
+        QByteArray value;
+        bool serverTellsLength;
+        const char* refusal; // nullptr: not taken for a copy
+    };
+    const std::vector<Case> cases{
+        {"mais longa", setContent, published + "x", true, "e o servidor de download publica"},
+        {"danificada", setContent, damaged, true, "danificado"},
+        {"de outra versão", setContent, fileBytes(server->publishedFolder() + "antigo.zip"), false,
+         "tem a versão 8.4.12.2"},
+        {"de outro arquivo",
+         QStringLiteral("UPDATE ATUALIZACAO SET NOMEARQSALVO = 'outro' WHERE ARQUIVO = "
+                        "'contabil.exe'"),
+         {},
+         true,
+         nullptr},
+    };
+    updateAndPutTheOldModuleBack();
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.name);
+        changeRepository(example.sql, example.value.isNull()
+                                          ? std::vector<core::SqlValue>{}
+                                          : std::vector<core::SqlValue>{example.value});
+        writeFileBytes(exe("contabil.exe"), old);
+        makeUpdater();
+        if (!example.serverTellsLength) {
+            // The modules by FTP, and no answer from the HTTP server.
+            config.primaryServer.httpBaseUrl = QStringLiteral("http://127.0.0.1:9/web/");
+            options.ftp = true;
+            updater->setOptions(options);
+        }
+        const qsizetype served = server->requests().size();
+
+        updater->VerificaAtualizacao(true);
+
+        EXPECT_TRUE(updater->lastWorkSucceeded()) << frontEnd->history.join('\n').toStdString();
+        EXPECT_EQ(versionOf(QStringLiteral("contabil.exe")), QStringLiteral("8.4.12.3"));
+        EXPECT_THAT(requestsSince(served), HasSubstr("contabil.zip"));
+        const std::string history = frontEnd->history.join('\n').toStdString();
+        EXPECT_THAT(history, Not(HasSubstr("obtido do repositório local")));
+        if (example.refusal) {
+            EXPECT_THAT(history, HasSubstr("Módulo contabil.exe: cópia do repositório local "
+                                           "recusada: "));
+            EXPECT_THAT(history, HasSubstr(example.refusal));
+        } else {
+            EXPECT_THAT(history, Not(HasSubstr("recusada")));
+        }
+        EXPECT_GT(updater->moduleBytes().internet, 0);
+        EXPECT_THAT(leftovers(), testing::IsEmpty());
+    }
 }
 
 // Something planted where the shared folder's lock file goes does not lock

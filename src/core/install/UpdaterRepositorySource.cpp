@@ -1,0 +1,151 @@
+// The repository as the first source of a module: a workstation takes the
+// archive another one already fetched and stored, and the internet only
+// what the repository lacks or what fails its checks.
+
+#include "core/discovery/ModuleComparison.h"
+#include "core/install/RemoteArchiveName.h"
+#include "core/install/Updater.h"
+#include "core/install/UpdaterFrontEnd.h"
+#include "core/repository/RepositoryContents.h"
+#include "core/repository/Tdm.h"
+#include "core/support/Error.h"
+#include "core/transfer/PartFile.h"
+#include "core/transfer/RangeStream.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+
+namespace core {
+namespace {
+
+// The catalogue's sizes are kilobytes with two decimals; a file's size read
+// back in kilobytes may differ by that rounding and the publisher's.
+constexpr double kKilobyteTolerance = 1.0;
+
+} // namespace
+
+// The repository is opened once per run, without creating it: one that is
+// missing or unreachable leaves every module to the internet, and the
+// storing step at the end says what it has to say.
+bool Updater::repositorySourceOpen() {
+    if (m_repositorySource == RepositorySource::Unasked) {
+        m_repositorySource = RepositorySource::Unavailable;
+        if (m_services.config.repositoryFirst) {
+            try {
+                m_services.repository.open();
+                if (m_services.repository.conexaoOK())
+                    m_repositorySource = RepositorySource::Open;
+            } catch (const std::exception&) {
+                // Fetched from the internet, as before the repository existed.
+            }
+        }
+    }
+    return m_repositorySource == RepositorySource::Open;
+}
+
+// Installs the module from the repository's copy of its archive when there
+// is one of the published version and it passes every check; the copy
+// refused is said and removed, and the caller fetches the module. True when
+// the module came from the repository.
+bool Updater::takeFromRepository(RunState& state, const QString& caption, const QString& remote) {
+    const QString name = caption.trimmed();
+    const CatalogueRecord* record = loadedCatalogue().find(name.toLower());
+    if (!record || !record->isVersionNumbered() || !isArchiveName(remote) ||
+        !repositorySourceOpen())
+        return false;
+    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
+    const QString archive = m_options.executablesFolder + remote;
+    try {
+        const std::optional<qint64> size = copyStoredArchive(*record, remote);
+        if (!size)
+            return false;
+        const bool lengthChecked = checkCopyLength(*size, remote);
+        frontEnd.idle();
+        extractArchive(archive, m_options.executablesFolder, frontEnd.extractionProgress(),
+                       repositoryCopyRules(caption, *record, !lengthChecked));
+        frontEnd.resetExtractionProgress();
+        m_bytesFromRepository += *size;
+    } catch (const std::exception& error) {
+        frontEnd.resetExtractionProgress();
+        QFile::remove(archive);
+        report(QStringLiteral("Módulo %1: cópia do repositório local recusada: %2. Ele será "
+                              "baixado do servidor de download.")
+                   .arg(name.toLower(), errorMessage(error)));
+        return false;
+    }
+    frontEnd.idle();
+    report(QStringLiteral("Módulo %1 obtido do repositório local.").arg(name.toLower()));
+    markInstaller(state, name);
+    return true;
+}
+
+// Writes the stored archive of the record's version beside the executables
+// under its remote name, as a transfer would, streaming it from the
+// database. Its size, or nothing when the repository holds no such archive.
+std::optional<qint64> Updater::copyStoredArchive(const CatalogueRecord& record,
+                                                 const QString& remote) {
+    PartFile part(m_options.executablesFolder + remote);
+    RepositoryContents contents(m_services.repository.connection());
+    if (!contents.writeStoredFile(record.arquivo, record.versao, remote, part.device()))
+        return std::nullopt;
+    const qint64 size = part.device().size();
+    part.commit();
+    return size;
+}
+
+// The copy must have the length the download server gives its archive. True
+// when the server told it; a server that does not answer leaves the check to
+// the catalogue's size of the module, after unpacking.
+bool Updater::checkCopyLength(qint64 size, const QString& remote) const {
+    std::optional<qint64> published;
+    try {
+        StreamSource source;
+        source.url = catalogueUrl(remote);
+        source.target = m_options.executablesFolder + remote;
+        source.proxy = m_options.proxy;
+        const RemoteFile file = probeFile(source);
+        if (file.length >= 0)
+            published = file.length;
+    } catch (const Error&) {
+        // No answer: the catalogue's size decides.
+    }
+    if (!published)
+        return false;
+    if (*published != size)
+        throw Error(QStringLiteral("ela tem %1 bytes, e o servidor de download publica %2")
+                        .arg(size)
+                        .arg(*published));
+    return true;
+}
+
+// A module's archive rules, and then what the copy must show once unpacked:
+// the module itself, at the published version, and of the published size
+// when the server did not give the archive's length.
+ExtractionRules Updater::repositoryCopyRules(const QString& caption, const CatalogueRecord& record,
+                                             bool checkPublishedSize) {
+    ExtractionRules rules = moduleArchiveRules(caption);
+    const QString module = caption.trimmed();
+    rules.unpackedRefused = [module, record, checkPublishedSize](
+                                const QHash<QString, QString>& unpacked) -> std::optional<QString> {
+        auto file = unpacked.cbegin();
+        while (file != unpacked.cend() && file.key().compare(module, Qt::CaseInsensitive) != 0)
+            ++file;
+        if (file == unpacked.cend())
+            return QStringLiteral("a cópia não contém o módulo %1").arg(module.toLower());
+        const ModuleComparison found = compareModuleFile(record, file.value());
+        if (found.needsUpdate)
+            return QStringLiteral("o módulo da cópia tem a versão %1, e não a %2 publicada")
+                .arg(found.localText, record.versaoStr);
+        const double kilobytes = QFileInfo(file.value()).size() / 1024.0;
+        if (checkPublishedSize && record.tamanho && *record.tamanho > 0 &&
+            std::abs(kilobytes - *record.tamanho) > kKilobyteTolerance)
+            return QStringLiteral("o módulo da cópia tem %1 KB, e o catálogo publica %2 KB")
+                .arg(kilobytes, 0, 'f', 2)
+                .arg(*record.tamanho, 0, 'f', 2);
+        return std::nullopt;
+    };
+    return rules;
+}
+
+} // namespace core
