@@ -15,9 +15,12 @@ from .ini_files import update_ini
 from .module_files import write_module
 
 
-def build(modules, root, state="MG", accelerator=False):
+def build(modules, root, state="MG", accelerator=False, database_base=None):
     """Creates the installation under root (which must not hold one yet) and
-    returns (program folder, table-definitions folder), each ending with "/"."""
+    returns (program folder, table-definitions folder), each ending with "/".
+    With database_base (another installation's program folder) it is a
+    workstation of that installation: the databases and the update repository
+    are that one's."""
     program = os.path.join(os.path.abspath(root), "VELT_8") + "/"
     tabdef = program + "TABDEF/"
     if os.path.exists(program):
@@ -26,7 +29,8 @@ def build(modules, root, state="MG", accelerator=False):
     update_ini(program + "VELT.INI", {"VELT": {
         "Ano": str(datetime.date.today().year),
         "SO_Servidor": "LINUX",
-        "Caminho_Base_Dados": program,
+        "Caminho_Base_Dados": os.path.join(os.path.abspath(database_base), "")
+        if database_base else program,
     }})
     update_ini(program + "downloadftp.ini", {"LOCAL": {
         "TIPO": "0",
