@@ -140,7 +140,8 @@ private:
     // The repository as the first source of a module.
     bool repositorySourceOpen();
     bool takeFromRepository(RunState& state, const QString& caption, const QString& remote);
-    std::optional<qint64> copyStoredArchive(const CatalogueRecord& record, const QString& remote);
+    std::optional<qint64> copyStoredArchive(const CatalogueRecord& record, const QString& remote,
+                                            const std::function<void(qint64 size)>& sizeChecked);
     bool checkCopyLength(qint64 size, const QString& remote) const;
     ExtractionRules repositoryCopyRules(const QString& caption, const CatalogueRecord& record,
                                         bool checkPublishedSize);

@@ -50,17 +50,20 @@ bool Updater::repositorySourceOpen() {
 // the module came from the repository.
 bool Updater::takeFromRepository(RunState& state, const QString& caption, const QString& remote) {
     const QString name = caption.trimmed();
-    const CatalogueRecord* record = loadedCatalogue().find(name.toLower());
+    const CatalogueRecord* record =
+        QFileInfo::exists(catalogueFile()) ? loadedCatalogue().find(name.toLower()) : nullptr;
     if (!record || !record->isVersionNumbered() || !isArchiveName(remote) ||
         !repositorySourceOpen())
         return false;
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
     const QString archive = m_options.executablesFolder + remote;
     try {
-        const std::optional<qint64> size = copyStoredArchive(*record, remote);
+        bool lengthChecked = false;
+        const std::optional<qint64> size = copyStoredArchive(*record, remote, [&](qint64 stored) {
+            lengthChecked = checkCopyLength(stored, remote);
+        });
         if (!size)
             return false;
-        const bool lengthChecked = checkCopyLength(*size, remote);
         frontEnd.idle();
         extractArchive(archive, m_options.executablesFolder, frontEnd.extractionProgress(),
                        repositoryCopyRules(caption, *record, !lengthChecked));
@@ -81,22 +84,26 @@ bool Updater::takeFromRepository(RunState& state, const QString& caption, const 
 }
 
 // Writes the stored archive of the record's version beside the executables
-// under its remote name, as a transfer would, streaming it from the
-// database. Its size, or nothing when the repository holds no such archive.
-std::optional<qint64> Updater::copyStoredArchive(const CatalogueRecord& record,
-                                                 const QString& remote) {
+// under its remote name, as a transfer would, streaming it from the database
+// once its size passed sizeChecked. Its size, or nothing when the repository
+// holds no such archive.
+std::optional<qint64>
+Updater::copyStoredArchive(const CatalogueRecord& record, const QString& remote,
+                           const std::function<void(qint64 size)>& sizeChecked) {
     PartFile part(m_options.executablesFolder + remote);
     RepositoryContents contents(m_services.repository.connection());
-    if (!contents.writeStoredFile(record.arquivo, record.versao, remote, part.device()))
+    if (!contents.writeStoredFile(record.arquivo, record.versao, remote, part.device(),
+                                  sizeChecked))
         return std::nullopt;
     const qint64 size = part.device().size();
     part.commit();
     return size;
 }
 
-// The copy must have the length the download server gives its archive. True
-// when the server told it; a server that does not answer leaves the check to
-// the catalogue's size of the module, after unpacking.
+// The copy must have the length the download server gives its archive
+// (asked in a HEAD request: the headers, not the file). True when the server
+// told it; a server that does not answer leaves the check to the catalogue's
+// size of the module, after unpacking.
 bool Updater::checkCopyLength(qint64 size, const QString& remote) const {
     std::optional<qint64> published;
     try {

@@ -37,19 +37,24 @@ std::vector<StoredFile> RepositoryContents::list() {
 }
 
 bool RepositoryContents::writeStoredFile(const QString& arquivo, double versao,
-                                         const QString& storedName, QIODevice& into) {
+                                         const QString& storedName, QIODevice& into,
+                                         const std::function<void(qint64 size)>& sizeChecked) {
     FirebirdTransaction transaction(m_connection);
     FirebirdStatement statement(
-        transaction, QStringLiteral("SELECT VERSAO, NOMEARQSALVO, EXTARQSALVO, ARQUIVOSALVO FROM "
-                                    "ATUALIZACAO WHERE UPPER(ARQUIVO) = CAST(? AS VARCHAR(8000) "
-                                    "CHARACTER SET WIN1252) ORDER BY CODIGO"));
+        transaction,
+        QStringLiteral("SELECT VERSAO, NOMEARQSALVO, EXTARQSALVO, OCTET_LENGTH(ARQUIVOSALVO), "
+                       "ARQUIVOSALVO FROM "
+                       "ATUALIZACAO WHERE UPPER(ARQUIVO) = CAST(? AS VARCHAR(8000) "
+                       "CHARACTER SET WIN1252) ORDER BY CODIGO"));
     FirebirdCursor rows = statement.open({arquivo.toUpper()});
     while (rows.next()) {
         const QString name = rows.text(1) + rows.text(2);
         if (!sameVersion(rows.text(0), versao) ||
             name.compare(storedName, Qt::CaseInsensitive) != 0)
             continue;
-        rows.readBlob(3, into);
+        const qint64 size = rows.integer(3);
+        sizeChecked(size);
+        rows.readBlob(4, into, size);
         return true;
     }
     return false;

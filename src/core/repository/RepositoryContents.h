@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 class QIODevice;
@@ -34,10 +35,12 @@ public:
     QString extract(const QString& arquivo, const QString& folder);
     // Streams into `into` the stored file of arquivo (letter case aside) at
     // the version number versao whose stored name is storedName (letter case
-    // aside); the other rows of the file are passed over. False when there is
-    // no such row. Throws DatabaseError.
+    // aside); the other rows of the file are passed over. Before anything is
+    // read, sizeChecked is given the stored size and may throw to refuse the
+    // file; no more than that size is ever written. False when there is no
+    // such row. Throws DatabaseError, or Error when the file is refused.
     bool writeStoredFile(const QString& arquivo, double versao, const QString& storedName,
-                         QIODevice& into);
+                         QIODevice& into, const std::function<void(qint64 size)>& sizeChecked);
 
 private:
     FirebirdAttachment& m_connection;

@@ -516,13 +516,15 @@ QDateTime FirebirdCursor::timestamp(unsigned column) const {
     return QDateTime(date(column), time(column));
 }
 
-qint64 FirebirdCursor::readBlob(unsigned column, QIODevice& into) const {
+qint64 FirebirdCursor::readBlob(unsigned column, QIODevice& into, qint64 limit) const {
     if (isNull(column))
         return 0;
     BlobReader blob(m_transaction, load<ISC_QUAD>(field(column)));
     qint64 total = 0;
     QByteArray piece(kSegmentSize, Qt::Uninitialized);
     while (const unsigned length = blob.read(piece)) {
+        if (length > limit - total)
+            throw Error(QStringLiteral("o arquivo guardado tem mais de %1 bytes").arg(limit));
         if (into.write(piece.constData(), length) != length)
             throw Error(into.errorString());
         total += length;

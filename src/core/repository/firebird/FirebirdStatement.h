@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QTime>
+#include <limits>
 #include <variant>
 #include <vector>
 
@@ -77,7 +78,9 @@ public:
     QTime time(unsigned column) const;
     QDateTime timestamp(unsigned column) const;
     // Writes a binary large object to the device; returns the bytes written.
-    qint64 readBlob(unsigned column, QIODevice& into) const;
+    // Throws Error when the object holds more than limit bytes.
+    qint64 readBlob(unsigned column, QIODevice& into,
+                    qint64 limit = std::numeric_limits<qint64>::max()) const;
 
 private:
     friend class FirebirdStatement;
