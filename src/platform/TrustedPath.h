@@ -22,6 +22,10 @@ std::optional<QString> untrustedPathReason(const QString& path, uid_t account = 
 
 // True when this process has the superuser's rights: its privileged work
 // applies the rule.
+// The same for a database file, which its engine creates writable by its
+// group: the superuser's own group, which holds no other user, may write it.
+std::optional<QString> untrustedDatabaseReason(const QString& path);
+
 bool hasSuperuserRights();
 
 // The rule, applied only when this process has the superuser's rights.

@@ -16,7 +16,8 @@ QString ownerName(uid_t owner) {
     return QString::number(owner);
 }
 
-std::optional<QString> judge(const QString& path, const struct stat& info, uid_t account) {
+std::optional<QString> judge(const QString& path, const struct stat& info, uid_t account,
+                             bool rootGroupMayWrite = false) {
     const QString shown = QDir::toNativeSeparators(path);
     if (info.st_uid != 0 && info.st_uid != account)
         return QStringLiteral("%1 pertence ao usuário %2, que não é o superusuário nem a conta da "
@@ -25,7 +26,9 @@ std::optional<QString> judge(const QString& path, const struct stat& info, uid_t
     // In a folder with the sticky bit (/tmp) only an entry's owner may
     // remove or rename it: the entries below were judged on their own.
     const bool sticky = S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) != 0;
-    if (!sticky && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    const mode_t othersWrite =
+        rootGroupMayWrite && info.st_gid == 0 ? S_IWOTH : (S_IWGRP | S_IWOTH);
+    if (!sticky && (info.st_mode & othersWrite) != 0)
         return QStringLiteral("%1 (do usuário %2) pode ser alterado por outros usuários "
                               "(permissões %3)")
             .arg(shown, ownerName(info.st_uid))
@@ -53,6 +56,17 @@ std::optional<QString> untrustedPathReason(const QString& path, uid_t account) {
         if (step == QLatin1String("/"))
             return std::nullopt;
     }
+}
+
+std::optional<QString> untrustedDatabaseReason(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return untrustedPathReason(path);
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("%1 não é um arquivo").arg(QDir::toNativeSeparators(path));
+    if (const auto reason = judge(path, info, 0, true))
+        return reason;
+    return untrustedPathReason(QFileInfo(path).absolutePath());
 }
 
 bool hasSuperuserRights() {

@@ -11,6 +11,7 @@
 #include "core/support/Error.h"
 #include "core/transfer/PartFile.h"
 #include "core/transfer/RangeStream.h"
+#include "platform/TrustedPath.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,7 +32,7 @@ constexpr double kKilobyteTolerance = 1.0;
 bool Updater::repositorySourceOpen() {
     if (m_repositorySource == RepositorySource::Unasked) {
         m_repositorySource = RepositorySource::Unavailable;
-        if (m_services.config.repositoryFirst) {
+        if (m_services.config.repositoryFirst && repositoryTrusted()) {
             try {
                 m_services.repository.open();
                 if (m_services.repository.conexaoOK())
@@ -42,6 +43,27 @@ bool Updater::repositorySourceOpen() {
         }
     }
     return m_repositorySource == RepositorySource::Open;
+}
+
+// With the superuser's rights, modules come only from a repository file that
+// no other user of this machine can change (a repository on a server is
+// the installation's, as its download server is).
+bool Updater::repositoryTrusted() {
+    if (!platform::hasSuperuserRights())
+        return true;
+    std::optional<QString> untrusted;
+    try {
+        const QString file = m_services.repository.localDatabaseFile();
+        if (!file.isEmpty())
+            untrusted = platform::untrustedDatabaseReason(file);
+    } catch (const Error& error) {
+        untrusted = error.message();
+    }
+    if (untrusted)
+        report(QStringLiteral("Com os direitos do superusuário, os módulos não são tirados do "
+                              "repositório local, que outros usuários podem alterar: %1.")
+                   .arg(*untrusted));
+    return !untrusted;
 }
 
 // Installs the module from the repository's copy of its archive when there

@@ -191,6 +191,11 @@ bool Tdm::openFailureReported(bool cancelled) {
     return true;
 }
 
+QString Tdm::localDatabaseFile() const {
+    return m_location.embedded() ? m_location.databaseFolder() + QLatin1String(kDatabaseFile)
+                                 : QString();
+}
+
 QString Tdm::repositoryFolder() const {
     return QFileInfo(m_database).absolutePath();
 }

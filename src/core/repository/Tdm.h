@@ -85,6 +85,10 @@ public:
     // Why the last open failed (the server's message, for instance that
     // another program holds the file).
     const QString& lastOpenError() const { return m_lastOpenError; }
+    // The repository's file on this machine when the embedded engine opens
+    // it; empty for a repository on a server. Throws Error when VELT.INI
+    // cannot say where it lives.
+    QString localDatabaseFile() const;
     // The open connection, for reading the stored files.
     FirebirdAttachment& connection() { return m_connection; }
 

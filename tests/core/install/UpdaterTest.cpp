@@ -860,8 +860,8 @@ TEST_F(UpdaterTest, AWorkstationTakesTheModuleAnotherOneStoredFromTheRepository)
 
     EXPECT_TRUE(updater->lastWorkSucceeded()) << frontEnd->history.join('\n').toStdString();
     EXPECT_EQ(versionOf(QStringLiteral("contabil.exe")), QStringLiteral("8.4.12.3"));
-    EXPECT_THAT(frontEnd->history,
-                Contains(QStringLiteral("Módulo contabil.exe obtido do repositório local.")));
+    EXPECT_THAT(frontEnd->history.join('\n').toStdString(),
+                HasSubstr("\nMódulo contabil.exe obtido do repositório local.\n"));
     EXPECT_THAT(requestsSince(served), Not(HasSubstr("GET /web/contabilidade/velt8zip/contabil")));
     EXPECT_EQ(updater->moduleBytes().internet, 0);
     EXPECT_EQ(updater->moduleBytes().repository,
@@ -873,6 +873,22 @@ TEST_F(UpdaterTest, AWorkstationTakesTheModuleAnotherOneStoredFromTheRepository)
     config.repositoryFirst = false;
     updater->VerificaAtualizacao(true);
     EXPECT_THAT(requestsSince(served), HasSubstr("GET /web/contabilidade/velt8zip/contabil.zip"));
+
+    // With the superuser's rights, a repository file others may write is
+    // no source.
+    if (::geteuid() != 0)
+        return;
+    writeFileBytes(exe("contabil.exe"), old);
+    config.repositoryFirst = true;
+    ASSERT_TRUE(QFile::setPermissions(exe("TABDEF/TABEXE.FDB"),
+                                      QFile::permissions(exe("TABDEF/TABEXE.FDB")) |
+                                          QFileDevice::WriteOther));
+    updater->VerificaAtualizacao(true);
+    EXPECT_EQ(versionOf(QStringLiteral("contabil.exe")), QStringLiteral("8.4.12.3"));
+    const std::string history = frontEnd->history.join('\n').toStdString();
+    EXPECT_THAT(history, HasSubstr("Com os direitos do superusuário, os módulos não são tirados "
+                                   "do repositório local, que outros usuários podem alterar: "));
+    EXPECT_EQ(updater->moduleBytes().repository, 0);
 }
 
 // What the repository holds is checked against what the server publishes:
