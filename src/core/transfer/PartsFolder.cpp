@@ -139,12 +139,16 @@ bool PartsFolder::replace(const QString& name, const QByteArray& content) const 
 }
 
 bool PartsFolder::remove(const QString& name) const {
+    if (!replaceable(name))
+        return false;
+    return ::unlinkat(m_fd, QFile::encodeName(name).constData(), 0) == 0 || errno == ENOENT;
+}
+
+bool PartsFolder::replaceable(const QString& name) const {
     const std::optional<struct stat> found = status(name);
     if (!found)
         return errno == ENOENT;
-    if (S_ISDIR(found->st_mode) || !ours(*found))
-        return false;
-    return ::unlinkat(m_fd, QFile::encodeName(name).constData(), 0) == 0 || errno == ENOENT;
+    return !S_ISDIR(found->st_mode) && ours(*found);
 }
 
 int PartsFolder::moveOut(const QString& name, const QString& path) const {

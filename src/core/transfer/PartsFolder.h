@@ -53,6 +53,9 @@ public:
     // Gives the file name the path outside the folder, replacing what is there
     // in one step; the system's error number on failure, 0 otherwise.
     int moveOut(const QString& name, const QString& path) const;
+    // Whether nothing stands under name that remove() or replace() would
+    // leave in place: a folder, or another user's file.
+    bool replaceable(const QString& name) const;
     // The status of the entry name itself (a link is not followed).
     std::optional<struct stat> status(const QString& name) const;
     // The names of the folder's entries.

@@ -29,7 +29,7 @@ std::unique_ptr<ResumablePart> ResumablePart::open(const QString& target) {
     if (!allowsPart(info.fileName()))
         return nullptr;
     std::optional<PartsFolder> folder = PartsFolder::open(info.absolutePath(), true);
-    if (!folder)
+    if (!folder || !folder->replaceable(info.fileName() + QLatin1String(kNoteSuffix)))
         return nullptr;
     // As a PartFile would: what killed transfers of the target left beside it.
     PartFile::removeAbandoned(target);
