@@ -111,8 +111,9 @@ TEST_F(HttpResume, ACutTransferGoesOnFromWhereItStopped) {
             server->url(QStringLiteral("/corta?tamanho=%1&chave=%2&").arg(kSize).arg(name) +
                         QLatin1String(c.query));
         writeFileBytes(target(), "copia anterior");
+        const core::UpdaterConfig config = core::UpdaterConfig::defaults();
         core::TransferView quiet;
-        core::FileFetcher fetcher(core::UpdaterConfig::defaults(), quiet);
+        core::FileFetcher fetcher(config, quiet);
         const core::FileRequest request{
             QStringLiteral("modulo.7z"), folder() + QLatin1Char('/'), url, {}, {}, false, true};
 
