@@ -1,5 +1,6 @@
 #include "RangedTestServer.h"
 #include "core/discovery/VersionProbing.h"
+#include "core/transfer/ResumableParts.h"
 #include "support/FileContents.h"
 
 #include <QDeadlineTimer>
@@ -150,38 +151,56 @@ TEST_F(AcceleratorProgram, AFileChangingOnTheServerArrivesWholeOrNotAtAll) {
     }
 }
 
-TEST_F(AcceleratorProgram, KilledRunLeavesTheEarlierFileAndTheNextRunClearsItsRemains) {
+// Killed (kill -9) mid-way, it leaves the earlier file and its part, whose
+// note claims only bytes that were written: the next run fetches the rest and
+// nothing twice.
+TEST_F(AcceleratorProgram, KilledRunLeavesTheEarlierFileAndTheNextRunGoesOnFromItsPart) {
+    constexpr qint64 size = 1200000;
+    const QString path = QStringLiteral("/faixas?tamanho=%1&taxa=100000&chave=morto").arg(size);
     writeFileBytes(target(), "copia anterior");
     QProcess killed;
-    // About eight seconds at this rate: time enough to be killed mid-way.
-    killed.start(QStringLiteral(ACCELERATOR_PROGRAM),
-                 values(QStringLiteral("/faixas?tamanho=3000000&taxa=100000")));
+    // About three seconds at this rate: time enough to be killed mid-way.
+    killed.start(QStringLiteral(ACCELERATOR_PROGRAM), values(path));
     const QDeadlineTimer deadline(60000);
-    while (folderEntries().size() < 2 && !deadline.hasExpired())
+    while (core::resumableBytesHeld(target()) < size / 4 && !deadline.hasExpired())
         QThread::msleep(20);
     killed.kill();
     killed.waitForFinished();
-    ASSERT_EQ(folderEntries().size(), 2) << "no temporary file beside the target";
+    const qint64 held = core::resumableBytesHeld(target());
+    ASSERT_GT(held, 0);
     EXPECT_EQ(fileBytes(target()), QByteArray("copia anterior"));
+    EXPECT_EQ(QDir(folder.filePath(QStringLiteral(".parciais"))).entryList(QDir::Files),
+              (QStringList{QStringLiteral("modulo.zip"), QStringLiteral("modulo.zip.nota")}));
+    // The killed run's streams have all ended on the server.
+    const auto sent = [] {
+        return QString::fromLatin1(server->get(QStringLiteral("/enviados?chave=morto")))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    while (sent().size() < 4 && !deadline.hasExpired())
+        QThread::msleep(20);
 
-    const ProgramRun run = runAccelerator(values(QStringLiteral("/faixas?tamanho=3000000")));
+    const ProgramRun run = runAccelerator(values(path));
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
-    EXPECT_TRUE(fileBytes(target()) == patternBody(3000000));
+    EXPECT_TRUE(fileBytes(target()) == patternBody(size));
     EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("modulo.zip")});
+    qint64 again = 0;
+    for (const QString& count : sent().mid(4))
+        again += count.toLongLong();
+    EXPECT_EQ(again, size - held);
 }
 
 // Asked to end, as the updater asks one past its time limit, it ends as a
-// failure that takes its half-fetched file with it.
-TEST_F(AcceleratorProgram, AskedToEndItLeavesOnlyTheEarlierFile) {
+// failure; what arrived waits in its part for the next run.
+TEST_F(AcceleratorProgram, AskedToEndItLeavesTheEarlierFileAndItsPart) {
     writeFileBytes(target(), "copia anterior");
     QProcess asked;
     // About thirty seconds at this rate.
     asked.start(QStringLiteral(ACCELERATOR_PROGRAM),
                 values(QStringLiteral("/faixas?tamanho=3000000&taxa=25000")));
     const QDeadlineTimer deadline(60000);
-    while (folderEntries().size() < 2 && !deadline.hasExpired())
+    while (core::resumableBytesHeld(target()) == 0 && !deadline.hasExpired())
         QThread::msleep(20);
-    ASSERT_EQ(folderEntries().size(), 2) << "no temporary file beside the target";
+    ASSERT_GT(core::resumableBytesHeld(target()), 0) << "no part with bytes beside the target";
     asked.terminate();
     ASSERT_TRUE(asked.waitForFinished(60000));
 
@@ -191,7 +210,9 @@ TEST_F(AcceleratorProgram, AskedToEndItLeavesOnlyTheEarlierFile) {
     EXPECT_TRUE(errors.contains(QStringLiteral("O download foi interrompido")))
         << errors.toStdString();
     EXPECT_EQ(fileBytes(target()), QByteArray("copia anterior"));
-    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("modulo.zip")});
+    EXPECT_EQ(folderEntries(),
+              (QStringList{QStringLiteral(".parciais"), QStringLiteral("modulo.zip")}));
+    EXPECT_GT(core::resumableBytesHeld(target()), 0);
 }
 
 TEST_F(AcceleratorProgram, SecondCopyLeavesTheFirstOnesTemporaryFileAlone) {

@@ -23,8 +23,9 @@ QStringList takeAcceleratorArguments(int argc, char** argv);
 // password, server and port; a blank server means a direct connection.
 // Fetches the file into the folder (RangedDownload) and returns the exit
 // code; a failure is told as one line on errors, without the password.
-// stopRequested, asked as the file arrives, ends the download as a failure
-// that leaves nothing behind.
+// stopRequested, asked as the file arrives, ends the download as a failure;
+// as after any failure, what arrived waits in the target's resumable part
+// for the next run.
 int runAccelerator(const QStringList& values, QTextStream& errors,
                    const std::function<bool()>& stopRequested = {});
 

@@ -2,7 +2,7 @@
 
 #include "core/support/Error.h"
 #include "core/transfer/CurlTrace.h"
-#include "core/transfer/PartFile.h"
+#include "core/transfer/DownloadFile.h"
 #include "core/transfer/ProxyTarget.h"
 
 namespace core {
@@ -102,13 +102,15 @@ void CurlTransfer::useProxy(const ProxyTarget& target, const ProxySettings& cred
     m_subject.proxy = target.displayName();
 }
 
-void CurlTransfer::writeBodyTo(PartFile* file) {
+void CurlTransfer::writeBodyTo(DownloadFile* file) {
     m_file = file;
 }
 
 CURLcode CurlTransfer::perform(const TransferSteps& steps) {
     m_error[0] = '\0';
     m_writeFailed = false;
+    m_bodyChecked = false;
+    m_bodyRefused = false;
     m_received = 0;
     m_reported = 0;
     m_begun = false;
@@ -182,9 +184,22 @@ long CurlTransfer::responseCode() const {
     return code;
 }
 
+QByteArray CurlTransfer::header(const char* name) const {
+    curl_header* found = nullptr;
+    if (curl_easy_header(m_easy.get(), name, 0, CURLH_HEADER, -1, &found) != CURLHE_OK)
+        return {};
+    return QByteArray(found->value).trimmed();
+}
+
 size_t CurlTransfer::writeBody(char* data, size_t size, size_t count, void* self) {
     auto* transfer = static_cast<CurlTransfer*>(self);
     const size_t bytes = size * count;
+    if (!transfer->m_bodyChecked && transfer->m_checkBody) {
+        transfer->m_bodyChecked = true;
+        transfer->m_bodyRefused = !transfer->m_checkBody();
+    }
+    if (transfer->m_bodyRefused)
+        return 0;
     if (transfer->m_file) {
         QFileDevice& device = transfer->m_file->device();
         if (device.write(data, static_cast<qint64>(bytes)) != static_cast<qint64>(bytes)) {

@@ -12,7 +12,7 @@
 
 namespace core {
 
-class PartFile;
+class DownloadFile;
 struct ProxyTarget;
 
 // What a transfer tells its caller between its steps. Every member is
@@ -55,8 +55,13 @@ public:
     // Sends the session through the proxy; with tunnel, all of it goes
     // through HTTP CONNECT tunnels.
     void useProxy(const ProxyTarget& target, const ProxySettings& credentials, bool tunnel);
-    // Where the body goes: a part file, or nowhere (nullptr).
-    void writeBodyTo(PartFile* file);
+    // Where the body goes: a download's file, or nowhere (nullptr).
+    void writeBodyTo(DownloadFile* file);
+    // Asked once for each request, before the first byte of its body is
+    // kept (or, when the body was empty, never): false refuses the body, and
+    // the request fails with CURLE_WRITE_ERROR. It runs within libcurl, so it
+    // must not throw.
+    void checkBodyWith(std::function<bool()> check) { m_checkBody = std::move(check); }
 
     // The easy handle, for a caller that runs it in a multi handle of its own
     // and reads what the answer carried.
@@ -68,6 +73,8 @@ public:
     // The length the server gave for the body, -1 when it gave none.
     qint64 contentLength() const;
     long responseCode() const;
+    // The value of the answer's header name, trimmed; empty when it has none.
+    QByteArray header(const char* name) const;
     // The body's bytes written by the last request.
     qint64 received() const { return m_received; }
     // A readable account of a failed request, for the user.
@@ -94,7 +101,10 @@ private:
     TransferTimeouts m_timeouts;
     TransferSubject m_subject;
     char m_error[CURL_ERROR_SIZE] = {};
-    PartFile* m_file = nullptr;
+    DownloadFile* m_file = nullptr;
+    std::function<bool()> m_checkBody;
+    bool m_bodyChecked = false;
+    bool m_bodyRefused = false;
     bool m_writeFailed = false;
     qint64 m_received = 0;
     qint64 m_reported = 0;

@@ -23,18 +23,20 @@ std::optional<QString> FileFetcher::fetch(FetchRoute route, const FileRequest& r
     case FetchRoute::Accelerator:
         return m_accelerator(request.remoteName, request.folder);
     case FetchRoute::Ftp:
-        return fetchFtp(
-            {request.remoteName, request.folder, request.ftpHost, request.proxy, request.passive});
+        return fetchFtp({request.remoteName, request.folder, request.ftpHost, request.proxy,
+                         request.passive, request.resumable});
     case FetchRoute::Http:
         break;
     }
-    return fetchHttp(
-        {request.url, request.remoteName, request.folder + request.remoteName, request.proxy});
+    return fetchHttp({request.url, request.remoteName, request.folder + request.remoteName,
+                      request.proxy, request.resumable});
 }
 
 void FileFetcher::http(const HttpFetch& fetch) {
     TdmDownload dm;
     dm.proxy = fetch.proxy;
+    dm.resumable = fetch.resumable;
+    const auto counted = qScopeGuard([&] { m_receivedBytes += dm.received(); });
     const auto ended = qScopeGuard([this] { m_view.httpEnds(); });
     dm.events = m_view.httpBegins(fetch);
     dm.DownloadHTTP(fetch.url, fetch.localPath);
@@ -44,6 +46,7 @@ FtpResult FileFetcher::ftp(const FtpRequest& request) {
     const auto ended = qScopeGuard([this] { m_view.ftpEnds(); });
     FtpDownload download(m_config, m_view.ftpBegins(request));
     download.connectedPause = m_view.ftpConnectedPause();
+    const auto counted = qScopeGuard([&] { m_receivedBytes += download.received(); });
     return download.run(request);
 }
 

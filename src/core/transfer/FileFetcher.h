@@ -18,6 +18,7 @@ struct HttpFetch {
     QString fileName; // as the download window names it
     QString localPath;
     ProxySettings proxy;
+    bool resumable = false; // see TdmDownload::resumable
 };
 
 // How a file of the update travels.
@@ -25,6 +26,8 @@ enum class FetchRoute { Accelerator, Ftp, Http };
 
 // One file of the update: its name on the server, the folder it goes to
 // (ending with a separator), its HTTP address and FTP host, and the proxy.
+// A resumable file arrives through a part that a failed transfer leaves for
+// the next one (by HTTP and FTP; the accelerator always resumes).
 struct FileRequest {
     QString remoteName;
     QString folder;
@@ -32,6 +35,7 @@ struct FileRequest {
     QString ftpHost;
     ProxySettings proxy;
     bool passive = false;
+    bool resumable = false;
 };
 
 // Runs the accelerator for one file: why it did not arrive, or nothing.
@@ -88,10 +92,16 @@ public:
     // leaves the file absent without a text.
     std::optional<QString> fetchFtp(const FtpRequest& request);
 
+    // The body bytes that its HTTP and FTP transfers received, those of
+    // failed transfers included: what came from the network, as a part taken
+    // up again is not fetched twice.
+    qint64 receivedBytes() const { return m_receivedBytes; }
+
 private:
     const UpdaterConfig& m_config;
     TransferView& m_view;
     AcceleratorRun m_accelerator;
+    qint64 m_receivedBytes = 0;
 };
 
 } // namespace core

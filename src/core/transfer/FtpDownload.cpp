@@ -6,7 +6,9 @@
 #include "core/transfer/CurlTransfer.h"
 #include "core/transfer/FtpProgress.h"
 #include "core/transfer/PartFile.h"
+#include "core/transfer/ResumablePart.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
@@ -59,6 +61,64 @@ void traceRoute(const QString& text) {
     qCDebug(transferTrace).noquote().nospace() << "FTP * " << text;
 }
 
+// The file as the server told of it in the last size request (SIZE and
+// MDTM), as a part's note gives it; nothing when it did not tell both.
+std::optional<PartNote> remoteFile(const CurlTransfer& session, const QByteArray& fileUrl,
+                                   qint64 size) {
+    curl_off_t time = -1;
+    curl_easy_getinfo(session.handle(), CURLINFO_FILETIME_T, &time);
+    if (size <= 0 || time < 0)
+        return std::nullopt;
+    const QString stamp =
+        QDateTime::fromSecsSinceEpoch(time, Qt::UTC).toString(QStringLiteral("yyyyMMddhhmmss"));
+    return PartNote{QString::fromLatin1(fileUrl), size, QStringLiteral("MDTM ") + stamp, {}};
+}
+
+// The byte from which the part goes on: its end, when its note is of the
+// same file in the same version as the server has now. Otherwise the part
+// begins again, noted by what the server told.
+qint64 resumeFrom(ResumablePart& part, const std::optional<PartNote>& remote) {
+    const std::optional<PartNote>& note = part.note();
+    if (remote && note && note->ranges.isEmpty() && note->sameFile(*remote)) {
+        if (const qint64 held = note->heldBytes(part.size()); held > 0)
+            return held;
+    }
+    if (!part.restart(remote))
+        throw Error(fileWriteFailure(part.target(), part.device()));
+    return 0;
+}
+
+// Retrieves the file from byte `from` on (REST) into file, where it goes at
+// that byte; the progress is told in bytes of the whole file. Adds the bytes
+// received to `received`.
+CURLcode retrieveFrom(CurlTransfer& session, DownloadFile& file, qint64 from,
+                      quint32 bytesToTransfer, const FtpTransferEvents& events, qint64& received) {
+    session.set(CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(from));
+    session.writeBodyTo(&file);
+    TransferSteps steps;
+    steps.bodyBegins = [&](qint64 announced) {
+        if (events.workBegin)
+            events.workBegin(ftpBarMaximum(announced > 0 ? from + announced : 0, bytesToTransfer));
+    };
+    steps.received = [&](qint64 bytes) {
+        if (events.work)
+            events.work(from + bytes);
+    };
+    steps.idle = events.idle;
+    steps.abortRequested = events.cancelRequested;
+    const CURLcode code = session.perform(steps);
+    received += session.received();
+    session.writeBodyTo(nullptr);
+    session.set(CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
+    return code;
+}
+
+// Answers of a server that cannot go on from a byte (no REST).
+bool resumeRefused(CURLcode code) {
+    return code == CURLE_FTP_COULDNT_USE_REST || code == CURLE_BAD_DOWNLOAD_RESUME ||
+           code == CURLE_RANGE_ERROR;
+}
+
 } // namespace
 
 FtpSite ftpSiteFor(const QString& host, const UpdaterConfig& config) {
@@ -83,7 +143,7 @@ FtpResult FtpDownload::run(const FtpRequest& request) {
     {
         const std::unique_ptr<CurlTransfer> session = connect(request, where, proxy, result);
         try {
-            result.outcome = fetch(*session, where);
+            result.outcome = fetch(*session, where, request.resumable);
         } catch (const Error& error) {
             result.outcome = FtpOutcome::Failed;
             result.failure = error.message();
@@ -168,7 +228,7 @@ std::unique_ptr<CurlTransfer> FtpDownload::open(const FtpRequest& request, const
     return session;
 }
 
-FtpOutcome FtpDownload::fetch(CurlTransfer& session, const Locations& where) const {
+FtpOutcome FtpDownload::fetch(CurlTransfer& session, const Locations& where, bool resumable) {
     notify(m_events.firstLine, QStringLiteral("Conectado ao servidor"));
     pause();
     notify(m_events.firstLine, QStringLiteral("Fazendo o download da atualização..."));
@@ -176,9 +236,11 @@ FtpOutcome FtpDownload::fetch(CurlTransfer& session, const Locations& where) con
     const qint64 size = askSize(session, where);
     notify(m_events.secondLine, QStringLiteral("Tamanho do arquivo %1 %2 byte(s)")
                                     .arg(where.remote, QString::number(size)));
-    const auto bytesToTransfer = static_cast<quint32>(askSize(session, where));
+    const qint64 lastSize = askSize(session, where);
+    const auto bytesToTransfer = static_cast<quint32>(lastSize);
 
-    const bool whole = retrieve(session, where, bytesToTransfer);
+    const bool whole = retrieve(session, where, bytesToTransfer,
+                                remoteFile(session, where.fileUrl, lastSize), resumable);
     const bool cancelled = m_events.cancelRequested && m_events.cancelRequested();
     return whole && !cancelled ? FtpOutcome::Completed : FtpOutcome::Cancelled;
 }
@@ -187,33 +249,50 @@ FtpOutcome FtpDownload::fetch(CurlTransfer& session, const Locations& where) con
 qint64 FtpDownload::askSize(CurlTransfer& session, const Locations& where) const {
     session.set(CURLOPT_URL, where.fileUrl.constData());
     session.set(CURLOPT_NOBODY, 1L);
+    // The time (MDTM) tells, with the size, whether a part is of this file.
+    session.set(CURLOPT_FILETIME, 1L);
     // The size request's made-up header lines are not the file.
     session.writeBodyTo(nullptr);
     const CURLcode code = session.perform(TransferSteps{{}, {}, m_events.idle, {}});
+    session.set(CURLOPT_FILETIME, 0L);
     return code == CURLE_OK ? session.contentLength() : -1;
 }
 
-bool FtpDownload::retrieve(CurlTransfer& session, const Locations& where,
-                           quint32 bytesToTransfer) const {
-    PartFile file(where.local);
+bool FtpDownload::retrieve(CurlTransfer& session, const Locations& where, quint32 bytesToTransfer,
+                           const std::optional<PartNote>& remote, bool resumable) {
+    const std::unique_ptr<ResumablePart> part =
+        resumable ? ResumablePart::open(where.local) : nullptr;
+    std::optional<PartFile> plain;
+    if (!part)
+        plain.emplace(where.local);
+    DownloadFile& file = part ? static_cast<DownloadFile&>(*part) : *plain;
     session.set(CURLOPT_URL, where.fileUrl.constData());
     session.set(CURLOPT_NOBODY, 0L);
-    session.writeBodyTo(&file);
 
-    TransferSteps steps;
-    steps.bodyBegins = [&](qint64 announced) {
-        notify(m_events.workBegin, ftpBarMaximum(announced, bytesToTransfer));
-    };
-    steps.received = m_events.work;
-    steps.idle = m_events.idle;
-    steps.abortRequested = m_events.cancelRequested;
-    const CURLcode code = session.perform(steps);
-    session.writeBodyTo(nullptr);
+    const qint64 from = part ? resumeFrom(*part, remote) : 0;
+    CURLcode code = retrieveFrom(session, file, from, bytesToTransfer, m_events, m_received);
+    if (from > 0 && resumeRefused(code)) {
+        if (!part->restart(remote))
+            throw Error(fileWriteFailure(where.local, file.device()));
+        code = retrieveFrom(session, file, 0, bytesToTransfer, m_events, m_received);
+    }
 
     if (code == CURLE_ABORTED_BY_CALLBACK)
         return false;
     if (code != CURLE_OK)
         throw Error(session.failureText(code));
+    // A part taken up again must end at the length the server gave; one that
+    // does not holds bytes of no version of the file, and goes.
+    if (part && part->note() && part->size() != part->note()->length) {
+        const QString failure =
+            QStringLiteral("O arquivo %1 chegou do servidor FTP %2 com %3 bytes, e não os %4 "
+                           "anunciados")
+                .arg(where.remote, session.subject().host)
+                .arg(part->size())
+                .arg(part->note()->length);
+        part->forget();
+        throw Error(failure);
+    }
     // Only now that the new file is complete does the previous copy go to
     // "_old", replacing an older one: a transfer that fails or is killed
     // leaves both where they were.

@@ -2,6 +2,7 @@
 
 #include "core/settings/ProxySettings.h"
 #include "core/settings/UpdaterConfig.h"
+#include "core/transfer/PartNote.h"
 #include "core/transfer/ProxyTarget.h"
 #include "core/transfer/TransferTimeouts.h"
 
@@ -26,13 +27,17 @@ struct FtpSite {
 FtpSite ftpSiteFor(const QString& host, const UpdaterConfig& config);
 
 // One file to fetch: CAMINHO + ARQUIVO locally, ARQUIVO lower-cased in the
-// server's archive folder. FTP_SERVER may carry ":port" (21 otherwise).
+// server's archive folder. FTP_SERVER may carry ":port" (21 otherwise). A
+// resumable file arrives through a part that a failed retrieval leaves for
+// the next one (ResumablePart), which asks only for the rest (REST) while the
+// server gives the file the same size and time (SIZE, MDTM).
 struct FtpRequest {
     QString ARQUIVO;
     QString CAMINHO; // ends with a separator
     QString FTP_SERVER;
     ProxySettings proxy;
     bool passive = false;
+    bool resumable = false;
 };
 
 // What the FTP transfer tells the window (or the terminal) as it goes. Every
@@ -88,6 +93,9 @@ public:
     // answered in the result.
     FtpResult run(const FtpRequest& request);
 
+    // The file's bytes that the retrievals received, failed ones included.
+    qint64 received() const { return m_received; }
+
 private:
     struct Locations;
 
@@ -97,10 +105,12 @@ private:
                                           FtpResult& result) const;
     std::unique_ptr<CurlTransfer> open(const FtpRequest& request, const Locations& where,
                                        const ProxyTarget* proxy) const;
-    FtpOutcome fetch(CurlTransfer& session, const Locations& where) const;
+    FtpOutcome fetch(CurlTransfer& session, const Locations& where, bool resumable);
     qint64 askSize(CurlTransfer& session, const Locations& where) const;
-    // True when the whole file arrived, false when it was cancelled.
-    bool retrieve(CurlTransfer& session, const Locations& where, quint32 bytesToTransfer) const;
+    // True when the whole file arrived, false when it was cancelled. remote
+    // is what the server told of the file, as a part's note gives it.
+    bool retrieve(CurlTransfer& session, const Locations& where, quint32 bytesToTransfer,
+                  const std::optional<PartNote>& remote, bool resumable);
     void pause() const;
     template <typename Event, typename... Args>
     void notify(const Event& event, Args&&... args) const {
@@ -110,6 +120,7 @@ private:
 
     UpdaterConfig m_config;
     FtpTransferEvents m_events;
+    qint64 m_received = 0;
 };
 
 } // namespace core

@@ -20,8 +20,10 @@ QString partName(const QString& target) {
     return target + QStringLiteral(".%1.part").arg(tag, 8, 16, QLatin1Char('0'));
 }
 
+} // namespace
+
 // Only names this class gives, and only for this target.
-void removeAbandonedParts(const QString& target) {
+void PartFile::removeAbandoned(const QString& target) {
     const QFileInfo info(target);
     const QRegularExpression ours(QStringLiteral("^%1\\.[0-9a-f]{8}\\.part$")
                                       .arg(QRegularExpression::escape(info.fileName())));
@@ -32,11 +34,9 @@ void removeAbandonedParts(const QString& target) {
     }
 }
 
-} // namespace
-
 PartFile::PartFile(const QString& target)
     : m_target(target) {
-    removeAbandonedParts(target);
+    removeAbandoned(target);
     for (int attempt = 0; attempt < kNameAttempts && !m_file.isOpen(); ++attempt) {
         m_file.setFileName(partName(target));
         // Another copy's clean-up may have removed the file before it was

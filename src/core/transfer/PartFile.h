@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/transfer/DownloadFile.h"
+
 #include <QFile>
 #include <QString>
 
@@ -13,18 +15,20 @@ namespace core {
 // are removed before a new one is created. Writes go straight to the system,
 // and the file is not forced to disk before the rename: a download can be
 // fetched again.
-class PartFile {
+class PartFile : public DownloadFile {
 public:
     // Raises a core::Error when the file cannot be created.
     explicit PartFile(const QString& target);
-    ~PartFile();
+    ~PartFile() override;
     PartFile(const PartFile&) = delete;
     PartFile& operator=(const PartFile&) = delete;
 
-    QFileDevice& device() { return m_file; }
-    const QString& target() const { return m_target; }
-    // Gives the file the target's name, replacing what is there in one step.
-    void commit();
+    // Removes the part files of target that no live process has marked.
+    static void removeAbandoned(const QString& target);
+
+    QFileDevice& device() override { return m_file; }
+    const QString& target() const override { return m_target; }
+    void commit() override;
 
 private:
     QString m_target;

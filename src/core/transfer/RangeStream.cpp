@@ -15,13 +15,6 @@ namespace {
 constexpr char kTraceLabel[] = "HTTP faixa";
 constexpr char kUserAgent[] = "Mozilla/5.0 (compatible; Acelerador VELT)";
 
-QByteArray headerValue(CURL* curl, const char* name) {
-    curl_header* header = nullptr;
-    if (curl_easy_header(curl, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK)
-        return {};
-    return QByteArray(header->value).trimmed();
-}
-
 // Failures after which the same request may well succeed.
 bool interrupted(CURLcode code) {
     switch (code) {
@@ -97,7 +90,6 @@ QByteArray RemoteFile::validator() const {
 RemoteFile probeFile(const StreamSource& source) {
     CurlTransfer transfer(kTraceLabel, source.timeouts);
     prepareRequest(transfer, source);
-    CURL* curl = transfer.handle();
     transfer.set(CURLOPT_NOBODY, 1L);
     const CURLcode code = transfer.perform({});
     if (code != CURLE_OK)
@@ -108,19 +100,21 @@ RemoteFile probeFile(const StreamSource& source) {
         return file;
     file.length = transfer.contentLength();
     file.acceptsRanges =
-        headerValue(curl, "Accept-Ranges").compare("bytes", Qt::CaseInsensitive) == 0;
-    file.etag = headerValue(curl, "ETag");
-    file.lastModified = headerValue(curl, "Last-Modified");
+        transfer.header("Accept-Ranges").compare("bytes", Qt::CaseInsensitive) == 0;
+    file.etag = transfer.header("ETag");
+    file.lastModified = transfer.header("Last-Modified");
     return file;
 }
 
-RangeStream::RangeStream(const StreamSource& source, int fd, qint64 first, qint64 last, bool ranged)
+RangeStream::RangeStream(const StreamSource& source, int fd, qint64 first, qint64 last,
+                         qint64 written, bool ranged)
     : m_source(source)
     , m_transfer(kTraceLabel, source.timeouts)
     , m_fd(fd)
     , m_first(first)
     , m_last(last)
-    , m_ranged(ranged) {
+    , m_ranged(ranged)
+    , m_written(ranged ? written : 0) {
     prepareRequest(m_transfer, source);
     if (ranged)
         m_transfer.set(CURLOPT_HTTPHEADER, source.rangedHeaders);
@@ -189,12 +183,11 @@ bool RangeStream::take(const char* data, qint64 bytes) {
 
 bool RangeStream::checkAnswer() {
     m_answerChecked = true;
-    CURL* curl = handle();
     const long status = m_transfer.responseCode();
     const qint64 announced = m_transfer.contentLength();
     const RemoteFile& known = m_source.file;
-    const RemoteFile answered{-1, false, headerValue(curl, "ETag"),
-                              headerValue(curl, "Last-Modified")};
+    const RemoteFile answered{-1, false, m_transfer.header("ETag"),
+                              m_transfer.header("Last-Modified")};
     const bool changed =
         differs(known.etag, answered.etag) || differs(known.lastModified, answered.lastModified);
     // Asked with If-Range, a server answers the whole file when the file has
@@ -225,7 +218,7 @@ bool RangeStream::checkAnswer() {
     static const QRegularExpression contentRange(QStringLiteral("^bytes\\s+(\\d+)-(\\d+)/(\\d+)$"),
                                                  QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch given =
-        contentRange.match(QString::fromLatin1(headerValue(curl, "Content-Range")));
+        contentRange.match(QString::fromLatin1(m_transfer.header("Content-Range")));
     if (given.hasMatch() && given.captured(3).toLongLong() != known.length)
         return reject(State::Changed, changedFile());
     if (!given.hasMatch() || given.captured(1).toLongLong() != askedFrom() ||

@@ -45,7 +45,8 @@ RemoteFile probeFile(const StreamSource& source);
 
 // One connection's share of a download, written at its place in the open
 // file fd: with ranged, the bytes first..last of the file, asked for with a
-// Range header (and If-Range) and taken up again after a drop where they
+// Range header (and If-Range) from the first not yet written (written of
+// them are, from an earlier run) and taken up again after a drop where they
 // stopped; without, the whole body, asked for again from its start after a
 // drop (last is -1 when the length is unknown). Each answer is checked before
 // its first byte is kept: the asked status and range, the announced length,
@@ -56,7 +57,8 @@ public:
     // the bytes already kept belong to another version.
     enum class State { Running, Done, Retry, Fallback, Changed, Failed };
 
-    RangeStream(const StreamSource& source, int fd, qint64 first, qint64 last, bool ranged);
+    RangeStream(const StreamSource& source, int fd, qint64 first, qint64 last, qint64 written,
+                bool ranged);
     RangeStream(const RangeStream&) = delete;
     RangeStream& operator=(const RangeStream&) = delete;
 
@@ -72,7 +74,11 @@ public:
     // with failure() saying why.
     State finish(CURLcode code, int allowedFailures);
 
+    qint64 first() const { return m_first; }
+    qint64 last() const { return m_last; }
     qint64 written() const { return m_written; }
+    // Every byte of the share is written.
+    bool complete() const;
     const QString& failure() const { return m_failure; }
 
 private:
@@ -80,7 +86,6 @@ private:
     bool take(const char* data, qint64 bytes);
     bool checkAnswer();
     bool reject(State state, const QString& failure);
-    bool complete() const;
     qint64 askedFrom() const { return m_first + m_written; }
 
     const StreamSource& m_source;
@@ -89,7 +94,7 @@ private:
     qint64 m_first;
     qint64 m_last;
     bool m_ranged;
-    qint64 m_written = 0;
+    qint64 m_written;
     int m_failures = 0;
     bool m_answerChecked = false;
     State m_state = State::Running;

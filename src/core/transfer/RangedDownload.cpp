@@ -4,7 +4,9 @@
 #include "core/support/FileAccess.h"
 #include "core/transfer/PartFile.h"
 #include "core/transfer/RangeStream.h"
+#include "core/transfer/ResumablePart.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -21,6 +23,9 @@ constexpr qint64 kMinimumRangeBytes = 256 * 1024;
 // The longest the loop sleeps while the network is quiet, so that a paused
 // stream starts again in time.
 constexpr int kPollMs = 100;
+// How often, at most, a part's note records how far its ranges got: each
+// record forces the part's bytes to the disk first.
+constexpr std::chrono::milliseconds kRecordInterval{200};
 
 using Clock = std::chrono::steady_clock;
 
@@ -29,23 +34,34 @@ struct HeaderListDeleter {
 };
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
-struct Share {
-    qint64 first;
-    qint64 last;
-};
+using Shares = QList<PartNote::Range>;
 
 // Parts of different versions would make a file that never was: ranges only
 // for a file whose version each part can show.
-std::vector<Share> rangedShares(const RemoteFile& file, int ranges) {
+Shares rangedShares(const RemoteFile& file, int ranges) {
     if (!file.acceptsRanges || file.length <= 0 || file.validator().isEmpty())
         return {};
     const qint64 wanted = (file.length + kMinimumRangeBytes - 1) / kMinimumRangeBytes;
     const qint64 count = std::clamp<qint64>(wanted, 1, std::max(ranges, 1));
     const qint64 size = file.length / count;
-    std::vector<Share> shares;
+    Shares shares;
     for (qint64 i = 0; i < count; ++i)
-        shares.push_back({i * size, i == count - 1 ? file.length - 1 : (i + 1) * size - 1});
+        shares.push_back({i * size, i == count - 1 ? file.length - 1 : (i + 1) * size - 1, 0});
     return shares;
+}
+
+// The note of a file split into shares, none of them written yet.
+PartNote splitFile(const StreamSource& source, const Shares& shares) {
+    return {PartNote::webSource(source.url), source.file.length,
+            QString::fromLatin1(source.file.validator()), shares};
+}
+
+// The ranges a part's note recorded, when the part holds the file as split
+// now in the same version; nothing otherwise.
+std::optional<Shares> notedShares(const ResumablePart* part, const PartNote& split) {
+    if (!part || !part->note() || part->note()->ranges.isEmpty() || !part->note()->sameFile(split))
+        return std::nullopt;
+    return part->note()->ranges;
 }
 
 // Takes the disk space at once, so that a full disk fails before the body is
@@ -79,12 +95,14 @@ void check(CURLMcode code) {
 
 // The streams of one attempt at the file, driven together on one multi
 // handle until each is done; a stream that drops waits a pause and starts
-// again.
+// again. With a part, its note records how far the ranges got as they go and
+// when they stop.
 class StreamSet {
 public:
-    StreamSet(const RangedDownload& settings, RangedOutcome& outcome)
+    StreamSet(const RangedDownload& settings, RangedOutcome& outcome, ResumablePart* part = nullptr)
         : m_settings(settings)
         , m_outcome(outcome)
+        , m_part(part)
         , m_multi(curl_multi_init()) {
         if (!m_multi)
             throw Error(QStringLiteral("Não foi possível iniciar a biblioteca de transferência"));
@@ -100,14 +118,17 @@ public:
 
     // Done once every stream is; Fallback when the server ignored the
     // ranges, Changed when the file changed on the server meanwhile.
-    RangeStream::State run(const StreamSource& source, int fd, const std::vector<Share>& shares,
-                           bool ranged) {
-        for (const Share& share : shares) {
-            m_streams.push_back(
-                std::make_unique<RangeStream>(source, fd, share.first, share.last, ranged));
-            start(*m_streams.back());
-        }
+    RangeStream::State run(const StreamSource& source, int fd, const Shares& shares, bool ranged) {
         std::size_t done = 0;
+        for (const PartNote::Range& share : shares) {
+            m_streams.push_back(std::make_unique<RangeStream>(source, fd, share.first, share.last,
+                                                              share.written, ranged));
+            if (ranged && m_streams.back()->complete())
+                ++done;
+            else
+                start(*m_streams.back());
+        }
+        const auto recorded = qScopeGuard([this] { record(); });
         while (done < m_streams.size()) {
             if (m_settings.stopRequested && m_settings.stopRequested())
                 throw Error(QStringLiteral("O download foi interrompido"));
@@ -138,6 +159,8 @@ public:
                 }
             }
             startDue();
+            if (Clock::now() - m_recorded >= kRecordInterval)
+                record();
             if (done < m_streams.size())
                 check(curl_multi_poll(m_multi, nullptr, 0, kPollMs, nullptr));
         }
@@ -163,6 +186,20 @@ private:
         check(curl_multi_add_handle(m_multi, stream.handle()));
     }
 
+    // The bytes are written before the note claims them, and the part
+    // forces them to the disk first.
+    void record() {
+        m_recorded = Clock::now();
+        if (!m_part || !m_part->note())
+            return;
+        PartNote note = *m_part->note();
+        note.ranges.clear();
+        for (const auto& stream : m_streams)
+            note.ranges.push_back({stream->first(), stream->last(), stream->written()});
+        if (note != *m_part->note())
+            m_part->record(note);
+    }
+
     void startDue() {
         const Clock::time_point now = Clock::now();
         const auto due = std::stable_partition(m_waiting.begin(), m_waiting.end(),
@@ -174,17 +211,41 @@ private:
 
     const RangedDownload& m_settings;
     RangedOutcome& m_outcome;
+    ResumablePart* m_part;
+    Clock::time_point m_recorded = Clock::now();
     CURLM* m_multi;
     std::vector<std::unique_ptr<RangeStream>> m_streams;
     std::vector<Waiting> m_waiting;
 };
+
+// The target's resumable part, held by this download, or, when another
+// download holds it or it cannot be had safely, a part file of its own.
+std::unique_ptr<DownloadFile> openPart(const QString& target, ResumablePart*& resumable) {
+    std::unique_ptr<ResumablePart> part = ResumablePart::open(target);
+    resumable = part.get();
+    if (part)
+        return part;
+    return std::make_unique<PartFile>(target);
+}
+
+// Empties the file, noted afresh when it is a resumable part, and takes its
+// disk space. Nothing of an earlier run or version may remain.
+void beginAfresh(QFileDevice& file, ResumablePart* resumable, const std::optional<PartNote>& note,
+                 qint64 length, const QString& target) {
+    const bool emptied = resumable ? resumable->restart(note) : ::ftruncate(file.handle(), 0) == 0;
+    if (!emptied)
+        throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                        .arg(target, systemErrorReason(errno)));
+    reserve(file.handle(), length, target);
+}
 
 } // namespace
 
 RangedOutcome RangedDownload::fetch(const QString& url, const QString& target) {
     const HeaderList headers = requestHeaders();
     StreamSource source{url, target, proxy, timeouts, headers.get(), nullptr, {}};
-    std::unique_ptr<PartFile> part;
+    std::unique_ptr<DownloadFile> part;
+    ResumablePart* resumable = nullptr;
     RangedOutcome outcome;
     qint64 received = 0;
     for (int restart = 0;; ++restart) {
@@ -192,33 +253,47 @@ RangedOutcome RangedDownload::fetch(const QString& url, const QString& target) {
         const HeaderList rangedHeaders = requestHeaders(source.file.validator());
         source.rangedHeaders = rangedHeaders.get();
         if (!part)
-            part = std::make_unique<PartFile>(target);
+            part = openPart(target, resumable);
         const int fd = part->device().handle();
-        // What an earlier version left goes first: nothing of it may remain.
-        if (::ftruncate(fd, 0) != 0)
-            throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                            .arg(target, systemErrorReason(errno)));
-        reserve(fd, source.file.length, target);
+        Shares shares = rangedShares(source.file, ranges);
+        const PartNote split = splitFile(source, shares);
+        // Only the first attempt may find the ranges of an earlier run: any
+        // later one follows a change of the file.
+        if (const std::optional<Shares> noted =
+                restart == 0 && !shares.isEmpty() ? notedShares(resumable, split) : std::nullopt)
+            shares = *noted;
+        else
+            beginAfresh(part->device(), resumable,
+                        shares.isEmpty() ? std::nullopt : std::optional<PartNote>(split),
+                        source.file.length, target);
 
         RangeStream::State end = RangeStream::State::Fallback;
-        if (const std::vector<Share> shares = rangedShares(source.file, ranges); !shares.empty()) {
-            StreamSet streams(*this, outcome);
+        if (!shares.isEmpty()) {
+            StreamSet streams(*this, outcome, resumable);
             end = streams.run(source, fd, shares, true);
             received = streams.received();
         }
         if (end == RangeStream::State::Fallback) {
+            // One stream writes the file from its start, as no note can
+            // describe.
+            if (resumable)
+                resumable->forget();
             StreamSet stream(*this, outcome);
-            end =
-                stream.run(source, fd, {{0, std::max<qint64>(source.file.length - 1, -1)}}, false);
+            end = stream.run(source, fd, {{0, std::max<qint64>(source.file.length - 1, -1), 0}},
+                             false);
             received = stream.received();
         }
         if (end == RangeStream::State::Done)
             break;
-        if (restart == restarts)
+        if (restart == restarts) {
+            // What arrived is of a version the server no longer has.
+            if (resumable)
+                resumable->forget();
             throw Error(QStringLiteral("O arquivo mudou no servidor durante o download e continuou "
                                        "mudando nas %1 vezes em que foi baixado de novo desde o "
                                        "início")
                             .arg(restarts));
+        }
         ++outcome.restarts;
         std::this_thread::sleep_for(retryPause);
     }

@@ -30,10 +30,13 @@ struct RangedOutcome {
 // showing its validator, one stream fetches it. When an answer shows that the
 // file changed on the server (another validator or length), everything
 // fetched so far is dropped and the file is fetched again from nothing, up to
-// `restarts` times. The parts are written at their places in a temporary file
-// beside the target (PartFile), which takes the target's name only once
-// every byte has arrived; on failure it is removed and an existing target
-// stays as it was.
+// `restarts` times. The parts are written at their places in the target's
+// resumable part (ResumablePart, or a PartFile when another download holds
+// it), which takes the target's name only once every byte has arrived; an
+// existing target stays as it was until then. The part's note records how
+// far each range got, so that when a download fails after bytes arrived the
+// next one of the same address into the same target, finding the same length
+// and validator, goes on with each range where it stopped.
 class RangedDownload {
 public:
     // A blank server means a direct connection; with a user, basic

@@ -9,6 +9,9 @@
 
 namespace core {
 
+class CurlTransfer;
+class ResumablePart;
+
 // What the HTTP transfer tells the window (or the terminal) as it goes. Every
 // member is optional.
 struct HttpTransferEvents {
@@ -29,12 +32,18 @@ public:
 
     HttpTransferEvents events;
     TransferTimeouts timeouts;
+    // The body goes to a part that a failed transfer leaves for the next one
+    // (ResumablePart), which asks only for the rest when the server still
+    // has the same file; when the part is not available, as without this,
+    // to a PartFile.
+    bool resumable = false;
 
-    // Fetches url into the file arq. The body goes to a temporary file beside
-    // arq, renamed over it once complete, so arq never holds a partial body
-    // and an earlier arq stays as it was until then, also when the transfer
+    // Fetches url into the file arq. The body goes to a temporary file,
+    // renamed over arq once complete, so arq never holds a partial body and
+    // an earlier arq stays as it was until then, also when the transfer
     // fails; only a 200 answer whose body has its announced length is the
-    // file. Returns true; every failure (any other HTTP status included)
+    // file, or a 206 that takes a resumable part to the length its note
+    // gives. Returns true; every failure (any other HTTP status included)
     // raises a core::Error whose text names the server and the file.
     bool DownloadHTTP(const QString& url, const QString& arq);
 
@@ -42,6 +51,15 @@ public:
     // file could not take the place of what is at arq (a folder); touches
     // nothing.
     void VerificaArquivoEmUso(const QString& arq);
+
+    // The body bytes this client's requests received, failed ones included.
+    qint64 received() const { return m_received; }
+
+private:
+    void fetchWhole(CurlTransfer& transfer, const QString& arq);
+    void fetchResuming(CurlTransfer& transfer, ResumablePart& part, const QString& source);
+
+    qint64 m_received = 0;
 };
 
 // A transfer refused because its target is taken.

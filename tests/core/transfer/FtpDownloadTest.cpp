@@ -2,9 +2,11 @@
 
 #include "TraceCapture.h"
 #include "core/support/Error.h"
+#include "core/transfer/ResumableParts.h"
 #include "support/FileContents.h"
 #include "transfer/TransferServers.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -215,6 +217,66 @@ TEST_F(FtpDownloadTest, CancelLeavesThePreviousCopyWhereItWas) {
     EXPECT_EQ(fileBytes(local()), QByteArray("anterior"));
     EXPECT_EQ(fileBytes(old()), QByteArray("bem mais antiga"));
     EXPECT_EQ(recorded.workEnds, 0);
+}
+
+// A resumable retrieval cancelled after bytes arrived leaves its part; the
+// next asks only for the rest (REST) while the server gives the file the same
+// size and time, and otherwise fetches it from its start.
+TEST_F(FtpDownloadTest, ResumableRetrievalGoesOnFromWhereItStopped) {
+    // Slow enough that the cancel comes while bytes flow.
+    FtpTestServer slow(200 * 1024);
+    const QByteArray first = patternBody(600000);
+    QByteArray changed = first;
+    changed[0] = 'X';
+    struct Case {
+        const char* what;
+        QByteArray content; // on the server for the second retrieval
+        qint64 timeShift;   // seconds added to the file's time meanwhile
+        bool resumed;
+    };
+    const Case cases[] = {
+        {"same file", first, 0, true},
+        {"other size", first + "mais", 0, false},
+        {"same size, other time", changed, 3600, false},
+    };
+    const QDateTime time = QDateTime::currentDateTimeUtc().addDays(-1);
+    const auto put = [&](const QByteArray& content, const QDateTime& changedAt) {
+        slow.putSecondaryFile(QStringLiteral("versao.zip"), content);
+        QFile file(slow.secondaryFilePath(QStringLiteral("versao.zip")));
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(changedAt, QFileDevice::FileModificationTime);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder.path()).removeRecursively();
+        QDir().mkpath(folder.path());
+        put(first, time);
+        recorded = {};
+        core::FtpRequest wanted = request(slow.secondaryHost());
+        wanted.resumable = true;
+        core::FtpTransferEvents events;
+        events.cancelRequested = [this] {
+            return recorded.lastWork > 0;
+        };
+        const core::FtpResult cancelled = download(slow.config(), events).run(wanted);
+        ASSERT_EQ(cancelled.outcome, core::FtpOutcome::Cancelled);
+        const qint64 held = core::resumableBytesHeld(local());
+        ASSERT_GT(held, 0);
+        EXPECT_FALSE(QFile::exists(local()));
+
+        put(c.content, time.addSecs(c.timeShift));
+        recorded = {};
+        const transfer_testing::TraceCapture trace;
+        core::FtpDownload again = download(slow.config());
+        const core::FtpResult result = again.run(wanted);
+        EXPECT_EQ(result.outcome, core::FtpOutcome::Completed) << result.failure.toStdString();
+        EXPECT_TRUE(fileBytes(local()) == c.content);
+        EXPECT_EQ(trace.text().contains(QStringLiteral("REST %1").arg(held)), c.resumed)
+            << trace.text().toStdString();
+        EXPECT_EQ(again.received(), c.resumed ? first.size() - held : c.content.size());
+        EXPECT_EQ(recorded.lastWork, c.content.size());
+        EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("versao.zip")});
+    }
 }
 
 TEST_F(FtpDownloadTest, ConnectionFailuresRaiseAndLeaveTheFolderAlone) {

@@ -3,12 +3,16 @@
 #include "RangedTestServer.h"
 #include "core/support/Error.h"
 #include "core/transfer/PartFile.h"
+#include "core/transfer/PartNote.h"
+#include "core/transfer/ResumableParts.h"
 #include "support/FileContents.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
@@ -225,17 +229,21 @@ TEST_F(RangedDownload, AStreamCutShortEveryTimeIsAskedForAgainAsOftenAsAllowed) 
     }
 }
 
-TEST_F(RangedDownload, FailureLeavesTheEarlierFileAndNoTemporaryOne) {
+// A failure leaves the earlier file; what arrived of the new one waits in the
+// parts folder when the next download can go on from it, and nothing is left
+// otherwise.
+TEST_F(RangedDownload, FailureLeavesTheEarlierFileAndOnlyAPartToGoOnFrom) {
     struct Case {
         QString url;
         const char* reason;
+        bool partKept = false;
     };
     const Case cases[] = {
         {server->url(QStringLiteral("/erro?codigo=404")), "resposta HTTP 404"},
         {server->url(QStringLiteral("/redireciona")), "resposta HTTP 302"},
         // Every answer ends early: each range is asked for again, in vain.
         {server->url(QStringLiteral("/mente?tamanho=3000000&modo=curto")),
-         "chegou incompleto do servidor"},
+         "chegou incompleto do servidor", true},
         {server->url(QStringLiteral("/mente?tamanho=3000000&modo=longo")),
          "não entregou a parte pedida do arquivo"},
         {server->url(QStringLiteral("/mente?tamanho=3000000&modo=total")),
@@ -254,7 +262,79 @@ TEST_F(RangedDownload, FailureLeavesTheEarlierFileAndNoTemporaryOne) {
         const QString failure = failureOf(c.url, target());
         EXPECT_TRUE(failure.contains(QString::fromUtf8(c.reason))) << failure.toStdString();
         EXPECT_EQ(fileBytes(target()), QByteArray("copia anterior"));
+        const QStringList left =
+            c.partKept ? QStringList{QStringLiteral(".parciais"), QStringLiteral("modulo.zip")}
+                       : QStringList{QStringLiteral("modulo.zip")};
+        EXPECT_EQ(folderEntries(), left);
+        EXPECT_EQ(core::resumableBytesHeld(target()) > 0, c.partKept);
+        QDir(folder.filePath(QStringLiteral(".parciais"))).removeRecursively();
+    }
+}
+
+// A download stopped after bytes arrived leaves its part, whose note says how
+// far each range got. The next download of the same address asks each range
+// only for its rest while the server shows the same file, and otherwise
+// fetches every range from its start.
+TEST_F(RangedDownload, AStoppedDownloadGoesOnWithEachRangeWhereItStopped) {
+    constexpr qint64 size = 1200000;
+    struct Case {
+        const char* what;
+        std::function<void(core::PartNote&)> change;
+        bool resumed;
+    };
+    const Case cases[] = {
+        {"same file", {}, true},
+        {"other version", [](core::PartNote& note) { note.validator = QStringLiteral("\"v0\""); },
+         false},
+        {"other address", [](core::PartNote& note) { note.source += QStringLiteral("&b=1"); },
+         false},
+    };
+    const QString notePath = folder.filePath(QStringLiteral(".parciais/modulo.zip.nota"));
+    int key = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("retoma%1").arg(++key);
+        // Each range at 200 kB/s: more than a second for the whole file.
+        const QString url =
+            server->url(QStringLiteral("/faixas?tamanho=%1&taxa=200000&chave=").arg(size) + name);
+        writeFileBytes(target(), "copia anterior");
+        core::RangedDownload stopped = download();
+        stopped.stopRequested = [this] {
+            return core::resumableBytesHeld(target()) >= size / 3;
+        };
+        EXPECT_THROW(stopped.fetch(url, target()), core::Error);
+        EXPECT_EQ(fileBytes(target()), QByteArray("copia anterior"));
+        std::optional<core::PartNote> note = core::PartNote::parse(fileBytes(notePath));
+        ASSERT_TRUE(note.has_value());
+        ASSERT_EQ(note->ranges.size(), 4);
+        const qint64 held = core::resumableBytesHeld(target());
+        // The first download's streams have all ended on the server.
+        const QDeadlineTimer deadline(10000);
+        while (lines(QStringLiteral("/enviados?chave=") + name).size() < 4 &&
+               !deadline.hasExpired())
+            QThread::msleep(20);
+        if (c.change) {
+            c.change(*note);
+            writeFileBytes(notePath, note->text());
+        }
+
+        download().fetch(url, target());
+        EXPECT_TRUE(fileBytes(target()) == patternBody(size));
         EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("modulo.zip")});
+        QStringList expected;
+        for (const core::PartNote::Range& range : note->ranges) {
+            const qint64 from = c.resumed ? range.first + range.written : range.first;
+            if (from <= range.last)
+                expected << QStringLiteral("bytes=%1-%2").arg(from).arg(range.last);
+        }
+        QStringList asked = lines(QStringLiteral("/pedidos?chave=") + name).mid(4);
+        asked.sort();
+        expected.sort();
+        EXPECT_EQ(asked, expected);
+        qint64 sent = 0;
+        for (const QString& count : lines(QStringLiteral("/enviados?chave=") + name).mid(4))
+            sent += count.toLongLong();
+        EXPECT_EQ(sent, c.resumed ? size - held : size);
     }
 }
 
