@@ -159,6 +159,9 @@ stop_everything() {
         kill_tree "$pid"
         wait "$pid" 2>/dev/null || true
     done
+    # The link reads what the demonstration server still had for the killed
+    # runs, so that the server sees its answers taken rather than reset.
+    ((${#runs[@]} == 0)) || sleep 0.5
     runs=()
     stop_link
     stop_firebird
@@ -170,7 +173,9 @@ keep_logs() {
     (cd "$work" && find . -maxdepth 2 -name '*.txt' ! -path './casa/*' \
         -exec cp --parents {} "$REGISTROS" \;) || true
 }
-trap 'stop_everything; keep_logs; cleanup' EXIT
+# Writing to an output whose reader is gone (Ctrl+C on "run.sh | tee")
+# must not end the clean-up half way.
+trap 'trap "" PIPE; stop_everything; keep_logs; cleanup' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
@@ -213,8 +218,12 @@ start_firebird() {
         cat "$fb/gsec.txt" >&2
         return 1
     fi
-    # The server goes with the benchmark, even when the benchmark is killed.
-    as_firebird --pdeathsig=KILL /usr/sbin/firebird >"$fb/servidor.txt" 2>&1 &
+    # The server goes with the benchmark, even when the benchmark is killed:
+    # started by a simple command, so that the benchmark is its parent and
+    # $! its process.
+    env FIREBIRD="$fb/conf" FIREBIRD_LOCK="$fb/trava" \
+        setpriv --reuid=firebird --regid=firebird --init-groups --pdeathsig=KILL \
+        /usr/sbin/firebird >"$fb/servidor.txt" 2>&1 &
     firebird_pid=$!
     local deadline=$((SECONDS + 20))
     until (exec 3<>"/dev/tcp/127.0.0.1/$fb_port") 2>/dev/null; do
