@@ -523,7 +523,7 @@ for way in acelerador http; do
 done
 
 echo
-echo "== Resumo (enlace de $(megabytes "$rate") MB/s, rota da medida 1: $route) =="
+echo "== Resumo (enlace de $(megabytes "$rate") MB/s; medida 1: rota $route, TABDEF $tabdef) =="
 echo "bytes servidos (5 estações) / bytes da primeira sozinha: $r1   (meta <= 1.1)"
 echo "tempo das estações 2-5 juntas / tempo da primeira: $r2   (meta <= 0.3)"
 echo "bytes da segunda execução / tamanho do arquivo (acelerador): ${r3[acelerador]}   (meta <= 0.15)"
