@@ -90,6 +90,13 @@ if ((${#missing[@]})); then
     exit 1
 fi
 
+build_folder=${1:-$here/../../build}
+if [[ ! -f $build_folder/CMakeCache.txt ]]; then
+    echo "A pasta de compilação $build_folder não está configurada. Configure-a antes, por exemplo:" >&2
+    echo "  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release" >&2
+    exit 1
+fi
+
 # shellcheck source=bench/lib.sh
 source "$here/../lib.sh"
 use_build "${1:-}" atualizador download_pluguin
