@@ -7,6 +7,7 @@
 #include "core/settings/InstallationPaths.h"
 #include "core/settings/ProxyFile.h"
 #include "core/settings/UpdaterConfig.h"
+#include "core/transfer/PartsFolder.h"
 
 #include <QList>
 #include <QSet>
@@ -23,6 +24,8 @@ bool isInstallationOwnName(const QString& name) {
             QLatin1String(RunJournal::kFileName), QLatin1String("atualizador_verificacao.lck"),
             QLatin1String(Tdm::kCreationLockFile), QLatin1String("DownloadLog"),
             QLatin1String("TABDEF"), QLatin1String(Tdm::kDatabaseFile),
+            // Where cut transfers wait to be taken up again.
+            QLatin1String(PartsFolder::kName),
             // The catalogue's files.
             QLatin1String(Catalogue::kFileName), QLatin1String("versao.zip"),
             QLatin1String("versao.xml_old"),

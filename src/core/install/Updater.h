@@ -129,6 +129,7 @@ private:
     QString prepareFetch(const QString& caption) const;
     FileRequest moduleRequest(const QString& remote) const;
     std::optional<QString> fetchModuleArchive(FetchRoute route, const QString& remote);
+    void removeStaleParts();
     void afterFetch(RunState& state, const QString& caption, const QString& remote,
                     bool failureReported);
     void markInstaller(RunState& state, const QString& name) const;

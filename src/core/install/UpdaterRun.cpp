@@ -14,6 +14,7 @@
 #include "core/support/Error.h"
 #include "core/support/FileNames.h"
 #include "core/support/TextConversion.h"
+#include "core/transfer/ResumableParts.h"
 #include "platform/Environment.h"
 
 #include <QDir>
@@ -87,6 +88,7 @@ void Updater::runSteps(RunState& state) {
     if (state.serverModule)
         guardConnectedUsers();
     state.journal = std::make_unique<RunJournal>(m_options.executablesFolder);
+    removeStaleParts();
     if (FileFetcher::moduleRoute(m_options.ftp, acceleratorReady()) == FetchRoute::Accelerator)
         fetchByAccelerator(state);
     else
@@ -200,17 +202,38 @@ FileRequest Updater::moduleRequest(const QString& remote) const {
             catalogueUrl(remote),
             currentServer().ftpHost.toLower(),
             m_options.proxy,
-            m_options.passive};
+            m_options.passive,
+            true};
 }
 
 // Fetches a module's archive from the download server, counting the bytes
-// that came over the link.
+// that came over the link: what a part kept from an earlier transfer did
+// not.
 std::optional<QString> Updater::fetchModuleArchive(FetchRoute route, const QString& remote) {
+    const QString path = m_options.executablesFolder + remote;
+    const qint64 held = resumableBytesHeld(path);
     const auto failure = m_fetcher.fetch(route, moduleRequest(remote));
-    const QFileInfo arrived(m_options.executablesFolder + remote);
+    const QFileInfo arrived(path);
     if (arrived.exists())
-        m_bytesFromInternet += arrived.size();
+        m_bytesFromInternet += qMax<qint64>(arrived.size() - held, 0);
     return failure;
+}
+
+// The parts that transfers cut short left wait for the next run, but not
+// for a module the catalogue no longer publishes, nor for days.
+void Updater::removeStaleParts() {
+    QSet<QString> published;
+    try {
+        for (const CatalogueRecord& record : loadedCatalogue().records())
+            published.insert(remoteArchiveName(record.arquivo));
+    } catch (const Error&) {
+        // Without the catalogue nothing tells which parts are still wanted.
+        return;
+    }
+    const QStringList removed = core::removeStaleParts(m_options.executablesFolder, published);
+    if (!removed.isEmpty())
+        report(QStringLiteral("Removidos os downloads incompletos que não serão retomados: ") +
+               removed.join(QStringLiteral(", ")));
 }
 
 // Only a module whose installed file is safe as "_old" may be fetched: the
