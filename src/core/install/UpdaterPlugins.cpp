@@ -9,6 +9,7 @@
 #include "core/support/Error.h"
 #include "core/support/TextConversion.h"
 #include "platform/Environment.h"
+#include "platform/FolderLock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,7 +59,14 @@ bool Updater::libraryNeeded(const QString& library, const QString& path) {
 // version, or the catalogue publishes a greater one.
 void Updater::provisionAccelerator() {
     const QString path = acceleratorPath();
-    m_cdsXML.reset();
+    {
+        // Another workstation's check may be replacing a shared catalogue:
+        // it is read again whole, while that check waits.
+        const auto lock = lockCatalogueFolder();
+        m_cdsXML.reset();
+        if (QFileInfo::exists(catalogueFile()))
+            loadedCatalogue();
+    }
     if (needsUpdaterFile(QStringLiteral("download_pluguin.exe"), path, true))
         fetchAccelerator();
 }

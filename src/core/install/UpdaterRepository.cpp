@@ -34,7 +34,9 @@ bool Updater::openRepositoryForStoring() {
     if (cause.isEmpty() && !repository.isOpen())
         cause = repository.lastOpenError().isEmpty() ? QStringLiteral("ele não pôde ser aberto")
                                                      : repository.lastOpenError();
-    if (cause.isEmpty() && !QFileInfo::exists(catalogueFile()))
+    // The catalogue read by this work serves, even while another
+    // workstation's check replaces a shared one.
+    if (cause.isEmpty() && !m_cdsXML && !QFileInfo::exists(catalogueFile()))
         cause = QStringLiteral("o catálogo de versões não está mais na pasta");
     if (!cause.isEmpty()) {
         reportFailure(QStringLiteral("Os arquivos do catálogo não foram guardados no repositório "
