@@ -32,10 +32,7 @@
 #
 # TABDEF=compartilhada gives the five workstations one table-definitions
 # folder, as an office whose VELT.INI names the server's share in
-# Diretorio_Servidor has. Started together, a run may then fail with "Não
-# foi possível abrir o catálogo de versões .../versao.xml": its download
-# step reads the catalogue again (the accelerator's version) without the
-# folder's lock, while another workstation's check has set it aside.
+# Diretorio_Servidor has: their checks take turns on it.
 #
 # Every run must end with status 0 and every module in its published
 # version; otherwise the benchmark stops with the run's last lines. All of
