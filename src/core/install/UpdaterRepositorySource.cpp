@@ -81,8 +81,14 @@ bool Updater::takeFromRepository(RunState& state, const QString& caption, const 
     const QString archive = m_options.executablesFolder + remote;
     try {
         bool lengthChecked = false;
+        const ExtractionRules archiveRules = moduleArchiveRules(caption);
         const std::optional<qint64> size = copyStoredArchive(*record, remote, [&](qint64 stored) {
             lengthChecked = checkCopyLength(stored, remote);
+            // Unchecked, a copy is still no larger than its unpacked module
+            // may be.
+            if (!lengthChecked && stored > archiveRules.sizeLimit)
+                throw Error(
+                    QStringLiteral("ela tem %1 bytes, mais do que o módulo pode ter").arg(stored));
         });
         if (!size)
             return false;

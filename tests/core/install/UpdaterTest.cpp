@@ -891,6 +891,23 @@ TEST_F(UpdaterTest, AWorkstationTakesTheModuleAnotherOneStoredFromTheRepository)
     EXPECT_EQ(updater->moduleBytes().repository, 0);
 }
 
+// A part of a module the catalogue no longer publishes waits for nothing.
+TEST_F(UpdaterTest, ARunRemovesThePartsOfModulesNoLongerPublished) {
+    start(kContabil);
+    installLibraries();
+    ASSERT_TRUE(QDir().mkdir(exe(".parciais")));
+    QFile::setPermissions(exe(".parciais"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeFileBytes(exe(".parciais/retirado.zip"), "parte");
+    writeFileBytes(exe(".parciais/retirado.zip.nota"), "Origem=http://servidor/retirado.zip\r\n");
+
+    updater->VerificaAtualizacao(true);
+
+    EXPECT_TRUE(updater->lastWorkSucceeded()) << frontEnd->history.join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(exe(".parciais/retirado.zip")));
+    EXPECT_FALSE(QFile::exists(exe(".parciais/retirado.zip.nota")));
+}
+
 // What the repository holds is checked against what the server publishes:
 // a copy that fails is refused, said, and the module fetched from the
 // server; a row of another archive is no copy of this one.
