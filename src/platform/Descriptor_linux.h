@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <cerrno>
 #include <unistd.h>
 
 namespace platform {
@@ -22,5 +24,20 @@ public:
 private:
     int m_fd;
 };
+
+// Writes all of content to fd, going on after an interrupted or short write.
+// False when the system refused a write (errno says why).
+inline bool writeWhole(int fd, const QByteArray& content) {
+    qsizetype written = 0;
+    while (written < content.size()) {
+        const ssize_t count = ::write(fd, content.constData() + written,
+                                      static_cast<size_t>(content.size() - written));
+        if (count < 0 && errno != EINTR)
+            return false;
+        if (count > 0)
+            written += count;
+    }
+    return true;
+}
 
 } // namespace platform

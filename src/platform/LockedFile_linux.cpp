@@ -19,15 +19,7 @@ public:
     bool append(const QByteArray& bytes) override {
         if (::lseek(m_fd.get(), 0, SEEK_END) < 0)
             return false;
-        qsizetype written = 0;
-        while (written < bytes.size()) {
-            const ssize_t count = ::write(m_fd.get(), bytes.constData() + written,
-                                          static_cast<size_t>(bytes.size() - written));
-            if (count < 0)
-                return false;
-            written += count;
-        }
-        return ::fdatasync(m_fd.get()) == 0;
+        return writeWhole(m_fd.get(), bytes) && ::fdatasync(m_fd.get()) == 0;
     }
 
     QByteArray readAll() override {

@@ -58,19 +58,6 @@ SmallFileWrite writeFailed(int error) {
     return {SmallFileWrite::Status::Failed, error};
 }
 
-bool writeAll(int fd, const QByteArray& content) {
-    qsizetype written = 0;
-    while (written < content.size()) {
-        const ssize_t count = ::write(fd, content.constData() + written,
-                                      static_cast<size_t>(content.size() - written));
-        if (count < 0 && errno != EINTR)
-            return false;
-        if (count > 0)
-            written += count;
-    }
-    return true;
-}
-
 // A temporary beside the target, created exclusively and never through a
 // link: nobody else's file is ever opened for writing. Its hidden name,
 // ".NAME.atualizador-novo-XXXXXX", tells a run that finds it left by a killed
@@ -119,7 +106,7 @@ SmallFileWrite replaceSmallFile(const QString& path, const QByteArray& content,
         if (::fchmod(file.get(), existing.st_mode & 07777) != 0)
             return abandon(errno);
     }
-    if (!writeAll(file.get(), content) || ::fsync(file.get()) != 0)
+    if (!writeWhole(file.get(), content) || ::fsync(file.get()) != 0)
         return abandon(errno);
     // rename() replaces whatever name stands at the target, a link
     // included, without following it.

@@ -145,8 +145,9 @@ private:
     std::optional<qint64> copyStoredArchive(const CatalogueRecord& record, const QString& remote,
                                             const std::function<void(qint64 size)>& sizeChecked);
     bool checkCopyLength(qint64 size, const QString& remote) const;
-    ExtractionRules repositoryCopyRules(const QString& caption, const CatalogueRecord& record,
-                                        bool checkPublishedSize);
+    static ExtractionRules repositoryCopyRules(ExtractionRules rules, const QString& caption,
+                                               const CatalogueRecord& record,
+                                               bool checkPublishedSize);
 
     // The repository step, also taken by a check with nothing to update.
     bool openRepositoryForStoring();

@@ -94,7 +94,7 @@ bool Updater::takeFromRepository(RunState& state, const QString& caption, const 
             return false;
         frontEnd.idle();
         extractArchive(archive, m_options.executablesFolder, frontEnd.extractionProgress(),
-                       repositoryCopyRules(caption, *record, !lengthChecked));
+                       repositoryCopyRules(archiveRules, caption, *record, !lengthChecked));
         frontEnd.resetExtractionProgress();
         m_bytesFromRepository += *size;
     } catch (const std::exception& error) {
@@ -157,9 +157,9 @@ bool Updater::checkCopyLength(qint64 size, const QString& remote) const {
 // A module's archive rules, and then what the copy must show once unpacked:
 // the module itself, at the published version, and of the published size
 // when the server did not give the archive's length.
-ExtractionRules Updater::repositoryCopyRules(const QString& caption, const CatalogueRecord& record,
+ExtractionRules Updater::repositoryCopyRules(ExtractionRules rules, const QString& caption,
+                                             const CatalogueRecord& record,
                                              bool checkPublishedSize) {
-    ExtractionRules rules = moduleArchiveRules(caption);
     const QString module = caption.trimmed();
     rules.unpackedRefused = [module, record, checkPublishedSize](
                                 const QHash<QString, QString>& unpacked) -> std::optional<QString> {

@@ -25,19 +25,6 @@ bool ours(const struct stat& status) {
     return status.st_uid == ::geteuid();
 }
 
-bool writeAll(int fd, const QByteArray& content) {
-    qsizetype written = 0;
-    while (written < content.size()) {
-        const ssize_t count = ::write(fd, content.constData() + written,
-                                      static_cast<size_t>(content.size() - written));
-        if (count < 0 && errno != EINTR)
-            return false;
-        if (count > 0)
-            written += count;
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<PartsFolder> PartsFolder::open(const QString& folder, bool create) {
@@ -128,7 +115,7 @@ bool PartsFolder::replace(const QString& name, const QByteArray& content) const 
         const platform::Descriptor file(
             ::openat(m_fd, temporary.constData(),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        written = file.get() >= 0 && writeAll(file.get(), content);
+        written = file.get() >= 0 && platform::writeWhole(file.get(), content);
     }
     // rename() replaces the name itself, a link included, without following
     // it.

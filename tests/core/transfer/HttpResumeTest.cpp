@@ -61,11 +61,6 @@ protected:
         return failure;
     }
 
-    static QStringList lines(const QString& pathAndQuery) {
-        return QString::fromLatin1(server->get(pathAndQuery))
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
     static inline std::unique_ptr<RangedTestServer> server;
     QTemporaryDir root;
 };
@@ -129,8 +124,10 @@ TEST_F(HttpResume, ACutTransferGoesOnFromWhereItStopped) {
         EXPECT_FALSE(failure.has_value()) << failure->toStdString();
         EXPECT_TRUE(fileBytes(target()) == changingFileBody(c.version, kSize));
         EXPECT_EQ(fetcher.receivedBytes(), kCut + c.fetched);
-        EXPECT_EQ(lines(QStringLiteral("/pedidos?chave=") + name), QStringList{whole} + c.asked);
-        EXPECT_EQ(lines(QStringLiteral("/enviados?chave=") + name).last().toLongLong(), c.fetched);
+        EXPECT_EQ(server->lines(QStringLiteral("/pedidos?chave=") + name),
+                  QStringList{whole} + c.asked);
+        EXPECT_EQ(server->lines(QStringLiteral("/enviados?chave=") + name).last().toLongLong(),
+                  c.fetched);
         EXPECT_EQ(entries(folder()), QStringList{QStringLiteral("modulo.7z")});
     }
 }
@@ -152,7 +149,7 @@ TEST_F(HttpResume, TheRestIsAskedForTheVersionThePartBeganWithAndShownWhole) {
     begins.clear();
     EXPECT_TRUE(download.DownloadHTTP(url, target()));
 
-    EXPECT_EQ(lines(QStringLiteral("/condicoes?chave=condicao")),
+    EXPECT_EQ(server->lines(QStringLiteral("/condicoes?chave=condicao")),
               QStringList{QStringLiteral("Tue, 02 Jan 2024 01:00:00 GMT")});
     // The bar goes over the whole file, from where the part stopped.
     EXPECT_EQ(begins, QList<qint64>{kSize});
@@ -207,7 +204,7 @@ TEST_F(HttpResume, APartIsTakenUpOnlyWhenItsNoteMatches) {
         ::chmod(QFile::encodeName(parts()).constData(), 0700);
 
         EXPECT_EQ(fetch(url, target()), QString());
-        EXPECT_EQ(lines(QStringLiteral("/pedidos?chave=") + name),
+        EXPECT_EQ(server->lines(QStringLiteral("/pedidos?chave=") + name),
                   QStringList{c.resumed ? QStringLiteral("bytes=%1-").arg(c.partSize)
                                         : QStringLiteral("inteiro")});
         const QByteArray expected =
@@ -306,7 +303,7 @@ TEST_F(HttpResume, ANoteThatIsALinkIsReplacedNotFollowed) {
     EXPECT_EQ(fetch(url, target()), QString());
     EXPECT_TRUE(fileBytes(target()) == patternBody(kSize));
     EXPECT_EQ(fileBytes(precious), QByteArray("precioso"));
-    EXPECT_EQ(lines(QStringLiteral("/pedidos?chave=elo")),
+    EXPECT_EQ(server->lines(QStringLiteral("/pedidos?chave=elo")),
               (QStringList{QStringLiteral("inteiro"), QStringLiteral("bytes=%1-").arg(kCut)}));
 }
 

@@ -51,11 +51,6 @@ protected:
         return QStringLiteral("(no failure)");
     }
 
-    static QStringList lines(const QString& pathAndQuery) {
-        return QString::fromLatin1(server->get(pathAndQuery))
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
     static inline std::unique_ptr<RangedTestServer> server;
     QTemporaryDir folder;
 };
@@ -113,8 +108,8 @@ TEST_F(RangedDownload, DroppedOrSilentRangeIsTakenUpWhereItStopped) {
 
         // The first range asked for is the one cut short; it is asked for
         // again from a later byte to its same end, for the same version.
-        const QStringList asked = lines(QStringLiteral("/pedidos?chave=") + key);
-        EXPECT_EQ(lines(QStringLiteral("/condicoes?chave=") + key),
+        const QStringList asked = server->lines(QStringLiteral("/pedidos?chave=") + key);
+        EXPECT_EQ(server->lines(QStringLiteral("/condicoes?chave=") + key),
                   QStringList(asked.size(), QStringLiteral("\"v1\"")));
         ASSERT_EQ(asked.size(), 5) << asked.join(QLatin1Char(' ')).toStdString();
         static const QRegularExpression range(QStringLiteral("^bytes=(\\d+)-(\\d+)$"));
@@ -169,7 +164,8 @@ TEST_F(RangedDownload, AFileThatChangesOnTheServerArrivesAsOneWholeVersion) {
         EXPECT_TRUE(fileBytes(target()) == changingFileBody(c.version, kSize));
         EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("modulo.zip")});
         // Every range went with the validator of the version it was split by.
-        const QStringList conditions = lines(QStringLiteral("/condicoes?chave=muda%1").arg(key));
+        const QStringList conditions =
+            server->lines(QStringLiteral("/condicoes?chave=muda%1").arg(key));
         EXPECT_EQ(conditions.isEmpty(), *c.condition == '\0') << conditions.join(' ').toStdString();
         if (!conditions.isEmpty()) {
             EXPECT_EQ(conditions.last(), QLatin1String(c.condition));
@@ -217,7 +213,7 @@ TEST_F(RangedDownload, AStreamCutShortEveryTimeIsAskedForAgainAsOftenAsAllowed) 
         // The first stream to use up its retries ends the download: it was
         // asked for three times; the others, at most as often. A stream asks
         // again from where it stopped, to the same end.
-        const QStringList asked = lines(QStringLiteral("/pedidos?chave=") + key);
+        const QStringList asked = server->lines(QStringLiteral("/pedidos?chave=") + key);
         QHash<QString, int> perRange;
         for (const QString& range : asked)
             ++perRange[range.section(QLatin1Char('-'), -1)];
@@ -310,7 +306,7 @@ TEST_F(RangedDownload, AStoppedDownloadGoesOnWithEachRangeWhereItStopped) {
         const qint64 held = core::resumableBytesHeld(target());
         // The first download's streams have all ended on the server.
         const QDeadlineTimer deadline(10000);
-        while (lines(QStringLiteral("/enviados?chave=") + name).size() < 4 &&
+        while (server->lines(QStringLiteral("/enviados?chave=") + name).size() < 4 &&
                !deadline.hasExpired())
             QThread::msleep(20);
         if (c.change) {
@@ -327,12 +323,12 @@ TEST_F(RangedDownload, AStoppedDownloadGoesOnWithEachRangeWhereItStopped) {
             if (from <= range.last)
                 expected << QStringLiteral("bytes=%1-%2").arg(from).arg(range.last);
         }
-        QStringList asked = lines(QStringLiteral("/pedidos?chave=") + name).mid(4);
+        QStringList asked = server->lines(QStringLiteral("/pedidos?chave=") + name).mid(4);
         asked.sort();
         expected.sort();
         EXPECT_EQ(asked, expected);
         qint64 sent = 0;
-        for (const QString& count : lines(QStringLiteral("/enviados?chave=") + name).mid(4))
+        for (const QString& count : server->lines(QStringLiteral("/enviados?chave=") + name).mid(4))
             sent += count.toLongLong();
         EXPECT_EQ(sent, c.resumed ? size - held : size);
     }

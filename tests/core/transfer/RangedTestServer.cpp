@@ -33,4 +33,8 @@ QByteArray RangedTestServer::get(const QString& pathAndQuery) const {
     return answer.mid(answer.indexOf("\r\n\r\n") + 4);
 }
 
+QStringList RangedTestServer::lines(const QString& pathAndQuery) const {
+    return QString::fromLatin1(get(pathAndQuery)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 } // namespace transfer_testing

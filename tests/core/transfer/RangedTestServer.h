@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace transfer_testing {
 
@@ -20,6 +21,8 @@ public:
     QString url(const QString& pathAndQuery) const;
     // The body of a GET of pathAndQuery, such as "/chegou?chave=K".
     QByteArray get(const QString& pathAndQuery) const;
+    // The same answer, a line each (what the server noted).
+    QStringList lines(const QString& pathAndQuery) const;
 };
 
 } // namespace transfer_testing
