@@ -47,7 +47,17 @@ enum class ProcessOutcome {
     TimedOut,
 };
 
-ProcessOutcome startProcess(const ProcessLaunch& launch);
+struct ProcessEnd {
+    ProcessOutcome outcome = ProcessOutcome::NotStarted;
+    // Of an awaited program that ended by itself: its exit status, and
+    // whether a signal ended it instead (a crash, or someone killed it).
+    int exitStatus = 0;
+    bool crashed = false;
+
+    bool failed() const { return outcome == ProcessOutcome::Started && (crashed || exitStatus); }
+};
+
+ProcessEnd startProcess(const ProcessLaunch& launch);
 
 // Runs the launch's program hidden, with its standard input empty and its
 // errors discarded (unless errorsInOutput), and returns everything it wrote

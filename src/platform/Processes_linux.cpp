@@ -39,7 +39,7 @@ void endGroup(QProcess& process) {
 
 } // namespace
 
-ProcessOutcome startProcess(const ProcessLaunch& launch) {
+ProcessEnd startProcess(const ProcessLaunch& launch) {
     QProcess process;
     prepare(process, launch);
     if (launch.hidden) {
@@ -51,12 +51,12 @@ ProcessOutcome startProcess(const ProcessLaunch& launch) {
     if (launch.wait && !launch.errorsFile.isEmpty())
         process.setStandardErrorFile(launch.errorsFile, QIODevice::Truncate);
     if (!launch.wait)
-        return process.startDetached() ? ProcessOutcome::Started : ProcessOutcome::NotStarted;
+        return {process.startDetached() ? ProcessOutcome::Started : ProcessOutcome::NotStarted};
     if (launch.timeLimit)
         process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start();
     if (!process.waitForStarted(-1))
-        return ProcessOutcome::NotStarted;
+        return {ProcessOutcome::NotStarted};
     const QDeadlineTimer deadline = launch.timeLimit ? QDeadlineTimer(*launch.timeLimit)
                                                      : QDeadlineTimer(QDeadlineTimer::Forever);
     constexpr qint64 kWaitStepMs = 50;
@@ -66,10 +66,11 @@ ProcessOutcome startProcess(const ProcessLaunch& launch) {
             step = kWaitStepMs;
         if (process.waitForFinished(static_cast<int>(step)) ||
             process.state() == QProcess::NotRunning)
-            return ProcessOutcome::Started;
+            return {ProcessOutcome::Started, process.exitCode(),
+                    process.exitStatus() == QProcess::CrashExit};
         if (deadline.hasExpired()) {
             endGroup(process);
-            return ProcessOutcome::TimedOut;
+            return {ProcessOutcome::TimedOut};
         }
         if (launch.whileWaiting)
             launch.whileWaiting();

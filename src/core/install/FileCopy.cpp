@@ -4,12 +4,13 @@
 #include "core/support/Error.h"
 #include "core/support/FileAccess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace core {
 
-bool CopiaArq(const QString& origem, const QString& destino) {
+void CopiaArq(const QString& origem, const QString& destino) {
     if (!QFileInfo::exists(origem))
         throw Error(QStringLiteral("Arquivo não encontrado!"));
     QFile source;
@@ -17,10 +18,18 @@ bool CopiaArq(const QString& origem, const QString& destino) {
     ReplacementFile target(destino);
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     qint64 copied = 0;
-    for (qint64 count; (count = source.read(buffer.data(), buffer.size())) > 0; copied += count)
+    qint64 count;
+    while ((count = source.read(buffer.data(), buffer.size())) > 0) {
         target.write(buffer.constData(), count);
+        copied += count;
+    }
+    if (count < 0 || copied != source.size())
+        throw Error(QStringLiteral("O arquivo %1 não pôde ser lido por inteiro e não foi copiado "
+                                   "para %2: %3")
+                        .arg(QDir::toNativeSeparators(origem), QDir::toNativeSeparators(destino),
+                             count < 0 ? source.errorString()
+                                       : QStringLiteral("ele mudou durante a cópia")));
     target.commit();
-    return copied == source.size();
 }
 
 } // namespace core

@@ -1,5 +1,6 @@
 #include "core/install/ProcessControl.h"
 
+#include "core/support/DurationText.h"
 #include "core/support/Error.h"
 #include "platform/Processes.h"
 #include "platform/ProgramFiles.h"
@@ -22,17 +23,6 @@ bool equalIgnoringAsciiCase(const QString& a, const QString& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](QChar x, QChar y) {
                return asciiUpper(x) == asciiUpper(y);
            });
-}
-
-// "30 minutos", "1 minuto", "5 segundos".
-QString durationText(std::chrono::seconds duration) {
-    const qint64 seconds = duration.count();
-    if (seconds % 60 == 0 && seconds > 0) {
-        const qint64 minutes = seconds / 60;
-        return minutes == 1 ? QStringLiteral("1 minuto")
-                            : QStringLiteral("%1 minutos").arg(minutes);
-    }
-    return seconds == 1 ? QStringLiteral("1 segundo") : QStringLiteral("%1 segundos").arg(seconds);
 }
 
 } // namespace
@@ -60,17 +50,25 @@ bool ExecutaEAguarda(const QString& programa, const QStringList& parametros, boo
             throw Error(QStringLiteral("O programa %1 não foi executado: %2.")
                             .arg(QDir::toNativeSeparators(programa), *untrusted));
     }
-    switch (platform::startProcess(*launch)) {
+    const QString shown = QDir::toNativeSeparators(programa);
+    const platform::ProcessEnd end = platform::startProcess(*launch);
+    switch (end.outcome) {
     case platform::ProcessOutcome::NotStarted:
         return false;
     case platform::ProcessOutcome::Started:
+        if (end.crashed)
+            throw ProgramFailed(
+                QStringLiteral("O programa %1 terminou de forma anormal.").arg(shown));
+        if (end.exitStatus != 0)
+            throw ProgramFailed(QStringLiteral("O programa %1 terminou com o código de saída %2.")
+                                    .arg(shown)
+                                    .arg(end.exitStatus));
         return true;
     case platform::ProcessOutcome::TimedOut:
         break;
     }
-    throw ProgramTimedOut(
-        QStringLiteral("O programa %1 não terminou em %2 e foi encerrado.")
-            .arg(QDir::toNativeSeparators(programa), durationText(*rules.timeLimit)));
+    throw ProgramTimedOut(QStringLiteral("O programa %1 não terminou em %2 e foi encerrado.")
+                              .arg(shown, durationText(*rules.timeLimit)));
 }
 
 bool TerminateProcesso(const QString& sFile) {

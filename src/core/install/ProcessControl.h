@@ -28,13 +28,21 @@ public:
     using Error::Error;
 };
 
+// An awaited program that ended by itself with a failure: an exit status
+// other than 0, or a signal that ended it.
+class ProgramFailed : public Error {
+public:
+    using Error::Error;
+};
+
 // Starts programa with the arguments parametros, each reaching it as one
 // argument whatever blanks or quotes it holds, in the program's own folder;
 // hidden when oculto; waiting until it ends when aguardar, for at most the
 // rules' time limit. Returns whether the program could be started; shows
 // nothing. Throws Error naming the file when it is a Windows program and no
-// runner is available, and ProgramTimedOut naming it when it was ended at
-// its time limit.
+// runner is available, ProgramTimedOut naming it when it was ended at its
+// time limit, and ProgramFailed naming it and its exit status when it was
+// awaited and failed.
 bool ExecutaEAguarda(const QString& programa, const QStringList& parametros, bool oculto,
                      bool aguardar, const ProgramStartRules& rules = {});
 

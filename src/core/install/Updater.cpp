@@ -191,9 +191,10 @@ ProgramStartRules Updater::startRules(bool wait) const {
 }
 
 // Fetches one of the updater's own files (a library, the accelerator) over
-// HTTP into the program folder, and checks that it arrived with a version.
+// HTTP into the program folder, and checks that it is there with a version.
+// The transfer replaces the installed file only once the new one is whole:
+// a failed fetch leaves the program its previous file.
 void Updater::fetchUpdaterFile(const QString& remoteName, const QString& localPath) {
-    QFile::remove(localPath);
     requireConnection();
     if (const auto failure =
             m_fetcher.fetchHttp({catalogueUrl(remoteName), remoteName, localPath, m_options.proxy}))
@@ -233,6 +234,8 @@ std::optional<QString> Updater::runAccelerator(const QString& remoteName,
             return QStringLiteral("Não foi possível executar o programa %1.").arg(native);
     } catch (const ProgramTimedOut& timedOut) {
         return timedOut.message();
+    } catch (const ProgramFailed&) {
+        // Its file, and what it wrote to its errors, tell what went wrong.
     }
     if (QFileInfo::exists(QDir(destination).filePath(fileName)))
         return std::nullopt;

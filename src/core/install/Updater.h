@@ -134,6 +134,7 @@ private:
                     bool failureReported);
     void markInstaller(RunState& state, const QString& name) const;
     void runInstallers(const RunState& state);
+    void runInstaller(const QString& installer, const QStringList& parameters);
     void cleanUp(RunState& state);
     void restartServer(const RunState& state);
     void reevaluateRunRows();

@@ -8,6 +8,7 @@
 #include "core/install/Updater.h"
 #include "core/install/UpdaterFrontEnd.h"
 #include "core/settings/DownloadSettings.h"
+#include "core/support/DurationText.h"
 #include "core/support/Error.h"
 #include "core/support/FileNames.h"
 #include "platform/Environment.h"
@@ -23,13 +24,12 @@ namespace {
 const QString kCatalogueArchive = QStringLiteral("versao.zip");
 const QString kOldCatalogue = QStringLiteral("versao.xml_old");
 const QString kCatalogueLock = QStringLiteral("atualizador_verificacao.lck");
-// A catalogue fetch over a slow link takes a minute or two.
-constexpr std::chrono::minutes kCatalogueLockWait{5};
 
 } // namespace
 
 void Updater::VerificaAtualizacao(bool Automatico) {
     m_failures = 0;
+    m_refusedRows.clear();
     const WorkScope scope(*this, Automatico);
     m_services.frontEnd.setOverallProgress(0, 0);
     m_reporter->begins(QStringLiteral("Verificação de Atualização iniciada: ") + dateTimeNow() +
@@ -70,16 +70,15 @@ void Updater::VerificaAtualizacao(bool Automatico) {
 std::unique_ptr<platform::FolderLock> Updater::lockCatalogueFolder() const {
     const QString folder = m_options.tableDefinitionsFolder;
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
+    const std::chrono::seconds wait = m_services.config.catalogueLockWait;
     bool timedOut = false;
     auto lock = platform::FolderLock::acquire(
-        folder + kCatalogueLock, kCatalogueLockWait, [&frontEnd] { frontEnd.idle(); }, &timedOut);
+        folder + kCatalogueLock, wait, [&frontEnd] { frontEnd.idle(); }, &timedOut);
     if (timedOut)
-        throw Error(
-            QStringLiteral("Não foi possível reservar a pasta %1 para receber o catálogo "
-                           "de versões: outra verificação de atualizações a está usando "
-                           "há mais de %2 minutos.")
-                .arg(QDir::toNativeSeparators(folder))
-                .arg(std::chrono::duration_cast<std::chrono::minutes>(kCatalogueLockWait).count()));
+        throw Error(QStringLiteral("Não foi possível reservar a pasta %1 para receber o catálogo "
+                                   "de versões: outra verificação de atualizações a está usando "
+                                   "há mais de %2.")
+                        .arg(QDir::toNativeSeparators(folder), durationText(wait)));
     return lock;
 }
 

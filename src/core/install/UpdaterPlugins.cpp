@@ -31,10 +31,14 @@ void Updater::provisionLibrary(const QString& library) {
     const QString executables = m_options.executablesFolder;
     if (programFolder.trimmed().toUpper() != executables.trimmed().toUpper() &&
         QFileInfo::exists(path)) {
+        // A copy for the modules that load the library; the updater has its
+        // own, so the check goes on without it.
         try {
             CopiaArq(path, executables + library);
-        } catch (const Error&) {
-            // A copy for the modules that load the library; the updater has its own.
+        } catch (const Error& error) {
+            reportFailure(QStringLiteral("A biblioteca %1 não foi copiada para a pasta dos "
+                                         "executáveis: %2")
+                              .arg(library, error.message()));
         }
     }
 }

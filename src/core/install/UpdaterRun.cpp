@@ -276,6 +276,7 @@ void Updater::afterFetch(RunState& state, const QString& caption, const QString&
                          bool failureReported) {
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
     const QString folder = m_options.executablesFolder;
+    bool unpacked = true;
     if (isArchiveName(remote) && QFileInfo::exists(folder + remote)) {
         try {
             extractArchive(folder + remote, folder, frontEnd.extractionProgress(),
@@ -283,12 +284,16 @@ void Updater::afterFetch(RunState& state, const QString& caption, const QString&
         } catch (const Error& error) {
             reportFailure(error.message());
             failureReported = true;
+            unpacked = false;
         }
         frontEnd.resetExtractionProgress();
         frontEnd.idle();
     }
     const QString name = caption.trimmed();
-    if (!installedFile(folder, name)) {
+    if (!unpacked || !installedFile(folder, name)) {
+        // The repository stores the archive beside an installed module: one
+        // that installed nothing must not pass for the module's.
+        QFile::remove(folder + remote);
         if (!failureReported)
             reportFailure((state.movedNames.contains(name)
                                ? QStringLiteral("O módulo %1 não foi baixado; a versão anterior "
@@ -353,16 +358,29 @@ void Updater::runInstallers(const RunState& state) {
     for (qsizetype k = 0; k < installers.size() && k < qsizetype(state.installers.size()); ++k) {
         if (!state.installers[k])
             continue;
-        const QString program = pathIgnoringCase(m_options.executablesFolder, installers.at(k));
-        startOrReport(program, parameters, true);
+        runInstaller(installers.at(k), parameters);
     }
 }
 
+// An installer that fails is a failure of its module: the module arrived,
+// but what it installs did not. The run goes on with the next one.
+void Updater::runInstaller(const QString& installer, const QStringList& parameters) {
+    try {
+        startOrReport(pathIgnoringCase(m_options.executablesFolder, installer), parameters, true);
+    } catch (const ProgramFailed& failed) {
+        reportFailure(QStringLiteral("O instalador %1 não concluiu a instalação: %2")
+                          .arg(installer.toLower(), failed.message()));
+    }
+}
+
+// A program that started and then failed is its caller's to report.
 void Updater::startOrReport(const QString& program, const QStringList& parameters, bool wait) {
     try {
         if (!startProgram(program, parameters, false, wait))
             reportFailure(QStringLiteral("Não foi possível executar o programa %1.")
                               .arg(QDir::toNativeSeparators(program)));
+    } catch (const ProgramFailed&) {
+        throw;
     } catch (const Error& error) {
         reportFailure(error.message());
     }

@@ -59,17 +59,18 @@ void readList(const IniFile& ini, const QString& section, const QString& prefix,
         values[i] = ini.readString(section, prefix + QString::number(i + 1), values[i]);
 }
 
-// A whole number of at least 0 from section Programas; nothing when the key
-// is missing or holds anything else.
-std::optional<int> readWholeNumber(const IniFile& ini, const QString& key) {
+// A whole number of at least 0; nothing when the key is missing or holds
+// anything else.
+std::optional<int> readWholeNumber(const IniFile& ini, const QString& section, const QString& key) {
     bool number = false;
-    const int value = ini.readString(QStringLiteral("Programas"), key).toInt(&number);
+    const int value = ini.readString(section, key).toInt(&number);
     return number && value >= 0 ? std::optional<int>(value) : std::nullopt;
 }
 
 // A limit in whole minutes, 0 for none.
 void readLimit(const IniFile& ini, const QString& key, std::optional<std::chrono::seconds>& limit) {
-    if (const std::optional<int> minutes = readWholeNumber(ini, key); minutes == 0)
+    if (const std::optional<int> minutes = readWholeNumber(ini, QStringLiteral("Programas"), key);
+        minutes == 0)
         limit.reset();
     else if (minutes)
         limit = std::chrono::minutes(*minutes);
@@ -127,6 +128,12 @@ UpdaterConfig UpdaterConfig::load(const QString& programFolder) {
             .toDouble(&number);
     if (number && rate > 0)
         config.acceleratorSlowRate = rate;
+
+    // A catalogue fetch over a slow link takes a minute or two.
+    if (const auto minutes =
+            readWholeNumber(ini, QStringLiteral("Verificacao"), QStringLiteral("EsperaPasta"));
+        minutes && *minutes > 0)
+        config.catalogueLockWait = std::chrono::minutes(*minutes);
 
     const QString support = QStringLiteral("Suporte");
     config.supportContact =

@@ -54,6 +54,10 @@ struct UpdaterConfig {
     // second.
     int acceleratorSlowRate = 0;
 
+    // The longest a check waits for another workstation's check of a shared
+    // table-definitions folder.
+    std::chrono::seconds catalogueLockWait{std::chrono::minutes(5)};
+
     QString supportContact; // named in the database-corruption message
     QString supportEmail;
 

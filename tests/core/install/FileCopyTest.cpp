@@ -2,6 +2,7 @@
 
 #include "core/support/Error.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -30,10 +31,10 @@ TEST_F(FileCopy, CopiesEveryByteOverAnExistingFile) {
     write("copia.dll", "versão antiga, mais longa do que nada");
     QFile::setPermissions(path("copia.dll"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_TRUE(core::CopiaArq(path("7z.dll"), path("copia.dll")));
+    core::CopiaArq(path("7z.dll"), path("copia.dll"));
     EXPECT_EQ(read("copia.dll"), read("7z.dll"));
     EXPECT_TRUE(QFile::permissions(path("copia.dll")) & QFileDevice::ExeOwner);
-    EXPECT_TRUE(core::CopiaArq(path("7z.dll"), path("nova.dll")));
+    core::CopiaArq(path("7z.dll"), path("nova.dll"));
     EXPECT_EQ(read("nova.dll"), read("7z.dll"));
 }
 
@@ -58,6 +59,24 @@ TEST_F(FileCopy, SaysWhenTheSourceIsMissingOrTheTargetCannotBeWritten) {
                       .arg(path("fila.dll")));
     }
     EXPECT_FALSE(QFile::exists(path("copia.dll")));
+}
+
+// A source that does not read as long as it says it is (here a file of the
+// system that tells no size) replaces nothing.
+TEST_F(FileCopy, ACopyThatIsNotWholeReplacesNothing) {
+    write("copia.dll", "anterior");
+    try {
+        core::CopiaArq(QStringLiteral("/proc/self/status"), path("copia.dll"));
+        FAIL();
+    } catch (const core::Error& error) {
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("O arquivo /proc/self/status não pôde ser lido por inteiro e não "
+                                 "foi copiado para %1: ele mudou durante a cópia")
+                      .arg(path("copia.dll")));
+    }
+    EXPECT_EQ(read("copia.dll"), "anterior");
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("copia.dll")}));
 }
 
 } // namespace

@@ -124,6 +124,33 @@ TEST_F(ExecutaEAguarda, AProgramThatEndsAtOnceIsNotTouchedByItsLimit) {
     }
 }
 
+// An awaited program that fails says how: its exit status, or that a signal
+// ended it. A program not awaited is not watched.
+TEST_F(ExecutaEAguarda, AnAwaitedProgramThatFailsSaysHow) {
+    const QString failing = m_folder.filePath(QStringLiteral("pasta do programa/instalador"));
+    struct Case {
+        QByteArray script;
+        QString said;
+    };
+    const std::vector<Case> cases{
+        {"#!/bin/sh\nexit 3\n", QStringLiteral("terminou com o código de saída 3.")},
+        {"#!/bin/sh\nkill -9 $$\n", QStringLiteral("terminou de forma anormal.")},
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.said.toStdString());
+        testing_support::writeFileBytes(failing, example.script);
+        QFile::setPermissions(failing, QFile::permissions(failing) | QFileDevice::ExeOwner);
+        try {
+            core::ExecutaEAguarda(failing, {}, true, true);
+            ADD_FAILURE() << "reported as a success";
+        } catch (const core::ProgramFailed& error) {
+            EXPECT_EQ(error.message(),
+                      QStringLiteral("O programa %1 ").arg(failing) + example.said);
+        }
+        EXPECT_TRUE(core::ExecutaEAguarda(failing, {}, true, false));
+    }
+}
+
 // A Windows program needs the runner of atualizador.ini: the message tells a
 // runner that is not configured from one that is not there.
 TEST_F(ExecutaEAguarda, AWindowsProgramWithoutItsRunnerSaysWhichIsMissing) {

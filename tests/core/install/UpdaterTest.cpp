@@ -18,6 +18,7 @@
 #include "core/support/Error.h"
 #include "core/transfer/FileFetcher.h"
 #include "platform/Environment.h"
+#include "platform/FolderLock.h"
 #include "platform/Network.h"
 #include "support/ChannelFolder.h"
 #include "support/DemoDownloadServer.h"
@@ -68,8 +69,9 @@ public:
     bool reaches(const QString& host) const override {
         ++asked;
         lastHost = host;
-        return failAfter < 0 || asked <= failAfter;
+        return !unreachable.contains(host) && (failAfter < 0 || asked <= failAfter);
     }
+    QStringList unreachable;
     int failAfter = -1;
     mutable int asked = 0;
     mutable QString lastHost;
@@ -108,8 +110,11 @@ protected:
     static void TearDownTestSuite() { delete userFolders; }
 
     void start(const QByteArray& modules, const QString& accelerator = {}) {
-        server = std::make_unique<DemoDownloadServer>(testing_support::demoManifest(modules, false),
-                                                      accelerator);
+        startWith(testing_support::demoManifest(modules, false), accelerator);
+    }
+
+    void startWith(const QByteArray& manifest, const QString& accelerator = {}) {
+        server = std::make_unique<DemoDownloadServer>(manifest, accelerator);
         programFolder = server->createInstallation(root.filePath(QStringLiteral("instalacao")));
         environment.setProgramFolder(programFolder);
         // Our own program, with a version, stands in for the updater's file.
@@ -469,6 +474,31 @@ TEST_F(UpdaterTest, AnInstallerPastItsLimitIsEndedAndTheRunGoesOn) {
     expectEnded(exe("instala_runtime.exe"));
 }
 
+// An installer that fails is a failure of its module: the run says so, goes
+// on with the next installer and does not end as a success.
+TEST_F(UpdaterTest, AFailingInstallerIsAFailureOfItsModule) {
+    start(kContabil + R"(, {"arquivo": "instala_tabdef.exe", "descricao": "Instalador B",
+          "data": "2025-05-30 07:50", "instalador": true},
+          {"arquivo": "instala_runtime.exe", "descricao": "Instalador A",
+          "data": "2025-05-30 07:50", "instalador": true})");
+    server->publishArchive(QStringLiteral("instala_runtime.zip"),
+                           QStringLiteral("instala_runtime.exe"), "#!/bin/sh\nexit 3\n");
+    server->publishArchive(QStringLiteral("instala_tabdef.zip"),
+                           QStringLiteral("instala_tabdef.exe"),
+                           "#!/bin/sh\necho instalado >\"$0.log\"\n");
+
+    updater->VerificaAtualizacao(true);
+
+    const QStringList& history = frontEnd->history;
+    EXPECT_THAT(history, Contains(QStringLiteral("O instalador instala_runtime.exe não concluiu a "
+                                                 "instalação: O programa %1 terminou com o "
+                                                 "código de saída 3.")
+                                      .arg(exe("instala_runtime.exe"))));
+    EXPECT_EQ(fileBytes(exe("instala_tabdef.exe.log")), QByteArray("instalado\n"));
+    EXPECT_THAT(history, Contains(QStringLiteral("Fim da Atualização!")));
+    EXPECT_FALSE(updater->lastWorkSucceeded());
+}
+
 // An accelerator that never ends is ended at its limit; its module did not
 // arrive and keeps its previous file, and the run goes on.
 TEST_F(UpdaterTest, AnAcceleratorPastItsLimitIsEndedAndItsModuleKeepsItsFile) {
@@ -600,6 +630,28 @@ TEST_F(UpdaterTest, ArchiveLibrariesAreFetchedOnlyWhenMissingOrOlder) {
     EXPECT_FALSE(QFile::exists(exe("7za.dll")));
 }
 
+// A library whose fetch fails keeps its installed file: the check says why
+// and goes on with the library it has.
+TEST_F(UpdaterTest, ALibraryWhoseFetchFailsKeepsItsInstalledFile) {
+    QByteArray manifest = testing_support::demoManifest(kContabil, true);
+    manifest.replace(R"("versao": "16.2.0.0",
+         "tamanho": 3000, "instalado": "atual"})",
+                     R"("versao": "16.2.0.0",
+         "tamanho": 3000, "instalado": "antigo"})");
+    startWith(manifest);
+    core::extractArchive(server->publishedFolder() + "versao.zip", programFolder + "TABDEF/");
+    const QByteArray installed = fileBytes(exe("7z.dll"));
+    ASSERT_NE(versionOf(QStringLiteral("7z.dll")), QStringLiteral("16.2.0.0"));
+    ASSERT_TRUE(QFile::remove(server->publishedFolder() + "7z.dll"));
+
+    updater->VerificaAtualizacao(true);
+
+    EXPECT_FALSE(updater->lastWorkSucceeded());
+    EXPECT_THAT(frontEnd->history.join('\n').toStdString(), HasSubstr("7z.dll"));
+    EXPECT_EQ(fileBytes(exe("7z.dll")), installed);
+    EXPECT_EQ(versionOf(QStringLiteral("contabil.exe")), QStringLiteral("8.4.12.3"));
+}
+
 // The check fetches the next catalogue only after the plug-in step has read
 // the previous one: a previous catalogue that cannot tell the libraries'
 // versions must not stop every later check.
@@ -689,6 +741,16 @@ TEST_F(UpdaterTest, TheConnectionCheckAsksAboutTheHostTheFetchGoesToFirst) {
         EXPECT_TRUE(updater->InternetConectada());
         EXPECT_EQ(network.lastHost, example.host);
     }
+
+    // A proxy that does not answer leaves the server's own host to ask.
+    options.proxy.server = QStringLiteral("proxy.escritorio.local");
+    options.ftp = false;
+    updater->setOptions(options);
+    network.unreachable = {QStringLiteral("proxy.escritorio.local")};
+    EXPECT_TRUE(updater->InternetConectada());
+    EXPECT_EQ(network.lastHost, QUrl(config.primaryServer.httpBaseUrl).host());
+    network.unreachable << network.lastHost;
+    EXPECT_FALSE(updater->InternetConectada());
 }
 
 // The catalogue as the server publishes it, with more rows.
@@ -741,6 +803,13 @@ TEST_F(UpdaterTest, CatalogueRowsThatNameTheInstallationAreLeftOut) {
          core::RepositoryContents(repository->dm().connection()).list())
         EXPECT_FALSE(hostile.contains(file.arquivo, Qt::CaseInsensitive))
             << file.arquivo.toStdString();
+    repository->dm().close();
+
+    // The tray's schedule reuses one updater: each check says it again.
+    const qsizetype before = frontEnd->history.size();
+    updater->VerificaAtualizacao(true);
+    EXPECT_EQ(frontEnd->history.mid(before).join('\n').count(QStringLiteral("que não é um módulo")),
+              hostile.size());
 }
 
 // A module's archive that carries a file of the installation installs
@@ -771,7 +840,14 @@ TEST_F(UpdaterTest, ArchivesInstallNothingOfTheInstallationItself) {
         EXPECT_FALSE(QFileInfo::exists(exe("TABDEF/TABEXE.FDB")) &&
                      fileBytes(exe("TABDEF/TABEXE.FDB")) == "do servidor");
         EXPECT_FALSE(QFileInfo::exists(exe("sub")));
+        // Nor is the refused archive kept for the repository to store.
+        EXPECT_FALSE(QFileInfo::exists(exe("contabil.zip")));
     }
+    repository->dm().open();
+    for (const core::StoredFile& file :
+         core::RepositoryContents(repository->dm().connection()).list())
+        EXPECT_NE(file.nomeArqSalvo + file.extArqSalvo, QStringLiteral("contabil.zip"));
+    repository->dm().close();
 
     const QByteArray catalogue = catalogueWith(server->publishedFolder(), {});
     server->publishArchive(
@@ -825,6 +901,12 @@ TEST_F(UpdaterTest, ARunWhoseFilesCouldNotBeStoredIsNoSuccess) {
 TEST_F(UpdaterTest, ACheckWithNothingToUpdateFillsAnIncompleteRepository) {
     start(kTesouraria);
     installLibraries();
+
+    // A check by hand is a look at the list: the repository is left alone.
+    updater->VerificaAtualizacao(false);
+    ASSERT_EQ(frontEnd->notices.size(), 1);
+    EXPECT_EQ(frontEnd->notices[0].text, QStringLiteral("Nenhuma Atualização no Momento..."));
+    EXPECT_FALSE(QFileInfo::exists(exe("TABDEF/TABEXE.FDB")));
 
     updater->VerificaAtualizacao(true);
 
@@ -919,6 +1001,14 @@ TEST_F(UpdaterTest, RepositoryCopiesThatFailTheirChecksAreFetchedFromTheServer) 
     server->publishArchive(QStringLiteral("antigo.zip"), QStringLiteral("contabil.exe"), old);
     QByteArray damaged = published;
     damaged[published.size() / 2] = static_cast<char>(damaged[published.size() / 2] ^ 0x10);
+    // The module at the published version, but not of the published size.
+    QTemporaryDir unpacked;
+    core::extractArchive(server->publishedFolder() + "contabil.zip", unpacked.path());
+    server->publishArchive(QStringLiteral("maior.zip"), QStringLiteral("contabil.exe"),
+                           fileBytes(unpacked.filePath("contabil.exe")) +
+                               QByteArray(100 * 1024, '\0'));
+    // Larger than ten times the module's 5000 bytes, and 64 MB more.
+    const QByteArray tooLarge((64 << 20) + (64 << 10), 'x');
     const QString setContent = QStringLiteral("UPDATE ATUALIZACAO SET ARQUIVOSALVO = ? WHERE "
                                               "ARQUIVO = 'contabil.exe'");
     struct Case {
@@ -933,6 +1023,9 @@ TEST_F(UpdaterTest, RepositoryCopiesThatFailTheirChecksAreFetchedFromTheServer) 
         {"danificada", setContent, damaged, true, "danificado"},
         {"de outra versão", setContent, fileBytes(server->publishedFolder() + "antigo.zip"), false,
          "tem a versão 8.4.12.2"},
+        {"de outro tamanho", setContent, fileBytes(server->publishedFolder() + "maior.zip"), false,
+         "KB, e o catálogo publica 4.88 KB"},
+        {"grande demais", setContent, tooLarge, false, "mais do que o módulo pode ter"},
         {"de outro arquivo",
          QStringLiteral("UPDATE ATUALIZACAO SET NOMEARQSALVO = 'outro' WHERE ARQUIVO = "
                         "'contabil.exe'"),
@@ -986,6 +1079,58 @@ TEST_F(UpdaterTest, AnUnusableLockFileLocksNoCheckOut) {
     updater->VerificaAtualizacao(true);
     EXPECT_TRUE(updater->lastWorkSucceeded()) << frontEnd->history.join('\n').toStdString();
     EXPECT_EQ(versionOf(QStringLiteral("contabil.exe")), QStringLiteral("8.4.12.3"));
+}
+
+// A check that waits for another workstation's check of the shared folder
+// past its limit ends with its own words, and leaves the folder as it was.
+TEST_F(UpdaterTest, ACheckThatWaitsTooLongForTheFolderLeavesTheCatalogueAsItWas) {
+    start(kContabil);
+    installLibraries();
+    core::extractArchive(server->publishedFolder() + "versao.zip", programFolder + "TABDEF/");
+    const QByteArray previous = fileBytes(exe("TABDEF/VERSAO.XML"));
+    const auto held = platform::FolderLock::acquire(exe("TABDEF/atualizador_verificacao.lck"),
+                                                    std::chrono::milliseconds(0));
+    ASSERT_TRUE(held);
+    config.catalogueLockWait = std::chrono::seconds(1);
+
+    updater->VerificaAtualizacao(true);
+
+    EXPECT_FALSE(updater->lastWorkSucceeded());
+    EXPECT_THAT(frontEnd->history,
+                Contains(QStringLiteral("Erro: Não foi possível reservar a pasta %1 para receber "
+                                        "o catálogo de versões: outra verificação de atualizações "
+                                        "a está usando há mais de 1 segundo.")
+                             .arg(exe("TABDEF/"))));
+    EXPECT_EQ(fileBytes(exe("TABDEF/VERSAO.XML")), previous);
+    EXPECT_FALSE(QFileInfo::exists(exe("TABDEF/versao.xml_old")));
+    EXPECT_EQ(versionOf(QStringLiteral("contabil.exe")), QStringLiteral("8.4.12.2"));
+}
+
+// A table-definitions folder inside the executables folder (the folder
+// choices "Servidor" and "Outros") belongs to the installation too: a module
+// archive writes nothing into it, in any letter case.
+TEST_F(UpdaterTest, ArchivesWriteNothingIntoATableDefinitionsFolderInsideTheExecutables) {
+    start(kContabil);
+    installLibraries();
+    QTemporaryDir published;
+    core::extractArchive(server->publishedFolder() + "contabil.zip", published.path());
+    const QByteArray oldContabil = fileBytes(exe("contabil.exe"));
+    ASSERT_TRUE(QDir().mkpath(exe("dados/tabelas")));
+    options.tableDefinitionsFolder = exe("dados/tabelas/");
+    updater->setOptions(options);
+    server->publishArchive(
+        QStringLiteral("contabil.zip"),
+        {{QStringLiteral("contabil.exe"), fileBytes(published.filePath("contabil.exe"))},
+         {QStringLiteral("DADOS/tabelas/novo.txt"), "do servidor"}});
+
+    updater->VerificaAtualizacao(true);
+
+    EXPECT_FALSE(updater->lastWorkSucceeded());
+    EXPECT_THAT(frontEnd->history.join('\n').toStdString(),
+                HasSubstr("contém DADOS/tabelas/novo.txt"));
+    EXPECT_FALSE(QFileInfo::exists(exe("dados/tabelas/novo.txt")));
+    EXPECT_FALSE(QFileInfo::exists(exe("DADOS")));
+    EXPECT_EQ(fileBytes(exe("contabil.exe")), oldContabil);
 }
 
 // A check killed while it unpacked the catalogue left its temporary; the next
