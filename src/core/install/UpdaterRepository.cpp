@@ -60,16 +60,29 @@ std::vector<const CatalogueRecord*> Updater::catalogueRecordsToStore(bool onlyLa
     }
     const ExecutablesFolder folder(m_options.executablesFolder);
     std::vector<const CatalogueRecord*> records;
+    QSet<QString> offered;
+    QStringList repeated;
     for (const CatalogueRecord& record : loadedCatalogue().records()) {
         if (!isFixedName(record.arquivo) && !mayBeModule(record.arquivo))
             continue;
         // A row without a name names no file.
         const QString name = record.arquivo.trimmed();
+        // The file of a name is stored once, as its first row describes it.
+        if (!name.isEmpty() && offered.contains(name.toUpper())) {
+            repeated << name;
+            continue;
+        }
+        offered.insert(name.toUpper());
         if (onlyLacking &&
             (name.isEmpty() || stored.contains(name.toUpper()) || !folder.modulePath(name)))
             continue;
         records.push_back(&record);
     }
+    if (!repeated.isEmpty())
+        m_services.frontEnd.SetMensagem(
+            QStringLiteral("O catálogo publica mais de uma vez %1; só o primeiro registro de cada "
+                           "um vai para o repositório.")
+                .arg(repeated.join(QStringLiteral(", "))));
     return records;
 }
 

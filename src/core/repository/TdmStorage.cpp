@@ -19,7 +19,11 @@ const QString kDuplicateNames = QStringLiteral(
     "COUNT(ARQUIVO) > 1");
 const QString kRowsWithoutVersion =
     QStringLiteral("SELECT ARQUIVO FROM ATUALIZACAO WHERE (COALESCE(VERSAO, '0') = '0')");
-const QString kEmptyTable = QStringLiteral("DELETE FROM ATUALIZACAO");
+// A row that cannot be told apart by its version, or one of a file that a
+// later row holds too: no workstation can take it for its file.
+const QString kUnusableRow = QStringLiteral(
+    "COALESCE(A.VERSAO, '0') = '0' OR EXISTS (SELECT 1 FROM ATUALIZACAO B WHERE B.ARQUIVO = "
+    "A.ARQUIVO AND B.CODIGO > A.CODIGO)");
 // The name is compared as plain text, every character standing for itself.
 const QString kRowOfFile =
     QStringLiteral("SELECT CODIGO, COALESCE(VERSAO, '0') FROM ATUALIZACAO WHERE UPPER(ARQUIVO) = "
@@ -120,26 +124,44 @@ void writeRow(FirebirdTransaction& transaction, qint64 codigo, std::vector<SqlVa
     FirebirdStatement(transaction, exists ? kUpdateRow : kInsertRow).execute(values);
 }
 
-Notice cancelledNotice(const QString& text) {
+Notice attentionNotice(const QString& text) {
     return {QStringLiteral("Atenção"), text, NoticeIcon::Warning, false};
 }
 
 } // namespace
 
-// A repository with duplicate names or rows without a version is emptied.
-// Emptying it commits the operation's transaction, and another one begins.
+// A repository with duplicate names or rows without a version loses those
+// rows, and only those: the other workstations' first source of modules
+// keeps every file it can still serve. Said once, with the names. The repair
+// commits the operation's transaction, and another one begins.
 void Tdm::repairTable(std::optional<FirebirdTransaction>& transaction) {
+    QStringList removed;
     try {
         if (!hasRows(*transaction, kDuplicateNames) && !hasRows(*transaction, kRowsWithoutVersion))
             return;
         m_erros = 0;
-        FirebirdStatement(*transaction, kEmptyTable).execute();
+        {
+            FirebirdStatement unusable(
+                *transaction,
+                QStringLiteral("SELECT A.ARQUIVO FROM ATUALIZACAO A WHERE ") + kUnusableRow);
+            for (FirebirdCursor row = unusable.open(); row.next();)
+                removed << row.text(0).trimmed();
+        }
+        FirebirdStatement(*transaction,
+                          QStringLiteral("DELETE FROM ATUALIZACAO A WHERE ") + kUnusableRow)
+            .execute();
         transaction->commit();
     } catch (const std::exception&) {
         // Rolled back as the transaction is replaced; the file is looked up
         // all the same.
+        removed.clear();
     }
     transaction.emplace(m_connection, LockWait::Wait, kStoredTable);
+    if (!removed.isEmpty())
+        m_services.notifier.notify(attentionNotice(
+            QStringLiteral("O repositório tinha registros sem versão ou repetidos, que foram "
+                           "removidos: %1. Os demais arquivos guardados foram mantidos.")
+                .arg(removed.join(QStringLiteral(", ")))));
 }
 
 // Storing stays on while a later open fails, but a closed connection is
@@ -148,7 +170,7 @@ bool Tdm::storingPossible() {
     if (isOpen())
         return true;
     if (!m_closedReported)
-        m_services.notifier.notify(cancelledNotice(
+        m_services.notifier.notify(attentionNotice(
             QStringLiteral("O repositório não está aberto: os arquivos não serão guardados.")));
     m_closedReported = true;
     return false;
@@ -225,10 +247,10 @@ StoreOutcome Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arqu
             return StoreOutcome::Stored;
         }
         transaction->rollback();
-        m_services.notifier.notify(cancelledNotice(kCancelled));
+        m_services.notifier.notify(attentionNotice(kCancelled));
     } catch (const std::exception& error) {
         transaction.reset();
-        m_services.notifier.notify(cancelledNotice(QStringLiteral("Erro:") +
+        m_services.notifier.notify(attentionNotice(QStringLiteral("Erro:") +
                                                    describeError(error).message +
                                                    QStringLiteral("\r\r") + kCancelled));
     }

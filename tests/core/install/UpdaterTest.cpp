@@ -1081,6 +1081,32 @@ TEST_F(UpdaterTest, AnUnusableLockFileLocksNoCheckOut) {
     EXPECT_EQ(versionOf(QStringLiteral("contabil.exe")), QStringLiteral("8.4.12.3"));
 }
 
+// A file the catalogue publishes twice is stored once, as its first row
+// describes it, and the history says which.
+TEST_F(UpdaterTest, AFileTheCatalogueRepeatsIsStoredOnce) {
+    start(kContabil);
+    installLibraries();
+    server->publishArchive(
+        QStringLiteral("versao.zip"), QStringLiteral("VERSAO.XML"),
+        catalogueWith(server->publishedFolder(),
+                      "<ROW ARQUIVO=\"CONTABIL.EXE\" DESCRICAO=\"x\" VERSAO=\"99\" "
+                      "VERSAOSTR=\"99\" TAMANHO=\"1\" ESTADO=\"XX\"/>\n"));
+
+    updater->VerificaAtualizacao(true);
+
+    EXPECT_THAT(frontEnd->history,
+                Contains(QStringLiteral("O catálogo publica mais de uma vez CONTABIL.EXE; só o "
+                                        "primeiro registro de cada um vai para o repositório.")));
+    EXPECT_EQ(versionOf(QStringLiteral("contabil.exe")), QStringLiteral("8.4.12.3"));
+    repository->dm().open();
+    QStringList stored;
+    for (const core::StoredFile& file :
+         core::RepositoryContents(repository->dm().connection()).list())
+        stored << file.arquivo + QLatin1Char(' ') + file.versao;
+    EXPECT_THAT(stored, Contains(QStringLiteral("contabil.exe 84123")));
+    EXPECT_THAT(stored.filter(QStringLiteral("contabil"), Qt::CaseInsensitive).size(), 1);
+}
+
 // A check that waits for another workstation's check of the shared folder
 // past its limit ends with its own words, and leaves the folder as it was.
 TEST_F(UpdaterTest, ACheckThatWaitsTooLongForTheFolderLeavesTheCatalogueAsItWas) {

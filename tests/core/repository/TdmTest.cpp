@@ -490,31 +490,50 @@ TEST_F(TdmTest, ACatalogueVersionThatIsNotANumberFails) {
     EXPECT_THROW(store({QStringLiteral("abc.exe"), QString()}), core::ConversionError);
 }
 
-TEST_F(TdmTest, ADamagedRepositoryIsEmptiedAndNumberingStartsAgain) {
+// Rows without a version, and all but the last row of a file stored twice,
+// are removed and said; every other stored file stays.
+TEST_F(TdmTest, UnusableRowsAreRemovedAndTheOthersKept) {
     connect();
     installation.writeExe(QStringLiteral("novo.exe"), sampleContent("novo"));
     versions[QStringLiteral("novo.exe")] = QStringLiteral("2.0.0.0");
     const QString insert =
         QStringLiteral("INSERT INTO ATUALIZACAO (CODIGO, ARQUIVO, VERSAO) VALUES (?, ?, ?)");
-    const std::vector<std::vector<core::SqlValue>> damages = {
-        {qint64(7), QStringLiteral("x.exe"), std::monostate{}},
-        {qint64(8), QStringLiteral("y.exe"), QStringLiteral("0")},
+    struct Case {
+        std::vector<std::vector<core::SqlValue>> damage;
+        QString removed;
+        QStringList kept;
     };
-    for (const auto& damage : damages) {
+    const std::vector<Case> cases{
+        {{{qint64(7), QStringLiteral("x.exe"), std::monostate{}}},
+         QStringLiteral("x.exe"),
+         {QStringLiteral("ok.exe"), QStringLiteral("novo.exe")}},
+        {{{qint64(8), QStringLiteral("y.exe"), QStringLiteral("0")}},
+         QStringLiteral("y.exe"),
+         {QStringLiteral("ok.exe"), QStringLiteral("novo.exe")}},
+        {{{qint64(2), QStringLiteral("dup.exe"), QStringLiteral("10")},
+          {qint64(3), QStringLiteral("DUP.exe"), QStringLiteral("11")}},
+         QStringLiteral("dup.exe"),
+         {QStringLiteral("DUP.exe"), QStringLiteral("ok.exe"), QStringLiteral("novo.exe")}},
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.removed.toStdString());
         database().execute(QStringLiteral("DELETE FROM ATUALIZACAO"));
         database().execute(insert, {qint64(5), QStringLiteral("ok.exe"), QStringLiteral("10")});
-        database().execute(insert, damage);
+        for (const auto& row : example.damage)
+            database().execute(insert, row);
+        notifier.notices.clear();
         EXPECT_TRUE(store({QStringLiteral("novo.exe"), QStringLiteral("2000")}));
-        const auto rows = storedRows();
-        ASSERT_EQ(rows.size(), 1);
-        EXPECT_EQ(rows[0].mid(0, 2), (QStringList{"1", "novo.exe"}));
+        QStringList names;
+        for (const QStringList& row : storedRows())
+            names << row.at(1);
+        EXPECT_EQ(names, example.kept);
+        ASSERT_EQ(notifier.notices.size(), 1);
+        EXPECT_EQ(notifier.notices[0].text,
+                  QStringLiteral("O repositório tinha registros sem versão ou repetidos, que "
+                                 "foram removidos: %1. Os demais arquivos guardados foram "
+                                 "mantidos.")
+                      .arg(example.removed));
     }
-
-    // Two rows of the same file.
-    database().execute(insert, {qint64(2), QStringLiteral("dup.exe"), QStringLiteral("10")});
-    database().execute(insert, {qint64(3), QStringLiteral("dup.exe"), QStringLiteral("11")});
-    EXPECT_TRUE(store({QStringLiteral("novo.exe"), QStringLiteral("2000")}));
-    EXPECT_EQ(storedRows().size(), 1);
 }
 
 TEST_F(TdmTest, NewRowsAreNumberedAfterTheHighest) {
