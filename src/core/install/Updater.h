@@ -97,7 +97,6 @@ private:
 
     // The check.
     std::unique_ptr<platform::FolderLock> lockCatalogueFolder() const;
-    void rotateCatalogue() const;
     void fetchCatalogue();
     void unpackCatalogue();
     void buildModuleList(PreviousCatalogue& previous);

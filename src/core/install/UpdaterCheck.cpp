@@ -3,6 +3,7 @@
 
 #include "core/archive/ArchiveExtraction.h"
 #include "core/discovery/ModuleListEvaluation.h"
+#include "core/install/CatalogueRotation.h"
 #include "core/install/LeftoverTemporaries.h"
 #include "core/install/PreviousCatalogue.h"
 #include "core/install/Updater.h"
@@ -22,7 +23,6 @@ namespace core {
 namespace {
 
 const QString kCatalogueArchive = QStringLiteral("versao.zip");
-const QString kOldCatalogue = QStringLiteral("versao.xml_old");
 const QString kCatalogueLock = QStringLiteral("atualizador_verificacao.lck");
 
 } // namespace
@@ -49,9 +49,10 @@ void Updater::VerificaAtualizacao(bool Automatico) {
             // Nobody else unpacks here now: what a killed check left goes.
             if (lock)
                 clearLeftoverTemporaries(m_options.tableDefinitionsFolder);
-            rotateCatalogue();
+            CatalogueRotation rotation(m_options.tableDefinitionsFolder, catalogueFile());
             fetchCatalogue();
             unpackCatalogue();
+            rotation.keep();
             buildModuleList(previous);
             requireCatalogue();
         }
@@ -80,13 +81,6 @@ std::unique_ptr<platform::FolderLock> Updater::lockCatalogueFolder() const {
                                    "há mais de %2.")
                         .arg(QDir::toNativeSeparators(folder), durationText(wait)));
     return lock;
-}
-
-// From here on the folder holds no catalogue until the new one is unpacked.
-void Updater::rotateCatalogue() const {
-    const QString folder = m_options.tableDefinitionsFolder;
-    QFile::remove(folder + kOldCatalogue);
-    QFile::rename(catalogueFile(), folder + kOldCatalogue);
 }
 
 // The catalogue archive by FTP, by the accelerator or by HTTP. An archive
@@ -144,8 +138,9 @@ void Updater::unpackCatalogue() {
 void Updater::buildModuleList(PreviousCatalogue& previous) {
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
     m_rows.clear();
-    m_cdsXML =
-        previous.takeIfUnchanged(m_options.tableDefinitionsFolder + kOldCatalogue, catalogueFile());
+    m_cdsXML = previous.takeIfUnchanged(m_options.tableDefinitionsFolder +
+                                            QLatin1String(CatalogueRotation::kOldCatalogue),
+                                        catalogueFile());
     std::vector<const CatalogueRecord*> records = loadedCatalogue().checkList(m_options.uf);
     const ExecutablesFolder executables(m_options.executablesFolder);
     std::erase_if(records, [this, &executables](const CatalogueRecord* record) {

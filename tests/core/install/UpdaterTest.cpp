@@ -370,26 +370,38 @@ TEST_F(UpdaterTest, AFailedRunPutsEveryModuleBackBeforeReporting) {
     EXPECT_EQ(history.last(), kSeparator);
 }
 
-TEST_F(UpdaterTest, WithoutConnectionTheCatalogueIsSetAside) {
+// A check that fails leaves the folder with the catalogues it had, however
+// often it fails: the next start of the window lists the installation's
+// modules from them.
+TEST_F(UpdaterTest, WithoutConnectionTheCataloguesStayAsTheyWere) {
     start(kContabil);
     installLibraries();
     core::extractArchive(server->publishedFolder() + "versao.zip", programFolder + "TABDEF/");
     const QByteArray previous = fileBytes(programFolder + "TABDEF/VERSAO.XML");
+    writeFileBytes(programFolder + "TABDEF/versao.xml_old", "o catálogo anterior");
     network.failAfter = 0;
 
-    updater->VerificaAtualizacao(false);
+    for (int check = 1; check <= 2; ++check) {
+        SCOPED_TRACE(check);
+        updater->VerificaAtualizacao(false);
 
-    ASSERT_EQ(frontEnd->notices.size(), 1);
-    const core::Notice& notice = frontEnd->notices[0];
-    EXPECT_EQ(notice.caption, QStringLiteral("Atenção"));
-    EXPECT_EQ(notice.icon, core::NoticeIcon::Error);
-    EXPECT_EQ(notice.text,
-              QStringLiteral("Ocorreram problemas e a Verificação de Atualização não foi "
-                             "Realizada!\r\n\r\nErro: Problemas encontrados com a conexão de "
-                             "internet. Por favor, verifique! ...ou tente novamente mais tarde!"));
-    EXPECT_TRUE(frontEnd->history.isEmpty());
-    EXPECT_FALSE(QFile::exists(programFolder + "TABDEF/VERSAO.XML"));
-    EXPECT_EQ(fileBytes(programFolder + "TABDEF/versao.xml_old"), previous);
+        ASSERT_EQ(frontEnd->notices.size(), check);
+        const core::Notice& notice = frontEnd->notices.last();
+        EXPECT_EQ(notice.caption, QStringLiteral("Atenção"));
+        EXPECT_EQ(notice.icon, core::NoticeIcon::Error);
+        EXPECT_EQ(notice.text,
+                  QStringLiteral("Ocorreram problemas e a Verificação de Atualização não foi "
+                                 "Realizada!\r\n\r\nErro: Problemas encontrados com a conexão de "
+                                 "internet. Por favor, verifique! ...ou tente novamente mais "
+                                 "tarde!"));
+        EXPECT_TRUE(frontEnd->history.isEmpty());
+        EXPECT_EQ(fileBytes(programFolder + "TABDEF/VERSAO.XML"), previous);
+        EXPECT_EQ(fileBytes(programFolder + "TABDEF/versao.xml_old"), "o catálogo anterior");
+    }
+    EXPECT_THAT(QDir(programFolder + "TABDEF").entryList(QDir::Files | QDir::Hidden),
+                testing::UnorderedElementsAre(QStringLiteral("VERSAO.XML"),
+                                              QStringLiteral("atualizador_verificacao.lck"),
+                                              QStringLiteral("versao.xml_old")));
 }
 
 TEST_F(UpdaterTest, InteractiveWorkAsksAndReportsInBoxes) {
