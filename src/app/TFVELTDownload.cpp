@@ -219,10 +219,12 @@ bool TFVELTDownload::FormCloseQuery() {
     return MessageBoxes::confirm(this, kInUseQuestion);
 }
 
-// Close step: in tray mode the window only hides, and the schedule of the
-// last opening reaches VELT.INI; the ticks of this opening are taken into
-// memory and the settings saved in every case.
+// Close step: the ticks the user sees reach VELT.INI and the settings are
+// saved; in tray mode the window only hides. A VELT.INI that cannot be
+// written is reported and keeps no window open.
 void TFVELTDownload::FormClose(bool& cancel) {
+    reportingErrors([this] { saveSchedule(); })();
+    m_settings->save(programFolder());
     if (m_trayMode) {
         cancel = true;
         if (TrayController::systemTrayAvailable())
@@ -231,11 +233,20 @@ void TFVELTDownload::FormClose(bool& cancel) {
             showMinimized();
         QCoreApplication::processEvents();
         tellMinimized();
-        m_session.saveAndReloadSchedule();
     }
+}
+
+// The lists hold the record since the creation step, and what the user ticked
+// since: the record takes them in before it is written, so that what the
+// service, the autostart entry or the next start read is what was ticked.
+void TFVELTDownload::takeScheduleLists() {
     if (core::TCONFDB* schedule = m_session.schedule())
         ScheduleLists::take(schedule->AgendaDownload(), m_ui.lvSemana, m_ui.lvHora);
-    m_settings->save(programFolder());
+}
+
+void TFVELTDownload::saveSchedule() {
+    takeScheduleLists();
+    m_session.saveAndReloadSchedule();
 }
 
 // The balloon says where the window went. Where the desktop has no tray
@@ -276,6 +287,7 @@ void TFVELTDownload::FormDestroy() {
     if (m_destroyed)
         return;
     m_destroyed = true;
+    takeScheduleLists();
     m_session.end(m_history);
 }
 
@@ -418,7 +430,7 @@ void TFVELTDownload::cbTipoInstAgChange(int index) {
 }
 
 void TFVELTDownload::btnInstalarClick() {
-    m_session.saveAndReloadSchedule();
+    saveSchedule();
     const core::ScheduleInstallation type = chosenScheduleType();
     if (const InputPaused paused(this); !m_session.scheduleInstaller().install(type))
         return;

@@ -71,6 +71,8 @@ private:
     void FormActivate();
     bool FormCloseQuery();
     void FormClose(bool& cancel);
+    void takeScheduleLists();
+    void saveSchedule();
     void tellMinimized();
 
     void connectControls();

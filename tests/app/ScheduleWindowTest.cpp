@@ -4,6 +4,7 @@
 #include "app/TFVELTDownload.h"
 #include "app/TfrmMsgService.h"
 #include "app/TrayController.h"
+#include "core/settings/IniFile.h"
 #include "platform/RegistryStore.h"
 #include "platform/ServiceControl.h"
 #include "support/ChannelFolder.h"
@@ -13,6 +14,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -110,6 +112,35 @@ private Q_SLOTS:
         QVERIFY(installation.outOfTray());
         QVERIFY(MessageBoxes::takeRecorded().isEmpty());
         QVERIFY(installation.standIns.serviceProgramCalls().isEmpty());
+    }
+
+    // What the user sees ticked is what VELT.INI holds: when the schedule is
+    // installed, before the window closes, and at an end from the tray's
+    // "Finalizar".
+    void theTicksReachVeltIniAsTheyAreTicked() {
+        Installation installation;
+        installation.open();
+        auto* days = installation.control<QListWidget>("lvSemana");
+        auto* slotList = installation.control<QListWidget>("lvHora");
+        days->item(1)->setCheckState(Qt::Checked);
+        days->item(3)->setCheckState(Qt::Checked);
+        slotList->item(16)->setCheckState(Qt::Checked);
+        installation.control<QComboBox>("cbTipoInstAg")->setCurrentIndex(1);
+        installation.control<QPushButton>("btnInstalar")->click();
+        QVERIFY(installation.applicationInstalled());
+        const auto stored = [&installation](const char* key) {
+            return core::IniFile(installation.file("VELT.INI"))
+                .readString(QStringLiteral("COFIG"), QLatin1String(key));
+        };
+        QCOMPARE(stored("Download_Semana"), QStringLiteral("SEG;QUA;"));
+        QCOMPARE(stored("Download_Hora"), QStringLiteral("08:00;"));
+
+        days->item(1)->setCheckState(Qt::Unchecked);
+        Q_EMIT installation.window->tray()->finishRequested();
+        installation.window.reset();
+        QCOMPARE(stored("Download_Semana"), QStringLiteral("QUA;"));
+        QCOMPARE(stored("Download_Hora"), QStringLiteral("08:00;"));
+        QVERIFY(MessageBoxes::takeRecorded().isEmpty());
     }
 
     void theServiceIsInstalledThroughItsBatchFiles() {
