@@ -1,9 +1,10 @@
 #include "cli/TerminalFrontEnd.h"
 
 #include "core/support/Error.h"
-#include "core/support/NoticeText.h"
+#include "core/transfer/TdmDownload.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace cli {
 
@@ -12,16 +13,30 @@ TerminalFrontEnd::TerminalFrontEnd(QTextStream& out, QTextStream& err)
     , m_err(err)
     , m_line(err) {}
 
+namespace {
+
+// A box's text as one line: its lines joined, blank ones left out, without
+// the wording of download windows that a terminal never shows.
+QString oneLine(const QString& text) {
+    static const QRegularExpression lineBreaks(QStringLiteral("\\s*[\\r\\n]+\\s*"));
+    return core::withoutDownloadWindowWording(text)
+        .split(lineBreaks, Qt::SkipEmptyParts)
+        .join(u' ');
+}
+
+} // namespace
+
+// One line for each box the window would show: its caption, then its text.
 void TerminalFrontEnd::showNotice(const core::Notice& notice) {
     m_line.finish();
-    m_err << core::noticeLine(notice) << '\n' << Qt::flush;
+    m_err << notice.caption << QStringLiteral(": ") << oneLine(notice.text) << '\n' << Qt::flush;
 }
 
 // A message with line breaks is several history lines; each is printed once.
 void TerminalFrontEnd::SetMensagem(const QString& mensagem) {
     m_line.finish();
     const qsizetype before = m_history.lines().size();
-    m_history.add(mensagem);
+    m_history.add(core::withoutDownloadWindowWording(mensagem));
     for (qsizetype i = before; i < m_history.lines().size(); ++i)
         m_out << m_history.lines().at(i) << '\n';
     m_out.flush();

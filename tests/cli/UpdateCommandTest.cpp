@@ -90,6 +90,30 @@ TEST_F(UpdateCommand, TheCheckAlonePrintsTheModuleListAndChangesNoModule) {
               "contabil.exe\t8.4.12.3\t8.4.12.2\t4,88Kb\t02/06/2025\tS");
 }
 
+// A check that fails says so on a terminal in one line for each box the
+// window would show, without the download window's wording or its line
+// breaks; the history of an unattended check holds no such wording either.
+TEST_F(UpdateCommand, AFailedCheckSaysWhyInOneLineForEachBox) {
+    QFile ini(programFolder + "atualizador.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Servidores]\r\nPrimarioHTTP=http://127.0.0.1:9/web/\r\n");
+    ini.close();
+    QFile::remove(programFolder + "7z.dll");
+
+    const auto result = verificar(false);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err.toStdString(),
+              "Erro: Não foi possível conectar ao servidor 127.0.0.1:9\n"
+              "Atenção: Ocorreram problemas e a Verificação de Atualização não foi Realizada! "
+              "Erro: Ocorreram Problemas ao Fazer Download do Plugin, Tente Novamente!\n");
+
+    const auto unattended = verificar(true);
+    EXPECT_EQ(unattended.exitCode, 1);
+    EXPECT_THAT(unattended.out.toStdString(),
+                HasSubstr("\nNão foi possível conectar ao servidor 127.0.0.1:9\n"));
+    EXPECT_THAT(unattended.out.toStdString(), Not(HasSubstr("módulo de Atualizador")));
+}
+
 // An executables folder that a group may write lets a member put his own
 // program in an installer's place between its unpacking and its start: a
 // run with the superuser's rights refuses it before anything is done.

@@ -254,12 +254,25 @@ void TdmDownload::VerificaArquivoEmUso(const QString& arq) {
             fileSystemFailure(QStringLiteral("substituir o arquivo"), arq, EISDIR));
 }
 
+namespace {
+
+const QString kFailurePrefix = QStringLiteral("ERRO : ");
+const QString kUpdaterModule =
+    QStringLiteral("\rUm erro ocorreu ao tentar atualizar o módulo de Atualizador.");
+const QString kRunningCopy =
+    QStringLiteral("\rVerifique se o módulo de Atualizador já está sendo executado !");
+
+} // namespace
+
 QString httpFailureText(const Error& failure) {
-    QString text = QStringLiteral("ERRO : ") + failure.message() +
-                   QStringLiteral("\rUm erro ocorreu ao tentar atualizar o módulo de Atualizador.");
+    QString text = kFailurePrefix + failure.message() + kUpdaterModule;
     if (dynamic_cast<const TargetInUse*>(&failure))
-        text += QStringLiteral("\rVerifique se o módulo de Atualizador já está sendo executado !");
+        text += kRunningCopy;
     return text;
+}
+
+QString withoutDownloadWindowWording(QString text) {
+    return text.remove(kFailurePrefix).remove(kUpdaterModule).remove(kRunningCopy);
 }
 
 } // namespace core

@@ -72,5 +72,8 @@ public:
 // download window: its cause first. Only a target in use suggests that
 // another copy of the updater runs; a transfer that failed does not.
 QString httpFailureText(const Error& failure);
+// A text holding such a failure without the download window's own wording
+// around its cause, for a terminal, where no download window was shown.
+QString withoutDownloadWindowWording(QString text);
 
 } // namespace core
