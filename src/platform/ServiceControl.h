@@ -29,8 +29,8 @@ public:
 inline constexpr const char* kSystemctlVariable = "VELT_SYSTEMCTL";
 
 // The program that talks to the service manager: the stand-in named by
-// VELT_SYSTEMCTL, else systemd's systemctl where systemd runs; nullopt where
-// no service manager runs.
+// VELT_SYSTEMCTL (none when it names no program), else systemd's systemctl
+// where systemd runs; nullopt where no service manager runs.
 std::optional<QString> systemctlProgram();
 
 // On Linux, systemd's systemctl where systemd runs; where no service manager

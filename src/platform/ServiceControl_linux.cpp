@@ -69,7 +69,7 @@ public:
 std::optional<QString> systemctlProgram() {
     const QString standIn = qEnvironmentVariable(kSystemctlVariable);
     if (!standIn.isEmpty())
-        return standIn;
+        return QFileInfo(standIn).isExecutable() ? std::optional<QString>(standIn) : std::nullopt;
     if (QFileInfo(QStringLiteral("/run/systemd/system")).isDir())
         return QStringLiteral("systemctl");
     return std::nullopt;

@@ -63,6 +63,10 @@ void ServiceStandIns::setServiceProgramExit(const QString& argument, int code) {
     writeScripts();
 }
 
+void ServiceStandIns::removeServiceManager() const {
+    QFile::remove(m_systemctl);
+}
+
 void ServiceStandIns::setSystemctlExit(const QString& verb, int code) {
     (verb == QLatin1String("start") ? m_start : m_stop) = code;
     writeScripts();

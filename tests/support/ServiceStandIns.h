@@ -32,6 +32,8 @@ public:
     void setSystemctlExit(const QString& verb, int code);
     // The service as installed by hand: its unit file there or not.
     void setInstalled(bool installed) const;
+    // A system on which no service manager runs: no systemctl to ask.
+    void removeServiceManager() const;
 
     // One line per call: the arguments, blank-separated.
     QStringList serviceProgramCalls() const;

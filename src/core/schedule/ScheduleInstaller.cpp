@@ -10,6 +10,7 @@
 #include "platform/CommandInterpreter.h"
 #include "platform/Environment.h"
 #include "platform/ProgramFiles.h"
+#include "platform/ServiceControl.h"
 #include "platform/TrustedPath.h"
 
 #include <QDir>
@@ -130,7 +131,7 @@ void ScheduleInstaller::uninstallApplication() {
 // Whether the service program installed itself is not asked: the start
 // that follows tells whether there is a service.
 bool ScheduleInstaller::installService() {
-    if (!serviceProgramFound(QStringLiteral("instalado")))
+    if (!serviceStepsPossible(QStringLiteral("instalado")))
         return false;
     runServiceBatch("DOW_SERV_INSTALL.bat", {.instala = true});
     if (!runServiceBatch("DOW_SERV_START.bat", {.inicia = true})) {
@@ -143,7 +144,7 @@ bool ScheduleInstaller::installService() {
 
 // A service that was not running cannot be stopped: the removal goes on.
 bool ScheduleInstaller::uninstallService() {
-    if (!serviceProgramFound(QStringLiteral("desinstalado")))
+    if (!serviceStepsPossible(QStringLiteral("desinstalado")))
         return false;
     runServiceBatch("DOW_SERV_STOP.bat", {.para = true});
     if (!runServiceBatch("DOW_SERV_UNINSTALL.bat", {.desinstala = true})) {
@@ -157,11 +158,21 @@ bool ScheduleInstaller::uninstallService() {
 // The batch files, the command interpreter and the service program run
 // with the rights of whoever installs; as the superuser, the program folder
 // must be one that nobody else may change.
-bool ScheduleInstaller::serviceProgramFound(const QString& action) {
+bool ScheduleInstaller::serviceStepsPossible(const QString& action) {
     if (const auto untrusted = platform::untrustedForPrivilegedWork(
             m_environment.programFolder() + QLatin1String(platform::kCommandInterpreterProgram))) {
         failed(QStringLiteral("Agendamento como serviço não pode ser %1: %2.")
                    .arg(action, *untrusted));
+        return false;
+    }
+    // Every step would fail, each with a box of its own.
+    if (!platform::systemctlProgram()) {
+        failed(QStringLiteral("Agendamento como serviço não pode ser %1: nenhum gerenciador de "
+                              "serviços (systemd) está em execução neste sistema.\r\r"
+                              "Escolha o agendamento como \"Aplicação\", que o atualizador "
+                              "serve da área de notificação, ou instale o serviço num sistema "
+                              "iniciado pelo systemd.")
+                   .arg(action));
         return false;
     }
     if (QFileInfo::exists(serviceProgram()))

@@ -46,7 +46,7 @@ private:
     void uninstallApplication();
     bool installService();
     bool uninstallService();
-    bool serviceProgramFound(const QString& action);
+    bool serviceStepsPossible(const QString& action);
     bool runServiceBatch(const char* arquivoBat, const ServiceBatchSections& sections);
     void failed(const QString& text);
 

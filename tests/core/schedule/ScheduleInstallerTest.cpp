@@ -287,6 +287,30 @@ TEST(ScheduleInstaller, TheServiceProgramsReasonIsInTheBoxOfItsStep) {
     }
 }
 
+// Without a service manager every step of the batch files would fail, each
+// with a box: one box says what is missing and what to do, and nothing runs.
+TEST(ScheduleInstaller, WithoutAServiceManagerOneBoxSaysWhatToDo) {
+    for (const bool install : {true, false}) {
+        SCOPED_TRACE(install ? "instalação" : "desinstalação");
+        Installation installation;
+        installation.standIns.removeServiceManager();
+        const bool done = install ? installation.installer.install(ScheduleInstallation::Service)
+                                  : installation.installer.uninstall(ScheduleInstallation::Service);
+        EXPECT_FALSE(done);
+        EXPECT_EQ(installation.notifier.texts(),
+                  QStringList(QStringLiteral("Agendamento como serviço não pode ser %1: nenhum "
+                                             "gerenciador de serviços (systemd) está em execução "
+                                             "neste sistema.\r\rEscolha o agendamento como "
+                                             "\"Aplicação\", que o atualizador serve da área de "
+                                             "notificação, ou instale o serviço num sistema "
+                                             "iniciado pelo systemd.")
+                                  .arg(install ? QStringLiteral("instalado")
+                                               : QStringLiteral("desinstalado"))));
+        EXPECT_TRUE(installation.standIns.serviceProgramCalls().isEmpty());
+        EXPECT_FALSE(installation.batchFilesLeft());
+    }
+}
+
 TEST(ScheduleInstaller, WithoutTheServiceProgramNothingIsRun) {
     for (const bool install : {true, false}) {
         Installation installation;
