@@ -166,4 +166,34 @@ TEST_F(ServiceRunsTest, WhatAnotherUserMayChangeIsNeverRunAsTheSuperuser) {
     }
 }
 
+// A program folder its group may write is refused, and the superuser writes
+// nothing there, not even through the link a member put where the log
+// folder goes: the refusal reaches the service's journal alone.
+TEST_F(ServiceRunsTest, ARefusedFolderGetsNothingOfTheSuperusers) {
+    const QString kept = root.filePath(QStringLiteral("do_superusuario"));
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a link where the log folder goes" : "nothing planted");
+        SetUp();
+        QDir().mkpath(kept);
+        ::chmod(QFile::encodeName(kept).constData(), 0700);
+        ::chown(QFile::encodeName(folder).constData(), 0, kNobody);
+        ::chmod(QFile::encodeName(folder).constData(), 0775);
+        if (linked) {
+            QFile::link(kept, folder + "DownloadLog");
+            ::lchown(QFile::encodeName(folder + "DownloadLog").constData(), kNobody, kNobody);
+        }
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::System |
+                                                          QDir::Hidden | QDir::NoDotAndDotDot);
+        serveTheSlot();
+        EXPECT_TRUE(journal.contains(QStringLiteral("não foi iniciada"))) << journal.toStdString();
+        EXPECT_TRUE(journal.contains(QStringLiteral("O registro das mensagens não foi gravado")));
+        EXPECT_TRUE(QDir(kept).isEmpty());
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                         QDir::NoDotAndDotDot),
+                  before);
+        QDir(folder).removeRecursively();
+        QDir(kept).removeRecursively();
+    }
+}
+
 } // namespace
