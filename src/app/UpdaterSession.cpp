@@ -218,9 +218,13 @@ std::optional<core::UpdateOptions> UpdaterSession::scheduledOptions() {
 
 void UpdaterSession::ensureLogFolder() const {
     const QString base = m_paths->LocalizaIni(QLatin1String(core::InstallationPaths::kVeltIni));
-    const QString folder = core::PastaLog(base);
-    if (!QFileInfo(folder).isDir())
-        QDir().mkpath(folder);
+    try {
+        const QString folder = core::PastaLog(base);
+        if (!QFileInfo(folder).isDir())
+            QDir().mkpath(folder);
+    } catch (const core::Error&) {
+        // Writing the log at the end says why there is none.
+    }
 }
 
 } // namespace app

@@ -1,6 +1,7 @@
 #include "service/RunPreparation.h"
 
 #include "core/schedule/NetworkCredentials.h"
+#include "core/settings/InstallationPaths.h"
 #include "core/settings/UpdaterConfig.h"
 #include "core/support/Error.h"
 #include "platform/Environment.h"
@@ -103,10 +104,12 @@ std::variant<Account, QString> RunPreparation::folderAccount() const {
 // its own rights; its password is not needed for that and is never used.
 std::variant<Account, QString> RunPreparation::runAccount(const Account& folderOwner) const {
     core::NetworkUser user;
+    QString veltIni;
     try {
         const platform::ActingAs acting(folderOwner);
         const auto config = core::UpdaterConfig::load(m_environment.programFolder());
         user = core::NetworkCredentials(m_paths, config.cipherKey).stored();
+        veltIni = m_paths.veltIniPath();
     } catch (const core::Error& error) {
         return error.message();
     }
@@ -116,9 +119,31 @@ std::variant<Account, QString> RunPreparation::runAccount(const Account& folderO
     if (const QString* reason = std::get_if<QString>(&account))
         return *reason + QStringLiteral(" Corrija o usuário de rede do agendamento.");
     const platform::LocalAccount& local = std::get<platform::LocalAccount>(account);
+    if (local.uid != accountUid(folderOwner)) {
+        if (const auto borrowed = namedByAnother(local, veltIni))
+            return *borrowed;
+    }
     if (local.uid == 0 || local.uid == ::geteuid())
         return serviceAccount();
     return Account(local);
+}
+
+// A run takes another account's rights only when that account (or the
+// superuser) wrote its name: the files that name it and the program folder
+// whose client library and settings the run then uses must pass the trust
+// rule for it. Otherwise whoever owns the folder could run as anyone.
+std::optional<QString> RunPreparation::namedByAnother(const platform::LocalAccount& named,
+                                                      const QString& veltIni) const {
+    const QString folder = m_environment.programFolder();
+    const QStringList naming = {folder, folder + QLatin1String(core::UpdaterConfig::kFileName),
+                                veltIni};
+    for (const QString& path : naming) {
+        if (const auto untrusted = platform::untrustedPathReason(path, named.uid))
+            return QStringLiteral("o usuário de rede do agendamento indica a conta %1, mas %2; a "
+                                  "atualização não é feita como %1.")
+                .arg(named.name, *untrusted);
+    }
+    return std::nullopt;
 }
 
 // The service's own account (none), only for a program folder that passes

@@ -17,7 +17,8 @@ class InstallationPaths;
 // or trusts may be changed by another user:
 // - the run takes the stored network user's local account when the system
 //   knows it, otherwise the program folder's owner; a stored user the system
-//   does not know refuses the run, never falling back to the superuser;
+//   does not know refuses the run, never falling back to the superuser, and
+//   so does one whose name another account may have written;
 // - only a program folder that belongs to the superuser and that nobody
 //   else may write runs as the superuser;
 // - the update program must pass the same rule for the account it runs as,
@@ -35,6 +36,8 @@ private:
     std::variant<std::optional<platform::LocalAccount>, QString> folderAccount() const;
     std::variant<std::optional<platform::LocalAccount>, QString>
     runAccount(const std::optional<platform::LocalAccount>& folderOwner) const;
+    std::optional<QString> namedByAnother(const platform::LocalAccount& named,
+                                          const QString& veltIni) const;
     std::variant<std::optional<platform::LocalAccount>, QString> serviceAccount() const;
     std::variant<core::ServiceScheduler::UpdateCommand, QString>
     command(const std::optional<platform::LocalAccount>& account) const;

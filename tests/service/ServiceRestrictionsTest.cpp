@@ -100,12 +100,6 @@ bool runs(const QString& program, const QStringList& arguments) {
            process.exitCode() == 0;
 }
 
-// Where the test program lies, which the installation's account may reach.
-QString testProgramFolder() {
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath())
-        .absolutePath();
-}
-
 struct Account {
     const char* name;
     bool drop; // the update changes to the installation's account (nobody here)
@@ -167,11 +161,15 @@ TEST(ServiceRestrictions, TheUpdateRunsUnderTheUnitsRestrictions) {
                                 {"the installation's account", true}};
     for (const Account& account : accounts) {
         SCOPED_TRACE(account.name);
-        QTemporaryDir root(testProgramFolder() + QStringLiteral("/restricoes-XXXXXX"));
+        // The installation and the update program in a temporary folder,
+        // which the installation's account reaches wherever the clone lies.
+        QTemporaryDir root;
         ASSERT_TRUE(root.isValid());
         const QString programFolder =
             server.createInstallation(root.filePath(QStringLiteral("Inst Ação")));
         QFile::copy(qEnvironmentVariable("ATUALIZADOR_BIN"), programFolder + "download");
+        const QString atualizador = root.filePath(QStringLiteral("atualizador"));
+        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ATUALIZADOR_BIN"), atualizador));
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
@@ -194,10 +192,14 @@ TEST(ServiceRestrictions, TheUpdateRunsUnderTheUnitsRestrictions) {
             command << QStringLiteral("setpriv") << QStringLiteral("--reuid=%1").arg(nobody->pw_uid)
                     << QStringLiteral("--regid=%1").arg(nobody->pw_gid)
                     << QStringLiteral("--clear-groups") << QStringLiteral("--");
+            if (!runs(command.first(),
+                      command.mid(1) +
+                          QStringList{QStringLiteral("test"), QStringLiteral("-x"), atualizador}))
+                GTEST_SKIP() << "the account nobody cannot reach the temporary folder "
+                             << root.path().toStdString();
         }
-        command << qEnvironmentVariable("ATUALIZADOR_BIN") << QStringLiteral("verificar")
-                << QStringLiteral("--automatico") << QStringLiteral("--pasta-programa")
-                << programFolder;
+        command << atualizador << QStringLiteral("verificar") << QStringLiteral("--automatico")
+                << QStringLiteral("--pasta-programa") << programFolder;
 
         QProcess update;
         update.setProcessEnvironment(environment);

@@ -71,6 +71,10 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("VELT_RELOGIO"), QStringLiteral("2026-12-14T07:59:58"));
         environment.remove(QStringLiteral("HOME"));
+        if (!searchFirst.isEmpty())
+            environment.insert(QStringLiteral("PATH"),
+                               searchFirst + QLatin1Char(':') +
+                                   environment.value(QStringLiteral("PATH")));
         service.setProcessEnvironment(environment);
         service.start(folder + "DOWNLOAD_VELT8_SV", {QStringLiteral("/EXECUTAR")});
         EXPECT_TRUE(service.waitForStarted());
@@ -97,6 +101,8 @@ protected:
 
     QTemporaryDir root;
     QString folder = root.filePath(QStringLiteral("programa/"));
+    // A folder the service looks in first for the update program.
+    QString searchFirst;
     QProcess service;
     QString journal;
 };
@@ -162,6 +168,83 @@ TEST_F(ServiceRunsTest, WhatAnotherUserMayChangeIsNeverRunAsTheSuperuser) {
         EXPECT_TRUE(log.contains(QString::fromUtf8(refused.reason))) << log.toStdString();
         EXPECT_TRUE(log.contains(QStringLiteral("não foi iniciada")));
         EXPECT_FALSE(QFile::exists(folder + "quem"));
+        QDir(folder).removeRecursively();
+    }
+}
+
+// A program folder its group may write is refused, and the superuser writes
+// nothing there, not even through the link a member put where the log
+// folder goes: the refusal reaches the service's journal alone.
+TEST_F(ServiceRunsTest, ARefusedFolderGetsNothingOfTheSuperusers) {
+    const QString kept = root.filePath(QStringLiteral("do_superusuario"));
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a link where the log folder goes" : "nothing planted");
+        SetUp();
+        QDir().mkpath(kept);
+        ::chmod(QFile::encodeName(kept).constData(), 0700);
+        ::chown(QFile::encodeName(folder).constData(), 0, kNobody);
+        ::chmod(QFile::encodeName(folder).constData(), 0775);
+        if (linked) {
+            QFile::link(kept, folder + "DownloadLog");
+            ::lchown(QFile::encodeName(folder + "DownloadLog").constData(), kNobody, kNobody);
+        }
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::System |
+                                                          QDir::Hidden | QDir::NoDotAndDotDot);
+        serveTheSlot();
+        EXPECT_TRUE(journal.contains(QStringLiteral("não foi iniciada"))) << journal.toStdString();
+        EXPECT_TRUE(journal.contains(QStringLiteral("O registro das mensagens não foi gravado")));
+        EXPECT_TRUE(QDir(kept).isEmpty());
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                         QDir::NoDotAndDotDot),
+                  before);
+        QDir(folder).removeRecursively();
+        QDir(kept).removeRecursively();
+    }
+}
+
+// A network user names the account a run is made as: only that account or
+// the superuser may have written its name, or whoever owns the files runs
+// as anyone, with the client library he names. The update program is the
+// superuser's, found on the path.
+TEST_F(ServiceRunsTest, AStoredNetworkUserIsNoAccountToBorrow) {
+    const passwd* other = ::getpwnam("daemon");
+    if (!other)
+        GTEST_SKIP() << "needs a second ordinary account (daemon)";
+    const QString otherName = QString::fromLocal8Bit(other->pw_name);
+    searchFirst = root.filePath(QStringLiteral("bin"));
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+    } cases[] = {
+        {"a program folder of nobody's",
+         [this] {
+             giveTo(folder, kNobody);
+         }},
+        {"a VELT.INI of nobody's in the superuser's folder",
+         [this] {
+             giveTo(folder + "VELT.INI", kNobody);
+         }},
+    };
+    for (const auto& borrowed : cases) {
+        SCOPED_TRACE(borrowed.name);
+        SetUp();
+        QDir().mkpath(searchFirst);
+        QFile::remove(searchFirst + "/atualizador");
+        QFile::rename(folder + "atualizador", searchFirst + "/atualizador");
+        {
+            testing_support::TestEnvironment base;
+            platform::OverriddenEnvironment environment(base);
+            environment.setProgramFolder(folder);
+            const core::InstallationPaths paths(environment);
+            core::NetworkCredentials(paths, core::UpdaterConfig::defaults().cipherKey)
+                .save({otherName, QString()});
+        }
+        borrowed.plant();
+        const QString log = serveTheSlot() + journal;
+        EXPECT_TRUE(log.contains(QStringLiteral("não foi iniciada"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("indica a conta %1, mas ").arg(otherName)));
+        EXPECT_TRUE(log.contains(QStringLiteral("pertence ao usuário nobody")));
+        EXPECT_FALSE(log.contains(QStringLiteral("Fim da Atualiza")));
         QDir(folder).removeRecursively();
     }
 }

@@ -10,6 +10,7 @@
 #include "core/support/Notifier.h"
 #include "platform/Environment.h"
 #include "platform/FolderLock.h"
+#include "platform/TrustedPath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,6 +75,20 @@ void executeOptional(FirebirdAttachment& connection, const QString& sql) {
     }
 }
 
+// With the superuser's rights, an embedded repository's file and its folder
+// pass the trust rule before the engine attaches to or creates the file and
+// before the lock file is made beside it: a user's link in the folder would
+// otherwise lead the engine into a file of the superuser's.
+std::optional<QString> untrustedRepository(const QString& file) {
+    if (file.isEmpty() || !platform::hasSuperuserRights())
+        return std::nullopt;
+    if (const auto untrusted = platform::untrustedDatabaseReason(file))
+        return QStringLiteral("com os direitos do superusuário, o repositório local não é aberto "
+                              "nem criado onde outros usuários podem alterá-lo: %1")
+            .arg(*untrusted);
+    return std::nullopt;
+}
+
 } // namespace
 
 Tdm::Tdm(Services services, UpdaterConfig config, QString defaultClient)
@@ -118,6 +133,14 @@ bool Tdm::Verifica_BDTabEXE(const QString& servidor) {
     }
     close();
     m_closedReported = false;
+    try {
+        if (const auto untrusted = untrustedRepository(localDatabaseFile())) {
+            m_lastOpenError = *untrusted;
+            return false;
+        }
+    } catch (const Error&) {
+        // VELT.INI cannot say where the repository lives: the open says why.
+    }
     // Two first runs at once would both find no repository and both create
     // it; the second waits here and opens what the first made.
     const auto creationLock = lockCreation();
@@ -204,6 +227,8 @@ void Tdm::open() {
     if (isOpen())
         return;
     conTabEXEBeforeConnect();
+    if (const auto untrusted = untrustedRepository(m_embedded ? m_database : QString()))
+        throw Error(*untrusted);
     if (m_embedded && !QFileInfo(repositoryFolder()).isDir())
         throw Error(
             QStringLiteral("A pasta de definição das tabelas (TABDEF) não foi encontrada: ") +

@@ -66,6 +66,9 @@ public:
     void conexaoTabEXE();
     // Reopens the repository and, when it cannot be opened, creates it on
     // the server servidor (empty: this machine). True when it was opened.
+    // With the superuser's rights, nothing is opened, created or locked in a
+    // repository file or folder that fails the trust rule (lastOpenError
+    // says why).
     bool Verifica_BDTabEXE(const QString& servidor);
 
     // Stores the file of one catalogue record unless the repository already
@@ -77,8 +80,9 @@ public:
                                  const QString& usuario, const QDateTime& dataHoraUpload);
 
     // Opens the repository without creating it; throws DatabaseError, or
-    // Error when the open was cancelled after a message or the folder of a
-    // repository on this machine is missing.
+    // Error when the open was cancelled after a message, or the folder of a
+    // repository on this machine is missing or, with the superuser's rights,
+    // it or the file fails the trust rule.
     void open();
     void close();
     bool isOpen() const { return m_connection.isOpen(); }

@@ -116,8 +116,14 @@ QString ScheduleInstaller::serviceProgram() const {
            platform::ownProgramFile(QStringLiteral("DOWNLOAD_VELT8_SV.exe"));
 }
 
+// Every user's session starts the program the entry names, as it is
+// named there: with the superuser's rights, only a program that nobody else
+// may change, as the service program's own installation refuses.
 void ScheduleInstaller::installApplication() {
     const QString program = m_environment.programFilePath();
+    if (const auto untrusted = platform::untrustedForPrivilegedWork(program))
+        throw Error(QStringLiteral("O agendamento como aplicação não pode ser instalado: %1.")
+                        .arg(*untrusted));
     require(m_autostart.add(program), true, m_autostart.entryOf(program), program);
 }
 

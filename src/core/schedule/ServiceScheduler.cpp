@@ -4,7 +4,6 @@
 #include "core/schedule/TCONFDB.h"
 #include "core/settings/InstallationPaths.h"
 #include "core/support/Error.h"
-#include "platform/TrustedPath.h"
 
 #include <QDir>
 #include <QProcess>
@@ -45,8 +44,6 @@ bool ServiceScheduler::running() const {
     return m_process->state() != QProcess::NotRunning;
 }
 
-// A VELT.INI that cannot be read leaves the minute alone; the next minute
-// reads it again.
 // A VELT.INI that cannot be read leaves the minute alone; the next minute
 // reads it again.
 void ServiceScheduler::minuteReached(const QDateTime& minute) {
@@ -91,9 +88,11 @@ void ServiceScheduler::start(const QDateTime& minute, const MinuteContext& conte
     m_process->setProcessEnvironment(command.environment.isEmpty()
                                          ? QProcessEnvironment::systemEnvironment()
                                          : command.environment);
-    {
+    try {
         const platform::ActingAs acting(m_account);
         PastaLog(m_paths.LocalizaIni(QLatin1String(InstallationPaths::kVeltIni)));
+    } catch (const Error&) {
+        // The end of the run says why its log is missing.
     }
     m_process->start(command.program, command.arguments);
 }
@@ -126,12 +125,8 @@ void ServiceScheduler::finish() {
     QString logFile;
     try {
         const platform::ActingAs acting(m_account);
-        const QString folder = m_paths.LocalizaIni(QLatin1String(InstallationPaths::kVeltIni));
-        // With the service's own rights, only where nobody else may write.
-        if (const auto untrusted = platform::untrustedForPrivilegedWork(PastaLog(folder)))
-            throw Error(QStringLiteral("O registro desta atualização não foi gravado: %1.")
-                            .arg(*untrusted));
-        logFile = m_history.writeLog(folder, m_started);
+        logFile = m_history.writeLog(
+            m_paths.LocalizaIni(QLatin1String(InstallationPaths::kVeltIni)), m_started);
     } catch (const Error& error) {
         Q_EMIT lineWritten(error.message());
     }

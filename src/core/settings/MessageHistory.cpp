@@ -1,11 +1,27 @@
 #include "core/settings/MessageHistory.h"
 
 #include "core/settings/TextFiles.h"
+#include "core/support/Error.h"
+#include "platform/TrustedPath.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace core {
+namespace {
+
+// With the superuser's rights, nothing is made or written where another
+// user could lead it: neither in a folder he may change nor through his
+// link in one.
+void requireTrustedLogPlace(const QString& folder) {
+    if (const auto untrusted = platform::untrustedForPrivilegedWork(folder))
+        throw Error(QStringLiteral("O registro das mensagens não foi gravado, pois com os direitos "
+                                   "do superusuário nada é gravado onde outros usuários podem "
+                                   "alterar: %1.")
+                        .arg(*untrusted));
+}
+
+} // namespace
 
 QString MessageHistory::separator() {
     return QString(81, QLatin1Char('-'));
@@ -41,12 +57,15 @@ QString MessageHistory::writeLog(const QString& veltIniFolder, const QDateTime& 
 }
 
 QString PastaLog(const QString& base) {
+    requireTrustedLogPlace(base);
     const QString separator =
         base.contains(QLatin1Char('/')) ? QStringLiteral("/") : QStringLiteral("\\");
     const QString candidate = base + QStringLiteral("DownloadLog") + separator;
     if (!QFileInfo(candidate).isDir())
         QDir().mkpath(candidate);
-    return QFileInfo(candidate).isDir() ? candidate : base;
+    const QString folder = QFileInfo(candidate).isDir() ? candidate : base;
+    requireTrustedLogPlace(folder);
+    return folder;
 }
 
 } // namespace core

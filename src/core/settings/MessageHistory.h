@@ -23,7 +23,8 @@ public:
     // Writes every line to path, replacing an existing file. Throws Error.
     void save(const QString& path) const;
     // Writes the log file of this run into PastaLog(veltIniFolder), unless the
-    // history is blank. Returns the file written, or an empty text.
+    // history is blank. Returns the file written, or an empty text. Throws
+    // Error.
     QString writeLog(const QString& veltIniFolder, const QDateTime& now) const;
 
     // "LOG_" + YYYYMMDD + "_" + HHMM + ".TXT".
@@ -35,6 +36,8 @@ private:
 
 // base + "DownloadLog" + separator, created when missing ("/" when base
 // contains one, otherwise a backslash); base itself when it cannot be made.
+// With the superuser's rights, base passes the trust rule before anything
+// is made there, and the folder returned after; throws Error otherwise.
 QString PastaLog(const QString& base);
 
 } // namespace core

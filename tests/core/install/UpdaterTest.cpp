@@ -30,6 +30,7 @@
 #include "transfer/TransferServers.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -983,6 +984,55 @@ TEST_F(UpdaterTest, AWorkstationTakesTheModuleAnotherOneStoredFromTheRepository)
     EXPECT_THAT(history, HasSubstr("Com os direitos do superusuário, os módulos não são tirados "
                                    "do repositório local, que outros usuários podem alterar: "));
     EXPECT_EQ(updater->moduleBytes().repository, 0);
+}
+
+// The superuser's settings name the executables and table-definitions
+// folders inside an ordinary user's folder, and the user replaced them with
+// links to folders only the superuser may enter: the run is refused and
+// writes nothing there.
+TEST_F(UpdaterTest, TheSuperuserFollowsNoLinkOfAUsersFolder) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the rule applies to the superuser";
+    constexpr uid_t kNobody = 65534;
+    start(kContabil);
+    installLibraries();
+    const QString shared = root.filePath(QStringLiteral("compartilhada/"));
+    QDir().mkpath(shared);
+    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), kNobody, kNobody), 0);
+    for (const char* name : {"exe", "TABDEF"}) {
+        const QString link = shared + QLatin1String(name);
+        ASSERT_TRUE(
+            QFile::link(name == QLatin1String("exe") ? programFolder : exe("TABDEF"), link));
+        ::lchown(QFile::encodeName(link).constData(), kNobody, kNobody);
+    }
+    options.executablesFolder = shared + QStringLiteral("exe/");
+    options.tableDefinitionsFolder = shared + QStringLiteral("TABDEF/");
+    updater->setOptions(options);
+    const auto contents = [this] {
+        QStringList entries;
+        QDirIterator found(programFolder,
+                           QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                           QDirIterator::Subdirectories);
+        while (found.hasNext()) {
+            const QFileInfo entry(found.next());
+            entries << entry.filePath() + QLatin1Char(' ') + QString::number(entry.size()) +
+                           QLatin1Char(' ') +
+                           QString::number(entry.lastModified().toMSecsSinceEpoch());
+        }
+        entries.sort();
+        return entries;
+    };
+    const QStringList before = contents();
+
+    updater->VerificaAtualizacao(true);
+
+    EXPECT_FALSE(updater->lastWorkSucceeded());
+    EXPECT_THAT(frontEnd->history.join('\n').toStdString(),
+                HasSubstr("Com os direitos do superusuário, a atualização não usa o que outros "
+                          "usuários podem alterar: "));
+    EXPECT_THAT(frontEnd->history.join('\n').toStdString(),
+                HasSubstr("compartilhada pertence ao usuário nobody"));
+    EXPECT_EQ(contents(), before);
 }
 
 // A part of a module the catalogue no longer publishes waits for nothing.

@@ -9,6 +9,7 @@
 #include "core/support/Error.h"
 #include "core/support/NoticeText.h"
 #include "repository/RepositoryTesting.h"
+#include "support/FileContents.h"
 
 #include <QDir>
 #include <QFile>
@@ -375,6 +376,47 @@ TEST_F(TdmTest, AMissingTableDefinitionsFolderIsNamedAndNothingIsCreated) {
         ADD_FAILURE() << "the repository opened without its folder";
     } catch (const core::Error& error) {
         EXPECT_EQ(error.message(), text);
+    }
+}
+
+// With the superuser's rights, a repository a user may redirect is neither
+// attached to, created nor locked: through the user's link in his folder, a
+// database of the superuser's is left as it was.
+TEST_F(TdmTest, TheSuperuserUsesNoRepositoryAUserMayRedirect) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the rule applies to the superuser";
+    constexpr uid_t kNobody = 65534;
+    const QTemporaryDir superusers;
+    const QString target = superusers.filePath(QStringLiteral("TABEXE.FDB"));
+    LocalDatabase::create(target);
+    const QByteArray kept = testing_support::fileBytes(target);
+    const QString folder = installation.tabdefFolder();
+    for (const bool linked : {true, false}) {
+        SCOPED_TRACE(linked ? "a link to the superuser's database" : "nothing planted");
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kNobody, kNobody), 0);
+        if (linked) {
+            ASSERT_TRUE(QFile::link(target, installation.repositoryPath()));
+            ::lchown(QFile::encodeName(installation.repositoryPath()).constData(), kNobody,
+                     kNobody);
+        }
+        const QStringList planted = QDir(folder).entryList(QDir::AllEntries | QDir::System |
+                                                           QDir::Hidden | QDir::NoDotAndDotDot);
+        dm.reset();
+
+        repository().conexaoTabEXE();
+
+        EXPECT_FALSE(repository().isOpen());
+        EXPECT_TRUE(repository().lastOpenError().startsWith(
+            QStringLiteral("com os direitos do superusuário, o repositório local não é aberto "
+                           "nem criado onde outros usuários podem alterá-lo: ")))
+            << repository().lastOpenError().toStdString();
+        EXPECT_TRUE(repository().lastOpenError().contains(QStringLiteral("pertence ao usuário "
+                                                                         "nobody")));
+        EXPECT_EQ(testing_support::fileBytes(target), kept);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                         QDir::NoDotAndDotDot),
+                  planted);
+        QFile::remove(installation.repositoryPath());
     }
 }
 

@@ -402,6 +402,48 @@ TEST(ScheduleInstaller, TheSuperuserRunsNothingOfAFolderOthersMayChange) {
     EXPECT_TRUE(installation.standIns.serviceProgramCalls().isEmpty());
 }
 
+// As the superuser, the machine's entry never names a program that an
+// ordinary user may replace: every user's session would start it.
+TEST(ScheduleInstaller, TheSuperuserStartsNoProgramAUserMayReplaceForEveryUser) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the rule applies to the superuser";
+    constexpr uid_t kNobody = 65534;
+    const struct {
+        const char* name;
+        void (*plant)(const QString& folder);
+        const char* reason;
+    } cases[] = {
+        {"a program folder of nobody's",
+         [](const QString& folder) {
+             ::chown(QFile::encodeName(folder).constData(), kNobody, kNobody);
+         },
+         "programa pertence ao usuário nobody"},
+        {"a program of nobody's",
+         [](const QString& folder) {
+             testing_support::writeFileBytes(folder + QStringLiteral("download"), "#!/bin/sh\n");
+             ::chown(QFile::encodeName(folder + QStringLiteral("download")).constData(), kNobody,
+                     kNobody);
+         },
+         "download pertence ao usuário nobody"},
+        {"a program folder a group may write",
+         [](const QString& folder) { ::chmod(QFile::encodeName(folder).constData(), 0775); },
+         "pode ser alterado por outros usuários"},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        Installation installation;
+        example.plant(installation.folder);
+        const QString error =
+            errorOf([&] { installation.installer.install(ScheduleInstallation::Application); });
+        EXPECT_TRUE(error.startsWith(
+            QStringLiteral("O agendamento como aplicação não pode ser instalado: ")))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(example.reason))) << error.toStdString();
+        EXPECT_TRUE(QDir(installation.autostartFolder()).isEmpty());
+        EXPECT_EQ(installation.detected(), ScheduleInstallation::None);
+    }
+}
+
 // An interpreter that cannot be started ran nothing: no success is made up.
 TEST(ScheduleInstaller, WithoutTheInterpreterTheServiceIsNotInstalled) {
     Installation installation;
