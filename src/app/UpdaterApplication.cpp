@@ -1,9 +1,15 @@
 #include "app/UpdaterApplication.h"
 
 #include "app/ApplicationErrorHandler.h"
+#include "app/MessageBoxes.h"
 #include "app/TFVELTDownload.h"
+#include "core/settings/InstallationPaths.h"
+#include "core/support/FileNames.h"
 #include "core/support/ProgramLocale.h"
+#include "platform/Environment.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QProxyStyle>
 #include <QSessionManager>
@@ -73,6 +79,22 @@ void endProgramWith(TFVELTDownload& window, const TerminationSignals& terminatio
         window.FormDestroy();
         endMessageLoop();
     });
+}
+
+bool installationFound(const platform::Environment& environment) {
+    const QString folder = environment.programFolder();
+    const QString veltIni = QLatin1String(core::InstallationPaths::kVeltIni);
+    if (QFileInfo(core::pathIgnoringCase(folder, veltIni)).isFile())
+        return true;
+    MessageBoxes::attention(
+        nullptr,
+        QStringLiteral("O arquivo %1 não foi encontrado na pasta do atualizador, %2.\r\r"
+                       "O atualizador trabalha na pasta do programa de uma instalação do VELT, "
+                       "ao lado do %1: copie para ela os programas download e atualizador e "
+                       "abra-o de lá.")
+            .arg(veltIni, QDir::toNativeSeparators(folder)),
+        BoxIcon::Warning);
+    return false;
 }
 
 } // namespace app

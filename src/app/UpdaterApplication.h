@@ -5,6 +5,10 @@
 #include <QApplication>
 #include <QTranslator>
 
+namespace platform {
+class Environment;
+}
+
 namespace app {
 
 class TFVELTDownload;
@@ -38,5 +42,11 @@ private:
 // request to terminate run the window's destruction step at once (it runs
 // only once), then the loop ends.
 void endProgramWith(TFVELTDownload& window, const TerminationSignals& termination);
+
+// The updater works in the program folder of an installation of the family,
+// beside its VELT.INI. Started anywhere else (a build folder, a download),
+// it says where it looked and how to point it at an installation, and the
+// program ends before it writes anything there. False then.
+bool installationFound(const platform::Environment& environment);
 
 } // namespace app

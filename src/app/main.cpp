@@ -18,6 +18,8 @@ int main(int argc, char* argv[]) {
 
     app::installAppExceptionOnLocate();
     const auto environment = platform::createSystemEnvironment();
+    if (!app::installationFound(*environment))
+        return 1;
     const auto registry = platform::createSystemRegistry();
     const auto autostart = platform::createSystemAutostart();
     const auto services = platform::createSystemServiceControl();

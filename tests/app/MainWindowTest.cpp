@@ -54,6 +54,9 @@ struct RunningCopy {
     explicit RunningCopy(const QStringList& arguments = {}) {
         const QString program = env.programFolder() + QStringLiteral("download");
         QFile::copy(qEnvironmentVariable("VELT_DOWNLOAD_BIN"), program);
+        env.writeAnsiFile(env.programFolder() + QStringLiteral("VELT.INI"),
+                          QStringLiteral("[VELT]\nSO_Servidor=LINUX\nCaminho_Base_Dados=") +
+                              env.path(QStringLiteral("dados/velt_8/")) + QLatin1Char('\n'));
         QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
                                  "XDG_RUNTIME_DIR", "VELT_REGISTRO", "VELT_AUTOSTART"}) {
@@ -152,6 +155,25 @@ private Q_SLOTS:
         // No schedule installed: only "&Instalar Agendamento" is offered.
         QVERIFY(!installation.control<QPushButton>("btnInstalar")->isHidden());
         QVERIFY(installation.control<QPushButton>("btnDesinstalar")->isHidden());
+    }
+
+    // Outside an installation the updater says where it looked and how to
+    // point it at one, and the program ends before writing anything.
+    void aStartWithoutVeltIniSaysWhereToPutTheUpdater() {
+        testing_support::TestEnvironment env;
+        QVERIFY(!app::installationFound(env));
+        const auto boxes = MessageBoxes::takeRecorded();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].caption, QStringLiteral("Atenção"));
+        QCOMPARE(boxes[0].text,
+                 QStringLiteral("O arquivo VELT.INI não foi encontrado na pasta do atualizador, "
+                                "%1.\r\rO atualizador trabalha na pasta do programa de uma "
+                                "instalação do VELT, ao lado do VELT.INI: copie para ela os "
+                                "programas download e atualizador e abra-o de lá.")
+                     .arg(env.programFolder()));
+        Installation installation;
+        QVERIFY(app::installationFound(installation.env));
+        QVERIFY(MessageBoxes::takeRecorded().isEmpty());
     }
 
     void firstStartShowsTheDefaults() {
@@ -342,10 +364,10 @@ private Q_SLOTS:
         times->item(47)->setCheckState(Qt::Checked);
 
         window.show();
-        QVERIFY(!window.close()); // tray mode: the earlier record is written
-        QVERIFY(fileText(veltIni).contains("Download_Semana=SEG;\r\nDownload_Hora=08:00;\r\n"));
+        QVERIFY(!window.close()); // tray mode: hidden, with the ticks written
+        QVERIFY(fileText(veltIni).contains("Download_Semana=SEG;SEX;\r\nDownload_Hora=23:30;\r\n"));
         window.show();
-        QVERIFY(!window.close()); // the ticks of the first opening
+        QVERIFY(!window.close());
         QVERIFY(fileText(veltIni).contains("Download_Semana=SEG;SEX;\r\nDownload_Hora=23:30;\r\n"));
         days->item(1)->setCheckState(Qt::Unchecked);
         window.show();
