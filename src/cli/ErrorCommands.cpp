@@ -1,10 +1,10 @@
 #include "cli/Arguments.h"
 #include "cli/Command.h"
+#include "core/errors/ErrorTranslation.h"
+#include "core/errors/RepositoryErrors.h"
 #include "core/repository/YearlyDatabaseConnection.h"
 #include "core/settings/UpdaterConfig.h"
-#include "core/errors/ErrorTranslation.h"
 #include "core/support/NoticeText.h"
-#include "core/errors/RepositoryErrors.h"
 
 namespace cli {
 namespace {

@@ -5,11 +5,15 @@
 #include "core/discovery/ModuleListEvaluation.h"
 #include "core/discovery/VersionProbing.h"
 #include "core/settings/DownloadSettings.h"
+#include "core/settings/InstallationPaths.h"
 #include "core/settings/UpdaterConfig.h"
 #include "core/support/Error.h"
 #include "core/support/FileAccess.h"
+#include "core/support/FileNames.h"
 #include "core/support/TabSeparatedText.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <unistd.h>
 
 namespace cli {
@@ -34,11 +38,31 @@ int runData(Invocation& invocation) {
     return 0;
 }
 
+// The installation's program folder: the one given, or the tool's own; but
+// a tool's folder without VELT.INI is no installation's, and the family
+// keeps its programs in the executables folder, beside VELT.INI.
+QString installationFolder(const ProgramEnvironment& environment, const QString& executables) {
+    const QString veltIni = QLatin1String(core::InstallationPaths::kVeltIni);
+    const QString folder = environment.get().programFolder();
+    if (!QFileInfo::exists(core::pathIgnoringCase(folder, veltIni)) &&
+        QFileInfo::exists(core::pathIgnoringCase(executables, veltIni)))
+        return executables;
+    return folder;
+}
+
 // The state filter the installation's check uses, from its downloadftp.ini;
-// none when the file is missing or unreadable (said on the error stream).
-QString installationEstado(const ProgramEnvironment& environment, QTextStream& err) {
+// none when there is none, or it cannot be read: said on the error stream.
+QString installationEstado(const QString& programFolder, QTextStream& err) {
+    const QString fileName = QLatin1String(core::DownloadSettings::kFileName);
+    if (!QFileInfo::exists(programFolder + fileName)) {
+        err << QStringLiteral("Aviso: não há %1 em %2; nenhum filtro de estado foi aplicado "
+                              "(indique --estado UF ou --pasta-programa).")
+                   .arg(fileName, QDir::toNativeSeparators(programFolder))
+            << '\n';
+        return QString();
+    }
     try {
-        return core::DownloadSettings::loadEstado(environment.get().programFolder());
+        return core::DownloadSettings::loadEstado(programFolder);
     } catch (const core::Error& error) {
         err << QStringLiteral("Aviso: %1 Nenhum filtro de estado foi aplicado.")
                    .arg(error.message())
@@ -54,13 +78,13 @@ int runCompara(Invocation& invocation) {
     const ProgramEnvironment environment(arguments);
     const auto estado = arguments.takeOption(QStringLiteral("--estado"));
     const QStringList positionals = arguments.positionals(2);
-    const QString uf = estado ? *estado : installationEstado(environment, invocation.err);
     // Without the folder every module would be marked as missing.
     core::requireFolder(QStringLiteral("ler a pasta dos executáveis"), positionals.at(1));
-    const core::ExecutablesFolder executablesFolder(
-        platform::withTrailingSeparator(positionals.at(1)));
-    const QStringList helpFiles =
-        core::UpdaterConfig::load(environment.get().programFolder()).helpFiles;
+    const QString executables = platform::withTrailingSeparator(positionals.at(1));
+    const QString programFolder = installationFolder(environment, executables);
+    const QString uf = estado ? *estado : installationEstado(programFolder, invocation.err);
+    const core::ExecutablesFolder executablesFolder(executables);
+    const QStringList helpFiles = core::UpdaterConfig::load(programFolder).helpFiles;
 
     const core::Catalogue catalogue = core::Catalogue::load(positionals.at(0));
     QList<core::ModuleRow> rows;

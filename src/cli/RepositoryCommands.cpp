@@ -84,10 +84,16 @@ int runListar(Repository& repository, Arguments& arguments, Invocation& invocati
     return 0;
 }
 
-int runExtrair(Repository& repository, Arguments& arguments, Invocation&) {
+// The stored file keeps its stored name (often the module's archive, not the
+// module): the line says which file was written.
+int runExtrair(Repository& repository, Arguments& arguments, Invocation& invocation) {
     const QStringList names = arguments.positionals(2);
     openRepository(repository.dm());
-    core::RepositoryContents(repository.dm().connection()).extract(names.at(0), names.at(1));
+    const QString written =
+        core::RepositoryContents(repository.dm().connection()).extract(names.at(0), names.at(1));
+    invocation.out
+        << QStringLiteral("%1 gravado em %2").arg(names.at(0), QDir::toNativeSeparators(written))
+        << '\n';
     return 0;
 }
 
@@ -144,7 +150,7 @@ int runGuardar(Repository& repository, Arguments& arguments, Invocation& invocat
         const core::CatalogueRecord& record = records[i];
         const core::StoreOutcome outcome = core::storeCatalogueRecord(dm, folder, record);
         ++counts[outcome];
-        if (core::storeAttempted(outcome) && outcome != core::StoreOutcome::Failed)
+        if (outcome == core::StoreOutcome::Stored)
             invocation.out << "Atualizando Dados " << (i + 1) << " de " << records.size() << "  -  "
                            << record.arquivo.toLower() << '\n';
     }

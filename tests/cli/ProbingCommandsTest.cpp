@@ -132,6 +132,28 @@ TEST(ProbingCommands, ComparaTellsForEachModuleWhetherItIsOffered) {
                              "manual.chm\t05/01/2024 10:20\t01/01/2019 08:00\tN\n"
                              "Proprio.exe\t\t\tN\n"
                              "rio.exe\t7\t\tS\n"));
+
+    // Without the program folder, no filter, and the tool says so; but an
+    // executables folder beside VELT.INI is the installation's program folder.
+    const QStringList withoutProgramFolder = {QStringLiteral("compara"), catalogue, executables};
+    const auto none = runAtualizador(withoutProgramFolder);
+    EXPECT_EQ(none.exitCode, 0) << none.err.toStdString();
+    EXPECT_EQ(none.out.count(QLatin1Char('\n')), 6) << none.out.toStdString();
+    EXPECT_TRUE(none.err.startsWith(QStringLiteral("Aviso: não há downloadftp.ini em ")))
+        << none.err.toStdString();
+    for (const char* name : {"downloadftp.ini", "atualizador.ini"})
+        QFile::copy(env.programFolder() + QLatin1String(name),
+                    executables + QLatin1Char('/') + QLatin1String(name));
+    env.writeAnsiFile(executables + QStringLiteral("/VELT.INI"), QStringLiteral("[VELT]\n"));
+    const auto beside = runAtualizador(withoutProgramFolder);
+    EXPECT_EQ(beside.err, QString());
+    EXPECT_EQ(beside.out.toStdString(),
+              QStringLiteral("contabil.exe\t8.1.2.3\t8.1.2.3\tN\n"
+                             "folha.exe\t8.2.0.0\t8.1.2.3\tS\n"
+                             "manual.chm\t05/01/2024 10:20\t01/01/2019 08:00\tN\n"
+                             "Proprio.exe\t\t\tN\n"
+                             "rio.exe\t7\t\tS\n")
+                  .toStdString());
 }
 
 // The catalogue's names are joined to the executables folder: one with a

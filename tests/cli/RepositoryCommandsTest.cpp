@@ -183,9 +183,9 @@ protected:
 TEST_F(RepositorioCommand, StoresListsAndExtractsTheCatalogueFiles) {
     auto stored = run({QStringLiteral("guardar"), installation.exeFolder(), catalogueFile()});
     EXPECT_EQ(stored.exitCode, 0) << stored.err.toStdString();
+    // A line for each file stored: a file without a version is not.
     EXPECT_EQ(stored.out, QStringLiteral("Atualizando Dados 1 de 4  -  contabil.exe\n"
                                          "Atualizando Dados 2 de 4  -  modulo.dll\n"
-                                         "Atualizando Dados 3 de 4  -  ajuda.exe\n"
                                          "Arquivos guardados: 2 de 4 (1 sem versão, 1 sem "
                                          "arquivo).\n"));
 
@@ -211,14 +211,14 @@ TEST_F(RepositorioCommand, StoresListsAndExtractsTheCatalogueFiles) {
 
     // Nothing new to store the second time.
     stored = run({QStringLiteral("guardar"), installation.exeFolder(), catalogueFile()});
-    EXPECT_EQ(stored.out, QStringLiteral("Atualizando Dados 3 de 4  -  ajuda.exe\n"
-                                         "Arquivos guardados: 0 de 4 (2 já no repositório, 1 "
+    EXPECT_EQ(stored.out, QStringLiteral("Arquivos guardados: 0 de 4 (2 já no repositório, 1 "
                                          "sem versão, 1 sem arquivo).\n"));
 
     const QString target = installation.env.path(QStringLiteral("estacao"));
     QDir().mkpath(target);
     const auto extracted = run({QStringLiteral("extrair"), QStringLiteral("MODULO.DLL"), target});
     EXPECT_EQ(extracted.exitCode, 0) << extracted.err.toStdString();
+    EXPECT_EQ(extracted.out, QStringLiteral("MODULO.DLL gravado em %1/modulo.zip\n").arg(target));
     QFile zip(target + QStringLiteral("/modulo.zip"));
     ASSERT_TRUE(zip.open(QIODevice::ReadOnly));
     EXPECT_EQ(zip.readAll(), repository_testing::sampleContent("zip", 5000));
@@ -239,7 +239,8 @@ TEST_F(RepositorioCommand, WorksWhileTheWindowHoldsTheRepositoryOpen) {
 
     const auto stored = run({QStringLiteral("guardar"), installation.exeFolder(), catalogueFile()});
     EXPECT_EQ(stored.exitCode, 0) << stored.err.toStdString();
-    EXPECT_EQ(stored.out.count(QLatin1Char('\n')), 4);
+    // Two files stored, and the summary.
+    EXPECT_EQ(stored.out.count(QLatin1Char('\n')), 3);
     EXPECT_EQ(run({QStringLiteral("listar")}).out.count(QLatin1Char('\n')), 2);
 
     // The window sees what the tool stored, and stores in turn.

@@ -114,10 +114,11 @@ int Updater::storeInRepository(const std::vector<const CatalogueRecord*>& record
             storeCatalogueRecord(repository, m_options.executablesFolder, record);
         if (outcome == StoreOutcome::Failed)
             ++m_failures;
-        else if (storeAttempted(outcome))
+        // The line says a file was stored: a file without a version is not.
+        if (outcome == StoreOutcome::Stored) {
             report(label);
-        if (outcome == StoreOutcome::Stored)
             ++written;
+        }
     }
     return written;
 }
