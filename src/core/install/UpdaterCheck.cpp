@@ -190,6 +190,8 @@ int Updater::evaluateModuleList() {
             ++count;
         frontEnd.rowChanged(i);
     }
+    // Full while the outcome is shown.
+    frontEnd.setOverallProgress(total, total);
     frontEnd.setBusy(false);
     frontEnd.setStatus({});
     frontEnd.idle();

@@ -86,12 +86,19 @@ public:
     QStringList errors;
     QStringList questions;
     bool answer = false;
+    // The overall bar as it stood when each box was shown.
+    QList<std::pair<int, int>> progressAtBoxes;
 
-    void showNotice(const core::Notice& notice) override { notices.append(notice); }
+    void setOverallProgress(int total, int position) override { m_progress = {total, position}; }
+    void showNotice(const core::Notice& notice) override {
+        notices.append(notice);
+        progressAtBoxes.append(m_progress);
+    }
     void SetMensagem(const QString& mensagem) override { m_history.add(mensagem), sync(); }
     void SetMensagem_e_Balloon(const QString& mensagem) override { SetMensagem(mensagem); }
     bool confirm(const QString& question) override {
         questions.append(question);
+        progressAtBoxes.append(m_progress);
         return answer;
     }
     void reportError(const QString& message) override { errors.append(message); }
@@ -100,6 +107,7 @@ private:
     void sync() { history = m_history.lines(); }
 
     core::MessageHistory m_history;
+    std::pair<int, int> m_progress;
 };
 
 // One installation made by the demonstration scripts, its server, and the
@@ -413,6 +421,8 @@ TEST_F(UpdaterTest, InteractiveWorkAsksAndReportsInBoxes) {
     EXPECT_EQ(frontEnd->questions[0],
               QStringLiteral("Existe 1 Arquivo Disponível para Atualização\r\rDeseja Efetuar "
                              "Download do Arquivo Agora?"));
+    // The whole list was evaluated: the bar is full while the question shows.
+    EXPECT_EQ(frontEnd->progressAtBoxes, (QList<std::pair<int, int>>{{2, 2}}));
     // Answered No: the tick stays and nothing was fetched.
     EXPECT_THAT(ticked(), ElementsAre("contabil.exe"));
     EXPECT_THAT(server->requests().join(' ').toStdString(), Not(HasSubstr("contabil.zip")));
