@@ -1,5 +1,7 @@
 #include "RangedTestServer.h"
 #include "core/discovery/VersionProbing.h"
+#include "core/transfer/PartNote.h"
+#include "core/transfer/ResumablePart.h"
 #include "core/transfer/ResumableParts.h"
 #include "support/FileContents.h"
 
@@ -152,8 +154,8 @@ TEST_F(AcceleratorProgram, AFileChangingOnTheServerArrivesWholeOrNotAtAll) {
 }
 
 // Killed (kill -9) mid-way, it leaves the earlier file and its part, whose
-// note claims only bytes that were written: the next run fetches the rest and
-// nothing twice.
+// note claims only bytes that were written: the next run fetches the rest
+// and, of what it held, only the bytes each range's answer must repeat.
 TEST_F(AcceleratorProgram, KilledRunLeavesTheEarlierFileAndTheNextRunGoesOnFromItsPart) {
     constexpr qint64 size = 1200000;
     const QString path = QStringLiteral("/faixas?tamanho=%1&taxa=100000&chave=morto").arg(size);
@@ -168,6 +170,14 @@ TEST_F(AcceleratorProgram, KilledRunLeavesTheEarlierFileAndTheNextRunGoesOnFromI
     killed.waitForFinished();
     const qint64 held = core::resumableBytesHeld(target());
     ASSERT_GT(held, 0);
+    const std::optional<core::PartNote> note = core::PartNote::parse(
+        fileBytes(folder.filePath(QStringLiteral(".parciais/modulo.zip.nota"))));
+    ASSERT_TRUE(note.has_value());
+    qint64 repeated = 0;
+    for (const core::PartNote::Range& range : note->ranges) {
+        if (range.first + range.written <= range.last)
+            repeated += qMin(range.written, core::ResumablePart::kOverlap);
+    }
     EXPECT_EQ(fileBytes(target()), QByteArray("copia anterior"));
     EXPECT_EQ(QDir(folder.filePath(QStringLiteral(".parciais"))).entryList(QDir::Files),
               (QStringList{QStringLiteral("modulo.zip"), QStringLiteral("modulo.zip.nota")}));
@@ -186,7 +196,7 @@ TEST_F(AcceleratorProgram, KilledRunLeavesTheEarlierFileAndTheNextRunGoesOnFromI
     qint64 again = 0;
     for (const QString& count : sent().mid(4))
         again += count.toLongLong();
-    EXPECT_EQ(again, size - held);
+    EXPECT_EQ(again, size - held + repeated);
 }
 
 // Asked to end, as the updater asks one past its time limit, it ends as a
