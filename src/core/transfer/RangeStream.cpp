@@ -173,13 +173,13 @@ size_t RangeStream::writeBody(char* data, size_t size, size_t count, void* self)
 bool RangeStream::take(const char* data, qint64 bytes) {
     if (!m_answerChecked && !checkAnswer())
         return false;
-    m_received += bytes;
     if (const qint64 compared = qMin(bytes, held() - m_at); compared > 0) {
         if (!compare(data, compared))
             return reject(State::Changed,
                           QStringLiteral("O servidor enviou o arquivo com dados que não são os "
                                          "já baixados"));
         m_at += compared;
+        m_received += compared;
         data += compared;
         bytes -= compared;
     }
@@ -193,6 +193,7 @@ bool RangeStream::take(const char* data, qint64 bytes) {
                                          .arg(m_source.target, systemErrorReason(error)));
     m_at += bytes;
     m_written = m_at - m_first;
+    m_received += bytes;
     return true;
 }
 

@@ -82,7 +82,8 @@ public:
     qint64 first() const { return m_first; }
     qint64 last() const { return m_last; }
     qint64 written() const { return m_written; }
-    // The body bytes that came over the link, in every attempt.
+    // The body bytes that came over the link and were kept (written, or
+    // compared with those written), in every attempt.
     qint64 received() const { return m_received; }
     // Every byte of the share is written.
     bool complete() const;

@@ -65,8 +65,8 @@ public:
     // why the file did not arrive.
     RangedOutcome fetch(const QString& url, const QString& target);
 
-    // The body bytes the last fetch received over the link, in every
-    // stream, attempt and restart, whether the file arrived or not.
+    // The body bytes the last fetch received over the link and kept, in
+    // every stream, attempt and restart, whether the file arrived or not.
     qint64 received() const { return m_received; }
 
 private:
