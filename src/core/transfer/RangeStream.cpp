@@ -197,20 +197,20 @@ bool RangeStream::take(const char* data, qint64 bytes) {
     return true;
 }
 
-// Whether the file holds data at m_at.
+// Whether the file holds data at m_at: the bytes written before, repeated.
 bool RangeStream::compare(const char* data, qint64 bytes) {
-    QByteArray held(bytes, Qt::Uninitialized);
+    QByteArray onDisk(bytes, Qt::Uninitialized);
     qint64 done = 0;
     while (done < bytes) {
         const ssize_t got =
-            ::pread(m_fd, held.data() + done, static_cast<size_t>(bytes - done), m_at + done);
+            ::pread(m_fd, onDisk.data() + done, static_cast<size_t>(bytes - done), m_at + done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             return false;
         done += got;
     }
-    return held == QByteArrayView(data, bytes);
+    return onDisk == QByteArrayView(data, bytes);
 }
 
 bool RangeStream::checkAnswer() {
