@@ -5,9 +5,11 @@
 
 int main(int argc, char* argv[]) {
     const QStringList values = core::takeAcceleratorArguments(argc, argv);
+    const core::AcceleratorEnvironment given = core::AcceleratorEnvironment::take();
     QTextStream errors(stderr);
-    // The updater asks a run that takes too long to end: the file half
-    // fetched goes with it.
+    // The updater asks a run that takes too long to end, and a run it
+    // started ends with it: the file half fetched waits in its part.
     platform::catchStopRequests();
-    return core::runAccelerator(values, errors, platform::stopRequested);
+    platform::stopWithParent(given.parent);
+    return core::runAccelerator(values, given, errors, platform::stopRequested);
 }

@@ -36,6 +36,9 @@ struct ProcessLaunch {
     // runs in a process group of its own, so that at the limit it ends
     // together with the programs it started.
     std::optional<std::chrono::milliseconds> timeLimit{};
+    // startProcess only: entries ("NAME=value") added to the environment the
+    // program inherits, which only its own user may read.
+    QStringList environment{};
 };
 
 enum class ProcessOutcome {

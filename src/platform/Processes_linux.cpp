@@ -50,6 +50,13 @@ ProcessEnd startProcess(const ProcessLaunch& launch) {
     }
     if (launch.wait && !launch.errorsFile.isEmpty())
         process.setStandardErrorFile(launch.errorsFile, QIODevice::Truncate);
+    if (!launch.environment.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& entry : launch.environment)
+            environment.insert(entry.section(QLatin1Char('='), 0, 0),
+                               entry.section(QLatin1Char('='), 1));
+        process.setProcessEnvironment(environment);
+    }
     if (!launch.wait)
         return {process.startDetached() ? ProcessOutcome::Started : ProcessOutcome::NotStarted};
     if (launch.timeLimit)

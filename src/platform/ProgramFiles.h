@@ -20,4 +20,7 @@ QString ownProgramFile(const QString& windowsName);
 std::optional<ProcessLaunch> familyProgramLaunch(const ProcessLaunch& launch,
                                                  const QString& runner);
 
+// Whether the file is a Windows program, which starts through the runner.
+bool isWindowsProgram(const QString& path);
+
 } // namespace platform

@@ -5,17 +5,6 @@
 #include <QStandardPaths>
 
 namespace platform {
-namespace {
-
-bool isWindowsImage(const QString& path) {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return false;
-    return file.read(2) == "MZ";
-}
-
-} // namespace
-
 QString ownProgramFile(const QString& windowsName) {
     static const QString extension = QStringLiteral(".exe");
     if (windowsName.endsWith(extension, Qt::CaseInsensitive))
@@ -25,7 +14,7 @@ QString ownProgramFile(const QString& windowsName) {
 
 std::optional<ProcessLaunch> familyProgramLaunch(const ProcessLaunch& launch,
                                                  const QString& runner) {
-    if (!isWindowsImage(launch.program))
+    if (!isWindowsProgram(launch.program))
         return launch;
     const QString runnerPath =
         runner.trimmed().isEmpty() ? QString() : QStandardPaths::findExecutable(runner.trimmed());
@@ -36,6 +25,13 @@ std::optional<ProcessLaunch> familyProgramLaunch(const ProcessLaunch& launch,
     throughRunner.arguments.prepend(launch.program);
     throughRunner.workingFolder = QFileInfo(launch.program).absolutePath();
     return throughRunner;
+}
+
+bool isWindowsProgram(const QString& path) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    return file.read(2) == "MZ";
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 namespace platform {
 
 // Turns the system's requests to end the program (SIGTERM, SIGINT, SIGHUP)
@@ -8,6 +10,11 @@ namespace platform {
 // the system's way. For a program without an event loop; a window program
 // has its own way.
 void catchStopRequests();
+
+// From now on, the end of the process parent counts as a request too: once
+// it is no longer this program's parent (it ended, or never was), the program
+// ends with it instead of going on alone.
+void stopWithParent(qint64 parent);
 
 // True once a request has arrived.
 bool stopRequested();

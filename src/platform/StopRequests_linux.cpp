@@ -2,11 +2,13 @@
 
 #include <csignal>
 #include <initializer_list>
+#include <unistd.h>
 
 namespace platform {
 namespace {
 
 volatile std::sig_atomic_t requested = 0;
+qint64 parentProcess = 0;
 
 void onRequest(int signal) {
     if (requested) {
@@ -28,8 +30,13 @@ void catchStopRequests() {
         ::sigaction(signal, &action, nullptr);
 }
 
+void stopWithParent(qint64 parent) {
+    parentProcess = parent;
+}
+
+// A process whose parent ends is given to another: its parent changes.
 bool stopRequested() {
-    return requested != 0;
+    return requested != 0 || (parentProcess > 0 && ::getppid() != parentProcess);
 }
 
 } // namespace platform

@@ -1,7 +1,11 @@
 #include "RangedTestServer.h"
 #include "core/discovery/VersionProbing.h"
+#include "core/transfer/AcceleratorCommand.h"
+#include "core/transfer/PartNote.h"
+#include "core/transfer/ResumablePart.h"
 #include "core/transfer/ResumableParts.h"
 #include "support/FileContents.h"
+#include "support/ProcessState.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -11,6 +15,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
+#include <signal.h>
 
 namespace {
 
@@ -28,9 +33,14 @@ struct ProgramRun {
     QString errors;
 };
 
-// The seven values: URL, folder, file name, proxy user, password, server, port.
-ProgramRun runAccelerator(const QStringList& values) {
+// The seven values: URL, folder, file name, proxy user, password, server, port;
+// the updater's entries ("NAME=value") added to the environment.
+ProgramRun runAccelerator(const QStringList& values, const QStringList& environment = {}) {
     QProcess process;
+    QProcessEnvironment given = QProcessEnvironment::systemEnvironment();
+    for (const QString& entry : environment)
+        given.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+    process.setProcessEnvironment(given);
     process.start(QStringLiteral(ACCELERATOR_PROGRAM), values);
     if (!process.waitForFinished(120000))
         process.kill();
@@ -152,8 +162,8 @@ TEST_F(AcceleratorProgram, AFileChangingOnTheServerArrivesWholeOrNotAtAll) {
 }
 
 // Killed (kill -9) mid-way, it leaves the earlier file and its part, whose
-// note claims only bytes that were written: the next run fetches the rest and
-// nothing twice.
+// note claims only bytes that were written: the next run fetches the rest
+// and, of what it held, only the bytes each range's answer must repeat.
 TEST_F(AcceleratorProgram, KilledRunLeavesTheEarlierFileAndTheNextRunGoesOnFromItsPart) {
     constexpr qint64 size = 1200000;
     const QString path = QStringLiteral("/faixas?tamanho=%1&taxa=100000&chave=morto").arg(size);
@@ -168,6 +178,14 @@ TEST_F(AcceleratorProgram, KilledRunLeavesTheEarlierFileAndTheNextRunGoesOnFromI
     killed.waitForFinished();
     const qint64 held = core::resumableBytesHeld(target());
     ASSERT_GT(held, 0);
+    const std::optional<core::PartNote> note = core::PartNote::parse(
+        fileBytes(folder.filePath(QStringLiteral(".parciais/modulo.zip.nota"))));
+    ASSERT_TRUE(note.has_value());
+    qint64 repeated = 0;
+    for (const core::PartNote::Range& range : note->ranges) {
+        if (range.first + range.written <= range.last)
+            repeated += qMin(range.written, core::ResumablePart::kOverlap);
+    }
     EXPECT_EQ(fileBytes(target()), QByteArray("copia anterior"));
     EXPECT_EQ(QDir(folder.filePath(QStringLiteral(".parciais"))).entryList(QDir::Files),
               (QStringList{QStringLiteral("modulo.zip"), QStringLiteral("modulo.zip.nota")}));
@@ -186,7 +204,7 @@ TEST_F(AcceleratorProgram, KilledRunLeavesTheEarlierFileAndTheNextRunGoesOnFromI
     qint64 again = 0;
     for (const QString& count : sent().mid(4))
         again += count.toLongLong();
-    EXPECT_EQ(again, size - held);
+    EXPECT_EQ(again, size - held + repeated);
 }
 
 // Asked to end, as the updater asks one past its time limit, it ends as a
@@ -278,6 +296,84 @@ TEST_F(AcceleratorProgram, GoesThroughTheProxyWithBasicAuthentication) {
         << refused.errors.toStdString();
     EXPECT_FALSE(refused.errors.contains(QStringLiteral("senha-errada")));
     EXPECT_EQ(fileBytes(target()), QByteArray("copia anterior"));
+}
+
+// The updater hands its accelerator the proxy password, the file's limit and
+// a file for the count of bytes received in the environment, which other
+// users cannot read: nothing secret is on the command line at any moment.
+TEST_F(AcceleratorProgram, TakesWhatTheUpdaterHandsItInItsEnvironment) {
+    const ProxyTestServer proxy;
+    const QTemporaryDir counts;
+    const QString count = counts.filePath(QStringLiteral("contagem"));
+    QStringList through = values(QStringLiteral("/faixas?tamanho=3000000"));
+    through[3] = QLatin1String(ProxyTestServer::kUser);
+    through[4].clear();
+    through[5] = QStringLiteral("127.0.0.1");
+    through[6] = QString::number(proxy.port());
+    core::AcceleratorEnvironment given;
+    given.password = QLatin1String(ProxyTestServer::kPassword);
+    given.receivedFile = count;
+    struct Case {
+        const char* what;
+        qint64 maxBytes;
+        int exitCode;
+        const char* says;
+        QByteArray counted;
+    };
+    const Case cases[] = {
+        {"within its limit", 3000000, 0, "", "3000000"},
+        {"past its limit", 2999999, 1, "O servidor anuncia o arquivo modulo.zip com 3000000 bytes",
+         "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFileBytes(target(), "copia anterior");
+        writeFileBytes(count, "");
+        given.maxBytes = c.maxBytes;
+        const ProgramRun run = runAccelerator(through, given.entries());
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(QString::fromUtf8(c.says))) << run.errors.toStdString();
+        EXPECT_EQ(fileBytes(count), c.counted);
+        EXPECT_TRUE(fileBytes(target()) ==
+                    (c.exitCode == 0 ? patternBody(3000000) : QByteArray("copia anterior")));
+        EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("modulo.zip")});
+    }
+    EXPECT_TRUE(proxy.log().contains(through.first().toUtf8())) << proxy.log().constData();
+    // A password on the command line is still the one used.
+    through[4] = QStringLiteral("senha-errada");
+    EXPECT_EQ(runAccelerator(through, given.entries()).exitCode, 1);
+}
+
+// Started by a run that is killed (kill -9), it does not go on alone into
+// the folder: it ends at once, leaving the earlier file and its part.
+TEST_F(AcceleratorProgram, EndsWithTheRunThatStartedIt) {
+    writeFileBytes(target(), "copia anterior");
+    QStringList command = values(QStringLiteral("/faixas?tamanho=3000000&taxa=25000"));
+    for (QString& value : command)
+        value = QLatin1Char('\'') + value + QLatin1Char('\'');
+    // A shell stands for the updater: it names itself, starts the
+    // accelerator, tells its process and waits.
+    QProcess run;
+    run.start(QStringLiteral("/bin/sh"),
+              {QStringLiteral("-c"),
+               QStringLiteral("export %1=$$; '%2' %3 & echo $!; wait")
+                   .arg(QLatin1String(core::AcceleratorEnvironment::kParent),
+                        QStringLiteral(ACCELERATOR_PROGRAM), command.join(QLatin1Char(' ')))});
+    ASSERT_TRUE(run.waitForReadyRead(10000));
+    const qint64 accelerator = run.readLine().trimmed().toLongLong();
+    const QDeadlineTimer deadline(60000);
+    while (core::resumableBytesHeld(target()) == 0 && !deadline.hasExpired())
+        QThread::msleep(20);
+    ASSERT_GT(core::resumableBytesHeld(target()), 0) << "no part with bytes beside the target";
+    ASSERT_EQ(::kill(static_cast<pid_t>(accelerator), 0), 0) << "the accelerator is not running";
+    run.kill();
+    run.waitForFinished();
+
+    EXPECT_FALSE(testing_support::stillRuns(accelerator));
+    EXPECT_EQ(fileBytes(target()), QByteArray("copia anterior"));
+    EXPECT_GT(core::resumableBytesHeld(target()), 0);
+    EXPECT_EQ(folderEntries(),
+              (QStringList{QStringLiteral(".parciais"), QStringLiteral("modulo.zip")}));
 }
 
 } // namespace

@@ -5,13 +5,13 @@
 #include "core/archive/SelfExtractingArchive.h"
 #include "core/archive/WriteBehind.h"
 #include "core/support/FileAccess.h"
+#include "core/support/FreeSpace.h"
 #include "platform/Utf8Names.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QStorageInfo>
 #include <archive.h>
 #include <archive_entry.h>
 #include <cerrno>
@@ -251,17 +251,13 @@ QString tooLargeError(const QString& path, qint64 limit) {
 // Nothing is unpacked that would not fit: the new files are written in full
 // beside the old ones, which go only at the end.
 void checkFreeSpace(const QString& folder, qint64 total) {
-    constexpr qint64 kMargin = 64 << 20;
-    QString existing = QDir(folder).absolutePath();
-    while (!QFileInfo::exists(existing))
-        existing = QFileInfo(existing).path();
-    const qint64 available = QStorageInfo(existing).bytesAvailable();
-    if (available >= 0 && total > available - kMargin)
+    const std::optional<qint64> room = spaceToFill(folder);
+    if (room && total > *room)
         throw Error(QStringLiteral("Não há espaço para descompactar em %1: são necessários %2 MB "
                                    "e há %3 MB livres.")
                         .arg(QDir::toNativeSeparators(folder))
-                        .arg((total + kMargin) >> 20)
-                        .arg(qMax<qint64>(available, 0) >> 20));
+                        .arg((total + kFreeSpaceMargin) >> 20)
+                        .arg(qMax<qint64>(*room + kFreeSpaceMargin, 0) >> 20));
 }
 
 // Checks every member before anything is written, and adds up the sizes of

@@ -32,6 +32,7 @@ bool ExecutaEAguarda(const QString& programa, const QStringList& parametros, boo
     platform::ProcessLaunch request{programa, parametros, {}, oculto, aguardar, rules.whileWaiting};
     request.timeLimit = rules.timeLimit;
     request.errorsFile = rules.errorsFile;
+    request.environment = rules.environment;
     const auto launch = platform::familyProgramLaunch(request, rules.windowsRunner);
     if (!launch && rules.windowsRunner.trimmed().isEmpty())
         throw Error(QStringLiteral("O programa %1 é um programa do Windows e não há executor de "

@@ -12,13 +12,15 @@ namespace core {
 
 // How the family's programs are started here: a Windows program through the
 // runner (empty: none), what runs while one is awaited, the longest an
-// awaited one may run (none: no limit), and the file that takes what an
-// awaited one writes to its errors (empty: none).
+// awaited one may run (none: no limit), the file that takes what an awaited
+// one writes to its errors (empty: none), and entries ("NAME=value") added to
+// the environment it inherits.
 struct ProgramStartRules {
     QString windowsRunner;
     std::function<void()> whileWaiting;
     std::optional<std::chrono::seconds> timeLimit{};
     QString errorsFile{};
+    QStringList environment{};
 };
 
 // An awaited program that did not end within its time limit and was ended,

@@ -18,6 +18,7 @@
 #include "core/support/Clock.h"
 #include "core/support/Error.h"
 #include "core/support/FileNames.h"
+#include "core/transfer/AcceleratorCommand.h"
 #include "core/transfer/ProxyTarget.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/Environment.h"
@@ -25,11 +26,13 @@
 #include "platform/ProgramFiles.h"
 #include "platform/TrustedPath.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QUrl>
 
@@ -72,8 +75,8 @@ Updater::Updater(Services services)
     , m_fetcher(services.config, services.transfers)
     , m_interactive(services.frontEnd)
     , m_unattended(services.frontEnd) {
-    m_fetcher.setAccelerator([this](const QString& remoteName, const QString& folder) {
-        return runAccelerator(remoteName, folder, m_reporter->unattended());
+    m_fetcher.setAccelerator([this](const FileRequest& request, qint64& received) {
+        return runAccelerator(request, m_reporter->unattended(), received);
     });
 }
 
@@ -192,12 +195,13 @@ ProgramStartRules Updater::startRules(bool wait) const {
 
 // Fetches one of the updater's own files (a library, the accelerator) over
 // HTTP into the program folder, and checks that it is there with a version.
-// The transfer replaces the installed file only once the new one is whole:
-// a failed fetch leaves the program its previous file.
+// They are small files, held to the catalogue's limit. The transfer replaces
+// the installed file only once the new one is whole: a failed fetch leaves
+// the program its previous file.
 void Updater::fetchUpdaterFile(const QString& remoteName, const QString& localPath) {
     requireConnection();
-    if (const auto failure =
-            m_fetcher.fetchHttp({catalogueUrl(remoteName), remoteName, localPath, m_options.proxy}))
+    if (const auto failure = m_fetcher.fetchHttp({catalogueUrl(remoteName), remoteName, localPath,
+                                                  m_options.proxy, false, Catalogue::kMaxFileSize}))
         reportFailure(*failure);
     if (VersaoArquivo(localPath) == QLatin1String("0"))
         throw Error(kPluginFailed);
@@ -213,13 +217,17 @@ void Updater::fetchAccelerator() {
 
 // Starts the accelerator for one file and waits for it, for a time that
 // grows with the size the catalogue publishes for the file, when the
-// catalogue is loaded. Nothing when the file arrived; otherwise why not,
-// in the accelerator's own words when it gave them.
-std::optional<QString> Updater::runAccelerator(const QString& remoteName,
-                                               const QString& destination, bool hidden) {
+// catalogue is loaded. Our accelerator takes the proxy password, the file's
+// limit and where to tell the bytes it received from its environment, and
+// ends with this process; the family's Windows one only knows its command
+// line. Nothing when the file arrived; otherwise why not, in the
+// accelerator's own words when it gave them.
+std::optional<QString> Updater::runAccelerator(const FileRequest& request, bool hidden,
+                                               qint64& received) {
     const QString program = acceleratorPath();
     const QString native = QDir::toNativeSeparators(program);
-    const QString fileName = remoteName.trimmed().toLower();
+    const QString fileName = request.remoteName.trimmed().toLower();
+    const QString target = QDir(request.folder).filePath(fileName);
     TerminateProcesso(program);
     ProgramStartRules rules = startRules(true);
     rules.timeLimit = m_services.config.acceleratorLimitFor(
@@ -228,17 +236,38 @@ std::optional<QString> Updater::runAccelerator(const QString& remoteName,
     QTemporaryFile errors(QDir::tempPath() + QStringLiteral("/atualizador-acelerador-XXXXXX"));
     if (errors.open())
         rules.errorsFile = errors.fileName();
+    QTemporaryFile count(QDir::tempPath() + QStringLiteral("/atualizador-contagem-XXXXXX"));
+    const bool ours = !platform::isWindowsProgram(program);
+    if (ours) {
+        AcceleratorEnvironment given{
+            m_options.proxy.password, request.maxBytes, {}, QCoreApplication::applicationPid()};
+        if (count.open())
+            given.receivedFile = count.fileName();
+        rules.environment = given.entries();
+    }
+    const auto counted = qScopeGuard([&] {
+        if (count.isOpen())
+            received += count.readAll().trimmed().toLongLong();
+    });
     try {
-        if (!ExecutaEAguarda(program, acceleratorArguments(remoteName, destination), hidden, true,
-                             rules))
+        if (!ExecutaEAguarda(program,
+                             acceleratorArguments(request.remoteName, request.folder, ours), hidden,
+                             true, rules))
             return QStringLiteral("Não foi possível executar o programa %1.").arg(native);
     } catch (const ProgramTimedOut& timedOut) {
         return timedOut.message();
     } catch (const ProgramFailed&) {
         // Its file, and what it wrote to its errors, tell what went wrong.
     }
-    if (QFileInfo::exists(QDir(destination).filePath(fileName)))
-        return std::nullopt;
+    if (const QFileInfo arrived(target); arrived.exists()) {
+        // The family's accelerator knows no limit.
+        if (arrived.size() <= request.maxBytes)
+            return std::nullopt;
+        QFile::remove(target);
+        DownloadLimit limit(request.maxBytes);
+        limit.measure(target, arrived.size());
+        return limit.refusal(arrived.size(), false);
+    }
     // Its cause ends what it wrote, however much that was.
     constexpr qint64 kCauseBytes = 4096;
     const bool cut = errors.size() > kCauseBytes;

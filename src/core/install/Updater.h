@@ -79,8 +79,9 @@ public:
     bool lastWorkSucceeded() const { return m_failures == 0; }
 
     // The bytes of module archives the last run took from the download
-    // server (a transfer that resumed counts what it fetched) and from the
-    // update repository.
+    // server (what came over the link, also for transfers that failed: a
+    // transfer that resumed counts what it fetched, one that threw its part
+    // away what it fetched again) and from the update repository.
     struct ModuleBytes {
         qint64 internet = 0;
         qint64 repository = 0;
@@ -112,8 +113,8 @@ private:
     bool needsUpdaterFile(const QString& arquivo, const QString& path, bool requireCatalogue);
     void fetchUpdaterFile(const QString& remoteName, const QString& localPath);
     void fetchAccelerator();
-    std::optional<QString> runAccelerator(const QString& remoteName, const QString& destination,
-                                          bool hidden);
+    std::optional<QString> runAccelerator(const FileRequest& request, bool hidden,
+                                          qint64& received);
 
     // The run.
     void downloadAndInstall();
@@ -121,13 +122,15 @@ private:
     void scanSelection(RunState& state) const;
     bool isRunModule(const ModuleRow& row);
     ExtractionRules moduleArchiveRules(const QString& caption);
+    qint64 moduleSizeLimit(const QString& caption);
     void guardConnectedUsers() const;
     void fetchByAccelerator(RunState& state);
     void fetchByWindows(RunState& state);
     bool moveAside(RunState& state, const QString& caption);
     QString prepareFetch(const QString& caption) const;
-    FileRequest moduleRequest(const QString& remote) const;
-    std::optional<QString> fetchModuleArchive(FetchRoute route, const QString& remote);
+    FileRequest moduleRequest(const QString& caption, const QString& remote);
+    std::optional<QString> fetchModuleArchive(FetchRoute route, const QString& caption,
+                                              const QString& remote);
     void removeStaleParts();
     void afterFetch(RunState& state, const QString& caption, const QString& remote,
                     bool failureReported);
@@ -167,7 +170,8 @@ private:
     void startOrReport(const QString& program, const QStringList& parameters, bool wait);
     bool acceleratorReady() const;
     QString acceleratorPath() const;
-    QStringList acceleratorArguments(const QString& remoteName, const QString& destination) const;
+    QStringList acceleratorArguments(const QString& remoteName, const QString& destination,
+                                     bool passwordApart) const;
     QString catalogueUrl(const QString& fileName) const;
     QString catalogueFile() const;
     bool mayBeModule(const QString& arquivo, bool namesFolder);

@@ -92,9 +92,9 @@ void Updater::fetchCatalogue() {
     QFile::remove(folder + kCatalogueArchive);
     requireConnection();
     const FetchRoute route = FileFetcher::catalogueRoute(m_options.ftp, acceleratorReady());
-    const auto failure =
-        m_fetcher.fetch(route, {kCatalogueArchive, folder, catalogueUrl(kCatalogueArchive),
-                                currentServer().ftpHost, m_options.proxy, m_options.passive});
+    const auto failure = m_fetcher.fetch(
+        route, {kCatalogueArchive, folder, catalogueUrl(kCatalogueArchive), currentServer().ftpHost,
+                m_options.proxy, m_options.passive, false, Catalogue::kMaxFileSize});
     if (failure)
         throw Error(*failure);
 }
@@ -236,16 +236,17 @@ void Updater::reportCheckFailure(const QString& message) {
 }
 
 // The seven values the accelerator takes: address, destination folder, file
-// name and the four proxy fields as typed. The local folder keeps its
-// letter case: on this system it names another folder otherwise.
-QStringList Updater::acceleratorArguments(const QString& remoteName,
-                                          const QString& destination) const {
+// name and the four proxy fields as typed, but for a password handed over
+// apart, which is left blank. The local folder keeps its letter case: on
+// this system it names another folder otherwise.
+QStringList Updater::acceleratorArguments(const QString& remoteName, const QString& destination,
+                                          bool passwordApart) const {
     const ProxySettings& proxy = m_options.proxy;
     return {catalogueUrl(remoteName),
             destination,
             remoteName.trimmed().toLower(),
             proxy.user,
-            proxy.password,
+            passwordApart ? QString() : proxy.password,
             proxy.server,
             proxy.port};
 }

@@ -163,7 +163,7 @@ void Updater::fetchByAccelerator(RunState& state) {
         }
         requireConnection();
         frontEnd.idle();
-        const auto failure = fetchModuleArchive(FetchRoute::Accelerator, remote);
+        const auto failure = fetchModuleArchive(FetchRoute::Accelerator, row.arquivo, remote);
         frontEnd.idle();
         frontEnd.setOverallProgress(total, ++position);
         // The accelerator's cause, then what became of the module.
@@ -187,35 +187,35 @@ void Updater::fetchByWindows(RunState& state) {
             continue;
         requireConnection();
         const auto failure =
-            fetchModuleArchive(FileFetcher::moduleRoute(m_options.ftp, false), remote);
+            fetchModuleArchive(FileFetcher::moduleRoute(m_options.ftp, false), row.arquivo, remote);
         if (failure)
             reportFailure(*failure);
         afterFetch(state, row.arquivo, remote, failure.has_value());
     }
 }
 
-// A module's archive, fetched into the executables folder. The FTP host is
-// lower-cased, as the family's servers expect.
-FileRequest Updater::moduleRequest(const QString& remote) const {
+// A module's archive, fetched into the executables folder, no larger than
+// it may unpack into. The FTP host is lower-cased, as the family's servers
+// expect.
+FileRequest Updater::moduleRequest(const QString& caption, const QString& remote) {
     return {remote,
             m_options.executablesFolder,
             catalogueUrl(remote),
             currentServer().ftpHost.toLower(),
             m_options.proxy,
             m_options.passive,
-            true};
+            true,
+            moduleSizeLimit(caption)};
 }
 
 // Fetches a module's archive from the download server, counting the bytes
-// that came over the link: what a part kept from an earlier transfer did
-// not.
-std::optional<QString> Updater::fetchModuleArchive(FetchRoute route, const QString& remote) {
-    const QString path = m_options.executablesFolder + remote;
-    const qint64 held = resumableBytesHeld(path);
-    const auto failure = m_fetcher.fetch(route, moduleRequest(remote));
-    const QFileInfo arrived(path);
-    if (arrived.exists())
-        m_bytesFromInternet += qMax<qint64>(arrived.size() - held, 0);
+// that came over the link, whatever became of them: not what a part kept
+// from an earlier transfer, but what replaced a part thrown away.
+std::optional<QString> Updater::fetchModuleArchive(FetchRoute route, const QString& caption,
+                                                   const QString& remote) {
+    const qint64 before = m_fetcher.receivedBytes();
+    const auto failure = m_fetcher.fetch(route, moduleRequest(caption, remote));
+    m_bytesFromInternet += m_fetcher.receivedBytes() - before;
     return failure;
 }
 
@@ -337,14 +337,21 @@ ExtractionRules Updater::moduleArchiveRules(const QString& caption) {
             return QStringLiteral("que pertence à própria instalação e não a um módulo");
         return std::nullopt;
     };
+    rules.sizeLimit = moduleSizeLimit(caption);
+    return rules;
+}
+
+// The most bytes a module may take, fetched or unpacked: a generous multiple
+// of its published size; no limit when the catalogue gives none.
+qint64 Updater::moduleSizeLimit(const QString& caption) {
     constexpr qint64 kFactor = 10;
     constexpr qint64 kFloor = 64 << 20;
     const CatalogueRecord* record = QFileInfo::exists(catalogueFile())
                                         ? loadedCatalogue().find(caption.trimmed().toLower())
                                         : nullptr;
     if (record && record->tamanho && *record->tamanho > 0 && *record->tamanho < 1e12)
-        rules.sizeLimit = qint64(*record->tamanho * 1024) * kFactor + kFloor;
-    return rules;
+        return qint64(*record->tamanho * 1024) * kFactor + kFloor;
+    return DownloadLimit::kNone;
 }
 
 // Installers run after every download, one after the other in the

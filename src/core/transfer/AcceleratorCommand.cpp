@@ -3,11 +3,15 @@
 #include "core/support/Error.h"
 #include "core/support/FileNames.h"
 #include "core/transfer/RangedDownload.h"
+#include "platform/Descriptor_linux.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QUrl>
 #include <cstring>
+#include <fcntl.h>
 
 namespace core {
 namespace {
@@ -27,7 +31,44 @@ QString shown(const QString& url) {
     return parsed.password().isEmpty() ? url : parsed.toString(QUrl::RemovePassword);
 }
 
+// Writes the count into the file the updater made for it: never one made
+// here, nor one reached through a link.
+void tellReceived(const QString& path, qint64 received) {
+    const platform::Descriptor file(
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
+    if (file.get() >= 0)
+        platform::writeWhole(file.get(), QByteArray::number(received));
+}
+
 } // namespace
+
+AcceleratorEnvironment AcceleratorEnvironment::take() {
+    AcceleratorEnvironment given;
+    if (qEnvironmentVariableIsSet(kPassword))
+        given.password = qEnvironmentVariable(kPassword);
+    bool valid = false;
+    if (const qint64 maxBytes = qEnvironmentVariable(kMaxBytes).toLongLong(&valid);
+        valid && maxBytes >= 0)
+        given.maxBytes = maxBytes;
+    given.receivedFile = qEnvironmentVariable(kReceivedFile);
+    given.parent = qEnvironmentVariable(kParent).toLongLong();
+    for (const char* name : {kPassword, kMaxBytes, kReceivedFile, kParent})
+        qunsetenv(name);
+    return given;
+}
+
+QStringList AcceleratorEnvironment::entries() const {
+    QStringList entries;
+    if (password)
+        entries << QLatin1String(kPassword) + QLatin1Char('=') + *password;
+    if (maxBytes != DownloadLimit::kNone)
+        entries << QLatin1String(kMaxBytes) + QLatin1Char('=') + QString::number(maxBytes);
+    if (!receivedFile.isEmpty())
+        entries << QLatin1String(kReceivedFile) + QLatin1Char('=') + receivedFile;
+    if (parent > 0)
+        entries << QLatin1String(kParent) + QLatin1Char('=') + QString::number(parent);
+    return entries;
+}
 
 QStringList takeAcceleratorArguments(int argc, char** argv) {
     QStringList values;
@@ -39,8 +80,8 @@ QStringList takeAcceleratorArguments(int argc, char** argv) {
     return values;
 }
 
-int runAccelerator(const QStringList& values, QTextStream& errors,
-                   const std::function<bool()>& stopRequested) {
+int runAccelerator(const QStringList& values, const AcceleratorEnvironment& given,
+                   QTextStream& errors, const std::function<bool()>& stopRequested) {
     if (values.size() != kValueCount) {
         errors << "Uso: download_pluguin URL PASTA ARQUIVO USUARIO_PROXY SENHA_PROXY "
                   "SERVIDOR_PROXY PORTA_PROXY (sete valores; recebidos "
@@ -60,9 +101,16 @@ int runAccelerator(const QStringList& values, QTextStream& errors,
     }
 
     const QString target = QDir(folder).filePath(name);
+    const QString password =
+        values.at(4).isEmpty() && given.password ? *given.password : values.at(4);
     RangedDownload download;
-    download.proxy = {values.at(5), values.at(6), values.at(3), values.at(4)};
+    download.proxy = {values.at(5), values.at(6), values.at(3), password};
     download.stopRequested = stopRequested;
+    download.maxBytes = given.maxBytes;
+    const auto counted = qScopeGuard([&] {
+        if (!given.receivedFile.isEmpty())
+            tellReceived(given.receivedFile, download.received());
+    });
     try {
         if (!QFileInfo(folder).isDir())
             throw Error(QStringLiteral("a pasta de destino não existe"));

@@ -109,6 +109,8 @@ void CurlTransfer::writeBodyTo(DownloadFile* file) {
 CURLcode CurlTransfer::perform(const TransferSteps& steps) {
     m_error[0] = '\0';
     m_writeFailed = false;
+    m_differed = false;
+    m_limitFailure.clear();
     m_bodyChecked = false;
     m_bodyRefused = false;
     m_received = 0;
@@ -130,6 +132,7 @@ CURLcode CurlTransfer::perform(const TransferSteps& steps) {
             << m_traceLabel << " ! " << QString::fromLatin1(curl_multi_strerror(multiCode));
         curl_multi_remove_handle(m_multi.get(), m_easy.get());
         m_steps = nullptr;
+        m_toCompare = 0;
         throw Error(QStringLiteral("Falha interna da biblioteca de transferência no download do "
                                    "arquivo %1 (erro %2)")
                         .arg(m_subject.file)
@@ -144,6 +147,7 @@ CURLcode CurlTransfer::perform(const TransferSteps& steps) {
     }
     curl_multi_remove_handle(m_multi.get(), m_easy.get());
     m_steps = nullptr;
+    m_toCompare = 0;
     if (result != CURLE_OK)
         traceFailure(result);
     reportStep(steps, result == CURLE_OK);
@@ -194,21 +198,57 @@ QByteArray CurlTransfer::header(const char* name) const {
 size_t CurlTransfer::writeBody(char* data, size_t size, size_t count, void* self) {
     auto* transfer = static_cast<CurlTransfer*>(self);
     const size_t bytes = size * count;
-    if (!transfer->m_bodyChecked && transfer->m_checkBody) {
+    if (!transfer->m_bodyChecked) {
         transfer->m_bodyChecked = true;
-        transfer->m_bodyRefused = !transfer->m_checkBody();
+        transfer->m_bodyRefused =
+            (transfer->m_checkBody && !transfer->m_checkBody()) || !transfer->bodyFits();
     }
     if (transfer->m_bodyRefused)
         return 0;
-    if (transfer->m_file) {
-        QFileDevice& device = transfer->m_file->device();
-        if (device.write(data, static_cast<qint64>(bytes)) != static_cast<qint64>(bytes)) {
-            transfer->m_writeFailed = true;
-            return 0;
+    return transfer->keep(data, static_cast<qint64>(bytes)) ? bytes : 0;
+}
+
+// The room is measured where the body goes, once the check has placed it.
+bool CurlTransfer::bodyFits() {
+    if (!m_file)
+        return true;
+    const QFileDevice& device = m_file->device();
+    m_limit.measure(m_file->target(), device.size());
+    const qint64 announced = contentLength();
+    if (announced < 0 || announced <= m_limit.end() - device.pos())
+        return true;
+    // A length the server made up may be as large as the type allows.
+    m_limitFailure = m_limit.refusal(
+        std::min(announced, DownloadLimit::kNone - device.pos()) + device.pos(), true);
+    return false;
+}
+
+bool CurlTransfer::keep(const char* data, qint64 bytes) {
+    if (!m_file)
+        return true;
+    QFileDevice& device = m_file->device();
+    if (const qint64 compared = qMin(bytes, m_toCompare); compared > 0) {
+        if (device.read(compared) != QByteArrayView(data, compared)) {
+            m_differed = true;
+            return false;
         }
-        transfer->m_received += static_cast<qint64>(bytes);
+        m_toCompare -= compared;
+        m_received += compared;
+        data += compared;
+        bytes -= compared;
     }
-    return bytes;
+    if (bytes == 0)
+        return true;
+    if (bytes > m_limit.end() - device.pos()) {
+        m_limitFailure = m_limit.refusal(device.pos() + bytes, false);
+        return false;
+    }
+    if (device.write(data, bytes) != bytes) {
+        m_writeFailed = true;
+        return false;
+    }
+    m_received += bytes;
+    return true;
 }
 
 int CurlTransfer::progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -226,6 +266,12 @@ QString CurlTransfer::optionFailure(CURLoption option) {
 QString CurlTransfer::failureText(CURLcode code) const {
     if (code == CURLE_WRITE_ERROR && m_writeFailed && m_file)
         return fileWriteFailure(m_file->target(), m_file->device());
+    if (code == CURLE_WRITE_ERROR && limitExceeded())
+        return m_limitFailure;
+    if (code == CURLE_WRITE_ERROR && m_differed)
+        return QStringLiteral("O servidor %1 retomou o arquivo %2 com dados que não são os já "
+                              "baixados")
+            .arg(m_subject.host, m_subject.file);
 
     CurlFailure failure;
     failure.code = code;

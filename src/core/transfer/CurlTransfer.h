@@ -2,6 +2,7 @@
 
 #include "core/settings/ProxySettings.h"
 #include "core/support/Error.h"
+#include "core/transfer/DownloadLimit.h"
 #include "core/transfer/TransferFailure.h"
 #include "core/transfer/TransferTimeouts.h"
 
@@ -62,6 +63,19 @@ public:
     // the request fails with CURLE_WRITE_ERROR. It runs within libcurl, so it
     // must not throw.
     void checkBodyWith(std::function<bool()> check) { m_checkBody = std::move(check); }
+    // How large the file the body goes to may grow, measured once the body's
+    // place in it is known (after the check above): a body whose announced
+    // length would take the file past it is refused before its first byte is
+    // kept, one without a length as it reaches it. The request then fails
+    // with CURLE_WRITE_ERROR, and limitExceeded() says why it did.
+    void limitFileTo(const DownloadLimit& limit) { m_limit = limit; }
+    // The next `bytes` bytes of the body are compared with the file's own
+    // from its position on, and only the bytes after them written: the body
+    // of a transfer taken up again a little before the end of what the file
+    // holds, which must begin with that end. A difference refuses the body
+    // (CURLE_WRITE_ERROR, differed()). Set before the request or by the body
+    // check; it holds for that request alone.
+    void compareFirst(qint64 bytes) { m_toCompare = bytes; }
 
     // The easy handle, for a caller that runs it in a multi handle of its own
     // and reads what the answer carried.
@@ -75,8 +89,15 @@ public:
     long responseCode() const;
     // The value of the answer's header name, trimmed; empty when it has none.
     QByteArray header(const char* name) const;
-    // The body's bytes written by the last request.
+    // The body's bytes that the last request received and kept: written, or
+    // compared with the file's own.
     qint64 received() const { return m_received; }
+    // Whether the last request failed because its body would have taken the
+    // file past its limit.
+    bool limitExceeded() const { return !m_limitFailure.isEmpty(); }
+    // Whether the last request's body did not begin with the bytes it was
+    // to be compared with.
+    bool differed() const { return m_differed; }
     // A readable account of a failed request, for the user.
     QString failureText(CURLcode code) const;
     const TransferSubject& subject() const { return m_subject; }
@@ -90,6 +111,8 @@ private:
     };
 
     static size_t writeBody(char* data, size_t size, size_t count, void* self);
+    bool bodyFits();
+    bool keep(const char* data, qint64 bytes);
     static int progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     static QString optionFailure(CURLoption option);
     void reportStep(const TransferSteps& steps, bool finished);
@@ -103,6 +126,10 @@ private:
     char m_error[CURL_ERROR_SIZE] = {};
     DownloadFile* m_file = nullptr;
     std::function<bool()> m_checkBody;
+    DownloadLimit m_limit;
+    qint64 m_toCompare = 0;
+    bool m_differed = false;
+    QString m_limitFailure;
     bool m_bodyChecked = false;
     bool m_bodyRefused = false;
     bool m_writeFailed = false;

@@ -20,22 +20,26 @@ FetchRoute FileFetcher::moduleRoute(bool ftp, bool accelerator) {
 
 std::optional<QString> FileFetcher::fetch(FetchRoute route, const FileRequest& request) {
     switch (route) {
-    case FetchRoute::Accelerator:
-        return m_accelerator(request.remoteName, request.folder);
+    case FetchRoute::Accelerator: {
+        qint64 received = 0;
+        const auto counted = qScopeGuard([&] { m_receivedBytes += received; });
+        return m_accelerator(request, received);
+    }
     case FetchRoute::Ftp:
         return fetchFtp({request.remoteName, request.folder, request.ftpHost, request.proxy,
-                         request.passive, request.resumable});
+                         request.passive, request.resumable, request.maxBytes});
     case FetchRoute::Http:
         break;
     }
     return fetchHttp({request.url, request.remoteName, request.folder + request.remoteName,
-                      request.proxy, request.resumable});
+                      request.proxy, request.resumable, request.maxBytes});
 }
 
 void FileFetcher::http(const HttpFetch& fetch) {
     TdmDownload dm;
     dm.proxy = fetch.proxy;
     dm.resumable = fetch.resumable;
+    dm.maxBytes = fetch.maxBytes;
     const auto counted = qScopeGuard([&] { m_receivedBytes += dm.received(); });
     const auto ended = qScopeGuard([this] { m_view.httpEnds(); });
     dm.events = m_view.httpBegins(fetch);
@@ -65,7 +69,8 @@ std::optional<QString> FileFetcher::fetchHttp(const HttpFetch& fetch) {
 
 std::optional<QString> FileFetcher::fetchFtp(const FtpRequest& request) {
     try {
-        ftp(request);
+        if (const FtpResult result = ftp(request); result.outcome == FtpOutcome::Failed)
+            return result.failure;
     } catch (const std::exception& error) {
         return errorMessage(error);
     }

@@ -18,7 +18,8 @@ struct HttpFetch {
     QString fileName; // as the download window names it
     QString localPath;
     ProxySettings proxy;
-    bool resumable = false; // see TdmDownload::resumable
+    bool resumable = false;                 // see TdmDownload::resumable
+    qint64 maxBytes = DownloadLimit::kNone; // see TdmDownload::maxBytes
 };
 
 // How a file of the update travels.
@@ -27,7 +28,8 @@ enum class FetchRoute { Accelerator, Ftp, Http };
 // One file of the update: its name on the server, the folder it goes to
 // (ending with a separator), its HTTP address and FTP host, and the proxy.
 // A resumable file arrives through a part that a failed transfer leaves for
-// the next one (by HTTP and FTP; the accelerator always resumes).
+// the next one (by HTTP and FTP; the accelerator always resumes). Every
+// route stops the file at maxBytes (see DownloadLimit).
 struct FileRequest {
     QString remoteName;
     QString folder;
@@ -36,11 +38,13 @@ struct FileRequest {
     ProxySettings proxy;
     bool passive = false;
     bool resumable = false;
+    qint64 maxBytes = DownloadLimit::kNone;
 };
 
-// Runs the accelerator for one file: why it did not arrive, or nothing.
+// Runs the accelerator for one file: why it did not arrive, or nothing. It
+// adds to received the bytes that came over the link.
 using AcceleratorRun =
-    std::function<std::optional<QString>(const QString& remoteName, const QString& folder)>;
+    std::function<std::optional<QString>(const FileRequest& request, qint64& received)>;
 
 // What shows a transfer while it runs: the window's download windows, the
 // terminal's progress line, or nothing (this class itself). Each transfer is
@@ -88,13 +92,13 @@ public:
     // The same, for the update: why the file did not arrive (an HTTP
     // failure in the download window's words), or nothing.
     std::optional<QString> fetchHttp(const HttpFetch& fetch);
-    // Why the session could not connect, or nothing: a failed retrieval
-    // leaves the file absent without a text.
+    // Why the session could not connect or the retrieval failed, or nothing
+    // (also when it was cancelled).
     std::optional<QString> fetchFtp(const FtpRequest& request);
 
-    // The body bytes that its HTTP and FTP transfers received, those of
-    // failed transfers included: what came from the network, as a part taken
-    // up again is not fetched twice.
+    // The body bytes that its transfers received by every route, those of
+    // failed transfers and of parts thrown away included: what came from the
+    // network, as a part taken up again is not fetched twice.
     qint64 receivedBytes() const { return m_receivedBytes; }
 
 private:

@@ -89,11 +89,15 @@ qint64 resumeFrom(ResumablePart& part, const std::optional<PartNote>& remote) {
 }
 
 // Retrieves the file from byte `from` on (REST) into file, where it goes at
-// that byte; the progress is told in bytes of the whole file. Adds the bytes
-// received to `received`.
-CURLcode retrieveFrom(CurlTransfer& session, DownloadFile& file, qint64 from,
+// that byte, comparing its first `compared` bytes with those the file holds;
+// the progress is told in bytes of the whole file. Adds the bytes received
+// to `received`.
+CURLcode retrieveFrom(CurlTransfer& session, DownloadFile& file, qint64 from, qint64 compared,
                       quint32 bytesToTransfer, const FtpTransferEvents& events, qint64& received) {
+    if (!file.device().seek(from))
+        throw Error(fileWriteFailure(file.target(), file.device()));
     session.set(CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(from));
+    session.compareFirst(compared);
     session.writeBodyTo(&file);
     TransferSteps steps;
     steps.bodyBegins = [&](qint64 announced) {
@@ -143,7 +147,7 @@ FtpResult FtpDownload::run(const FtpRequest& request) {
     {
         const std::unique_ptr<CurlTransfer> session = connect(request, where, proxy, result);
         try {
-            result.outcome = fetch(*session, where, request.resumable);
+            result.outcome = fetch(*session, where, request);
         } catch (const Error& error) {
             result.outcome = FtpOutcome::Failed;
             result.failure = error.message();
@@ -228,7 +232,8 @@ std::unique_ptr<CurlTransfer> FtpDownload::open(const FtpRequest& request, const
     return session;
 }
 
-FtpOutcome FtpDownload::fetch(CurlTransfer& session, const Locations& where, bool resumable) {
+FtpOutcome FtpDownload::fetch(CurlTransfer& session, const Locations& where,
+                              const FtpRequest& request) {
     notify(m_events.firstLine, QStringLiteral("Conectado ao servidor"));
     pause();
     notify(m_events.firstLine, QStringLiteral("Fazendo o download da atualização..."));
@@ -237,10 +242,9 @@ FtpOutcome FtpDownload::fetch(CurlTransfer& session, const Locations& where, boo
     notify(m_events.secondLine, QStringLiteral("Tamanho do arquivo %1 %2 byte(s)")
                                     .arg(where.remote, QString::number(size)));
     const qint64 lastSize = askSize(session, where);
-    const auto bytesToTransfer = static_cast<quint32>(lastSize);
 
-    const bool whole = retrieve(session, where, bytesToTransfer,
-                                remoteFile(session, where.fileUrl, lastSize), resumable);
+    const bool whole =
+        retrieve(session, where, lastSize, remoteFile(session, where.fileUrl, lastSize), request);
     const bool cancelled = m_events.cancelRequested && m_events.cancelRequested();
     return whole && !cancelled ? FtpOutcome::Completed : FtpOutcome::Cancelled;
 }
@@ -258,27 +262,41 @@ qint64 FtpDownload::askSize(CurlTransfer& session, const Locations& where) const
     return code == CURLE_OK ? session.contentLength() : -1;
 }
 
-bool FtpDownload::retrieve(CurlTransfer& session, const Locations& where, quint32 bytesToTransfer,
-                           const std::optional<PartNote>& remote, bool resumable) {
+bool FtpDownload::retrieve(CurlTransfer& session, const Locations& where, qint64 size,
+                           const std::optional<PartNote>& remote, const FtpRequest& request) {
     const std::unique_ptr<ResumablePart> part =
-        resumable ? ResumablePart::open(where.local) : nullptr;
+        request.resumable ? ResumablePart::open(where.local) : nullptr;
     std::optional<PartFile> plain;
     if (!part)
         plain.emplace(where.local);
     DownloadFile& file = part ? static_cast<DownloadFile&>(*part) : *plain;
+    // A size the server told is judged before a byte is asked for.
+    DownloadLimit limit(request.maxBytes);
+    limit.measure(where.local, file.device().size());
+    if (size > limit.end()) {
+        if (part)
+            part->forget();
+        throw Error(limit.refusal(size, true));
+    }
+    session.limitFileTo(limit);
     session.set(CURLOPT_URL, where.fileUrl.constData());
     session.set(CURLOPT_NOBODY, 0L);
 
-    const qint64 from = part ? resumeFrom(*part, remote) : 0;
-    CURLcode code = retrieveFrom(session, file, from, bytesToTransfer, m_events, m_received);
-    if (from > 0 && resumeRefused(code)) {
+    const auto bytesToTransfer = static_cast<quint32>(size);
+    const qint64 held = part ? resumeFrom(*part, remote) : 0;
+    const qint64 from = qMax<qint64>(held - ResumablePart::kOverlap, 0);
+    CURLcode code =
+        retrieveFrom(session, file, from, held - from, bytesToTransfer, m_events, m_received);
+    if (held > 0 && (resumeRefused(code) || session.differed())) {
         if (!part->restart(remote))
             throw Error(fileWriteFailure(where.local, file.device()));
-        code = retrieveFrom(session, file, 0, bytesToTransfer, m_events, m_received);
+        code = retrieveFrom(session, file, 0, 0, bytesToTransfer, m_events, m_received);
     }
 
     if (code == CURLE_ABORTED_BY_CALLBACK)
         return false;
+    if (session.limitExceeded() && part)
+        part->forget();
     if (code != CURLE_OK)
         throw Error(session.failureText(code));
     // A part taken up again must end at the length the server gave; one that

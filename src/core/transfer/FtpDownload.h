@@ -2,6 +2,7 @@
 
 #include "core/settings/ProxySettings.h"
 #include "core/settings/UpdaterConfig.h"
+#include "core/transfer/DownloadLimit.h"
 #include "core/transfer/PartNote.h"
 #include "core/transfer/ProxyTarget.h"
 #include "core/transfer/TransferTimeouts.h"
@@ -29,8 +30,10 @@ FtpSite ftpSiteFor(const QString& host, const UpdaterConfig& config);
 // One file to fetch: CAMINHO + ARQUIVO locally, ARQUIVO lower-cased in the
 // server's archive folder. FTP_SERVER may carry ":port" (21 otherwise). A
 // resumable file arrives through a part that a failed retrieval leaves for
-// the next one (ResumablePart), which asks only for the rest (REST) while the
-// server gives the file the same size and time (SIZE, MDTM).
+// the next one (ResumablePart), which asks only for the rest (REST, from a
+// little before the part's end, whose bytes the answer must repeat) while
+// the server gives the file the same size and time (SIZE, MDTM). The file
+// may have at most maxBytes bytes (see DownloadLimit).
 struct FtpRequest {
     QString ARQUIVO;
     QString CAMINHO; // ends with a separator
@@ -38,6 +41,7 @@ struct FtpRequest {
     ProxySettings proxy;
     bool passive = false;
     bool resumable = false;
+    qint64 maxBytes = DownloadLimit::kNone;
 };
 
 // What the FTP transfer tells the window (or the terminal) as it goes. Every
@@ -105,12 +109,13 @@ private:
                                           FtpResult& result) const;
     std::unique_ptr<CurlTransfer> open(const FtpRequest& request, const Locations& where,
                                        const ProxyTarget* proxy) const;
-    FtpOutcome fetch(CurlTransfer& session, const Locations& where, bool resumable);
+    FtpOutcome fetch(CurlTransfer& session, const Locations& where, const FtpRequest& request);
     qint64 askSize(CurlTransfer& session, const Locations& where) const;
-    // True when the whole file arrived, false when it was cancelled. remote
-    // is what the server told of the file, as a part's note gives it.
-    bool retrieve(CurlTransfer& session, const Locations& where, quint32 bytesToTransfer,
-                  const std::optional<PartNote>& remote, bool resumable);
+    // True when the whole file arrived, false when it was cancelled. size is
+    // the file's size by SIZE (-1 when not told), remote what the server told
+    // of the file, as a part's note gives it.
+    bool retrieve(CurlTransfer& session, const Locations& where, qint64 size,
+                  const std::optional<PartNote>& remote, const FtpRequest& request);
     void pause() const;
     template <typename Event, typename... Args>
     void notify(const Event& event, Args&&... args) const {

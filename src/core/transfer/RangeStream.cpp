@@ -3,6 +3,7 @@
 #include "core/support/Error.h"
 #include "core/support/FileAccess.h"
 #include "core/transfer/ProxyTarget.h"
+#include "core/transfer/ResumablePart.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -133,17 +134,18 @@ RangeStream* RangeStream::of(CURL* handle) {
 void RangeStream::prepareAttempt() {
     if (!m_ranged)
         m_written = 0;
+    m_at = m_first + qMax<qint64>(m_written - ResumablePart::kOverlap, 0);
     m_answerChecked = false;
     m_state = State::Running;
     m_failure.clear();
     if (m_ranged) {
-        const QByteArray range = QByteArray::number(askedFrom()) + '-' + QByteArray::number(m_last);
+        const QByteArray range = QByteArray::number(m_at) + '-' + QByteArray::number(m_last);
         m_transfer.set(CURLOPT_RANGE, range.constData());
     }
 }
 
 RangeStream::State RangeStream::finish(CURLcode code, int allowedFailures) {
-    if (m_state == State::Fallback || m_state == State::Changed || m_state == State::Failed)
+    if (m_state != State::Running)
         return m_state;
     if (code == CURLE_OK) {
         if (!m_answerChecked && !checkAnswer())
@@ -171,14 +173,44 @@ size_t RangeStream::writeBody(char* data, size_t size, size_t count, void* self)
 bool RangeStream::take(const char* data, qint64 bytes) {
     if (!m_answerChecked && !checkAnswer())
         return false;
-    if (m_last >= 0 && askedFrom() + bytes > m_last + 1)
+    if (const qint64 compared = qMin(bytes, held() - m_at); compared > 0) {
+        if (!compare(data, compared))
+            return reject(State::Changed,
+                          QStringLiteral("O servidor enviou o arquivo com dados que não são os "
+                                         "já baixados"));
+        m_at += compared;
+        m_received += compared;
+        data += compared;
+        bytes -= compared;
+    }
+    if (m_last >= 0 && m_at + bytes > m_last + 1)
         return reject(State::Failed,
                       QStringLiteral("O servidor enviou mais dados do que anunciou"));
-    if (const int error = writeAt(m_fd, data, bytes, askedFrom()); error != 0)
+    if (bytes > m_source.limit.end() - m_at)
+        return reject(State::TooLarge, m_source.limit.refusal(m_at + bytes, false));
+    if (const int error = writeAt(m_fd, data, bytes, m_at); error != 0)
         return reject(State::Failed, QStringLiteral("Não foi possível gravar o arquivo %1: %2")
                                          .arg(m_source.target, systemErrorReason(error)));
-    m_written += bytes;
+    m_at += bytes;
+    m_written = m_at - m_first;
+    m_received += bytes;
     return true;
+}
+
+// Whether the file holds data at m_at: the bytes written before, repeated.
+bool RangeStream::compare(const char* data, qint64 bytes) {
+    QByteArray onDisk(bytes, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < bytes) {
+        const ssize_t got =
+            ::pread(m_fd, onDisk.data() + done, static_cast<size_t>(bytes - done), m_at + done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return onDisk == QByteArrayView(data, bytes);
 }
 
 bool RangeStream::checkAnswer() {
@@ -206,6 +238,8 @@ bool RangeStream::checkAnswer() {
     if (!m_ranged) {
         if (known.length >= 0 && announced >= 0 && announced != known.length)
             return reject(State::Changed, changedFile());
+        if (announced > m_source.limit.end())
+            return reject(State::TooLarge, m_source.limit.refusal(announced, true));
         if (announced >= 0)
             m_last = announced - 1;
         return true;
@@ -221,13 +255,13 @@ bool RangeStream::checkAnswer() {
         contentRange.match(QString::fromLatin1(m_transfer.header("Content-Range")));
     if (given.hasMatch() && given.captured(3).toLongLong() != known.length)
         return reject(State::Changed, changedFile());
-    if (!given.hasMatch() || given.captured(1).toLongLong() != askedFrom() ||
+    if (!given.hasMatch() || given.captured(1).toLongLong() != m_at ||
         given.captured(2).toLongLong() != m_last ||
-        (announced >= 0 && announced != m_last - askedFrom() + 1))
+        (announced >= 0 && announced != m_last - m_at + 1))
         return reject(State::Failed,
                       QStringLiteral("O servidor não entregou a parte pedida do arquivo "
                                      "(bytes %1-%2)")
-                          .arg(askedFrom())
+                          .arg(m_at)
                           .arg(m_last));
     return true;
 }
@@ -239,7 +273,7 @@ bool RangeStream::reject(State state, const QString& failure) {
 }
 
 bool RangeStream::complete() const {
-    return m_last < 0 || askedFrom() == m_last + 1;
+    return m_last < 0 || held() == m_last + 1;
 }
 
 } // namespace core

@@ -117,7 +117,8 @@ public:
     StreamSet& operator=(const StreamSet&) = delete;
 
     // Done once every stream is; Fallback when the server ignored the
-    // ranges, Changed when the file changed on the server meanwhile.
+    // ranges, Changed when the file changed on the server meanwhile,
+    // TooLarge when it passed its limit (failure() says how).
     RangeStream::State run(const StreamSource& source, int fd, const Shares& shares, bool ranged) {
         std::size_t done = 0;
         for (const PartNote::Range& share : shares) {
@@ -152,6 +153,8 @@ public:
                     break;
                 case RangeStream::State::Fallback:
                 case RangeStream::State::Changed:
+                case RangeStream::State::TooLarge:
+                    m_failure = stream.failure();
                     return state;
                 case RangeStream::State::Running:
                 case RangeStream::State::Failed:
@@ -168,12 +171,21 @@ public:
         return RangeStream::State::Done;
     }
 
+    // The bytes of the file the streams hold.
+    qint64 held() const {
+        qint64 held = 0;
+        for (const auto& stream : m_streams)
+            held += stream->written();
+        return held;
+    }
+    // The bytes that came over the link.
     qint64 received() const {
         qint64 received = 0;
         for (const auto& stream : m_streams)
-            received += stream->written();
+            received += stream->received();
         return received;
     }
+    const QString& failure() const { return m_failure; }
 
 private:
     struct Waiting {
@@ -216,6 +228,7 @@ private:
     CURLM* m_multi;
     std::vector<std::unique_ptr<RangeStream>> m_streams;
     std::vector<Waiting> m_waiting;
+    QString m_failure;
 };
 
 // The target's resumable part, held by this download, or, when another
@@ -239,15 +252,23 @@ void beginAfresh(QFileDevice& file, ResumablePart* resumable, const std::optiona
     reserve(file.handle(), length, target);
 }
 
+// Ends the download as a failure that leaves nothing to go on from.
+[[noreturn]] void giveUp(ResumablePart* resumable, const QString& failure) {
+    if (resumable)
+        resumable->forget();
+    throw Error(failure);
+}
+
 } // namespace
 
 RangedOutcome RangedDownload::fetch(const QString& url, const QString& target) {
+    m_received = 0;
     const HeaderList headers = requestHeaders();
-    StreamSource source{url, target, proxy, timeouts, headers.get(), nullptr, {}};
+    StreamSource source{url, target, proxy, timeouts, headers.get(), nullptr, {}, {}};
     std::unique_ptr<DownloadFile> part;
     ResumablePart* resumable = nullptr;
     RangedOutcome outcome;
-    qint64 received = 0;
+    qint64 held = 0;
     for (int restart = 0;; ++restart) {
         source.file = probeFile(source);
         const HeaderList rangedHeaders = requestHeaders(source.file.validator());
@@ -255,6 +276,12 @@ RangedOutcome RangedDownload::fetch(const QString& url, const QString& target) {
         if (!part)
             part = openPart(target, resumable);
         const int fd = part->device().handle();
+        // An announced length is judged before a byte is asked for or a
+        // byte of the disk taken.
+        source.limit = DownloadLimit(maxBytes);
+        source.limit.measure(target, part->device().size());
+        if (source.file.length > source.limit.end())
+            giveUp(resumable, source.limit.refusal(source.file.length, true));
         Shares shares = rangedShares(source.file, ranges);
         const PartNote split = splitFile(source, shares);
         // Only the first attempt may find the ranges of an earlier run: any
@@ -268,10 +295,13 @@ RangedOutcome RangedDownload::fetch(const QString& url, const QString& target) {
                         source.file.length, target);
 
         RangeStream::State end = RangeStream::State::Fallback;
+        QString failure;
         if (!shares.isEmpty()) {
             StreamSet streams(*this, outcome, resumable);
+            const auto counted = qScopeGuard([&] { m_received += streams.received(); });
             end = streams.run(source, fd, shares, true);
-            received = streams.received();
+            held = streams.held();
+            failure = streams.failure();
         }
         if (end == RangeStream::State::Fallback) {
             // One stream writes the file from its start, as no note can
@@ -279,33 +309,34 @@ RangedOutcome RangedDownload::fetch(const QString& url, const QString& target) {
             if (resumable)
                 resumable->forget();
             StreamSet stream(*this, outcome);
+            const auto counted = qScopeGuard([&] { m_received += stream.received(); });
             end = stream.run(source, fd, {{0, std::max<qint64>(source.file.length - 1, -1), 0}},
                              false);
-            received = stream.received();
+            held = stream.held();
+            failure = stream.failure();
         }
         if (end == RangeStream::State::Done)
             break;
-        if (restart == restarts) {
+        if (end == RangeStream::State::TooLarge)
+            giveUp(resumable, failure);
+        if (restart == restarts)
             // What arrived is of a version the server no longer has.
-            if (resumable)
-                resumable->forget();
-            throw Error(QStringLiteral("O arquivo mudou no servidor durante o download e continuou "
-                                       "mudando nas %1 vezes em que foi baixado de novo desde o "
-                                       "início")
-                            .arg(restarts));
-        }
+            giveUp(resumable, QStringLiteral("O arquivo mudou no servidor durante o download e "
+                                             "continuou mudando nas %1 vezes em que foi baixado "
+                                             "de novo desde o início")
+                                  .arg(restarts));
         ++outcome.restarts;
         std::this_thread::sleep_for(retryPause);
     }
 
     const int fd = part->device().handle();
-    if (source.file.length >= 0 && received != source.file.length)
+    if (source.file.length >= 0 && held != source.file.length)
         throw Error(QStringLiteral("O arquivo %1 chegou com %2 bytes, e não os %3 anunciados")
                         .arg(target)
-                        .arg(received)
+                        .arg(held)
                         .arg(source.file.length));
     // A stream asked for again from its start may end shorter than before.
-    if (source.file.length < 0 && ::ftruncate(fd, received) != 0)
+    if (source.file.length < 0 && ::ftruncate(fd, held) != 0)
         throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
                         .arg(target, systemErrorReason(errno)));
     part->commit();

@@ -22,6 +22,10 @@ namespace core {
 class ResumablePart : public DownloadFile {
 public:
     static constexpr char kNoteSuffix[] = ".nota";
+    // How far before the end of what it holds a part is taken up again: the
+    // answer must begin with the part's last bytes, or the server is not
+    // sending the rest of the file the part holds, whatever it says.
+    static constexpr qint64 kOverlap = 64 * 1024;
 
     // The part of target, held for this transfer and ready to go on from its
     // end; nothing when the target's name or folder does not allow one, or

@@ -44,10 +44,10 @@ HeaderList requestHeaders(const QByteArray& ifRange = {}) {
 
 // Only a whole 200 answer is the file: a redirect is not followed, a 206
 // holds a part that was never asked for, a 204 nothing. A part asked for
-// from offset comes as a 206 up to the end of the file.
-void requireWholeFile(const CurlTransfer& transfer, qint64 offset = 0) {
+// (ranged) from offset comes as a 206 up to the end of the file.
+void requireWholeFile(const CurlTransfer& transfer, qint64 offset = 0, bool ranged = false) {
     const long status = transfer.responseCode();
-    if (status != (offset > 0 ? 206 : 200))
+    if (status != (ranged ? 206 : 200))
         throw Error(httpStatusFailure(status, transfer.subject()));
     const qint64 announced = transfer.contentLength();
     if (announced >= 0 && announced != transfer.received())
@@ -106,30 +106,38 @@ bool continuesPart(const CurlTransfer& transfer, const PartNote& note, qint64 fr
            QString::fromLatin1(answeredValidator(transfer)) == note.validator;
 }
 
-// One request of a resuming transfer: the byte it asked from (0 for the whole
-// file), where its body goes in the part, and what its answer turned out to
-// be.
+// One request of a resuming transfer: the bytes of the part it goes on from
+// (0 for the whole file) and the byte it asked from, a little before them;
+// where its body goes in the part, and what its answer turned out to be.
 struct PartAnswer {
+    qint64 held = 0;
     qint64 from = 0;
     qint64 offset = 0;
     bool judged = false;
-    // A range that does not continue the part.
+    // A range that continues the part.
+    bool continued = false;
+    // A range that does not.
     bool misfit = false;
     // Why the body was refused.
     QString refusal;
 };
 
 // Decides, before the first byte of the answer is kept, where its body goes:
-// after the part's bytes, or, for a whole answer, into the part emptied and
-// noted afresh. False refuses the body.
-bool takeAnswer(const CurlTransfer& transfer, ResumablePart& part, const QString& source,
+// over the part's last bytes, which it must repeat, and on after them, or,
+// for a whole answer, into the part emptied and noted afresh. False refuses
+// the body.
+bool takeAnswer(CurlTransfer& transfer, ResumablePart& part, const QString& source,
                 PartAnswer& answer) {
     answer.judged = true;
     const long status = transfer.responseCode();
-    if (answer.from > 0 && status == 206) {
+    if (answer.held > 0 && status == 206) {
         answer.misfit = !continuesPart(transfer, *part.note(), answer.from);
         answer.offset = answer.from;
-        return !answer.misfit && part.device().seek(answer.from);
+        if (answer.misfit || !part.device().seek(answer.from))
+            return false;
+        answer.continued = true;
+        transfer.compareFirst(answer.held - answer.from);
+        return true;
     }
     if (status != 200) {
         answer.refusal = httpStatusFailure(status, transfer.subject());
@@ -181,6 +189,7 @@ bool TdmDownload::DownloadHTTP(const QString& url, const QString& arq) {
     transfer.set(CURLOPT_PROTOCOLS_STR, "http,https");
     transfer.set(CURLOPT_USERAGENT, "Mozilla/5.0 (compatible; Atualizador VELT)");
     transfer.set(CURLOPT_FAILONERROR, 1L);
+    transfer.limitFileTo(DownloadLimit(maxBytes));
 
     if (const std::unique_ptr<ResumablePart> part = resumable ? ResumablePart::open(arq) : nullptr)
         fetchResuming(transfer, *part, PartNote::webSource(url));
@@ -203,21 +212,23 @@ void TdmDownload::fetchWhole(CurlTransfer& transfer, const QString& arq) {
     file.commit();
 }
 
-// Asks for the rest of the part when its note allows, else for the whole
-// file. A server that cannot go on from the part (the range refused, or
-// answered with another part or version) is asked once more for the whole
-// file.
+// Asks for the rest of the part, from a little before its end, when its
+// note allows, else for the whole file. A server that cannot go on from the
+// part (the range refused, answered with another part or version, or with
+// bytes that are not the part's) is asked once more for the whole file. A
+// file past its limit leaves no part.
 void TdmDownload::fetchResuming(CurlTransfer& transfer, ResumablePart& part,
                                 const QString& source) {
     transfer.writeBodyTo(&part);
     PartAnswer answer;
-    answer.from = resumeOffset(part, source);
+    answer.held = resumeOffset(part, source);
+    answer.from = qMax<qint64>(answer.held - ResumablePart::kOverlap, 0);
     transfer.checkBodyWith([&] { return takeAnswer(transfer, part, source, answer); });
     for (;;) {
-        const QByteArray validator = answer.from > 0 ? part.note()->validator.toLatin1() : "";
+        const QByteArray validator = answer.held > 0 ? part.note()->validator.toLatin1() : "";
         const HeaderList headers = requestHeaders(validator);
         transfer.set(CURLOPT_HTTPHEADER, headers.get());
-        transfer.set(CURLOPT_RANGE, answer.from > 0
+        transfer.set(CURLOPT_RANGE, answer.held > 0
                                         ? QByteArray::number(answer.from).append('-').constData()
                                         : nullptr);
         CURLcode code = perform(transfer, events, answer.offset, m_received);
@@ -225,19 +236,21 @@ void TdmDownload::fetchResuming(CurlTransfer& transfer, ResumablePart& part,
             code = CURLE_WRITE_ERROR;
         const bool unsatisfiable =
             code == CURLE_HTTP_RETURNED_ERROR && transfer.responseCode() == 416;
-        if (answer.from > 0 && (answer.misfit || unsatisfiable)) {
+        if (answer.held > 0 && (answer.misfit || unsatisfiable || transfer.differed())) {
             if (!part.restart(std::nullopt))
                 throw Error(fileWriteFailure(part.target(), part.device()));
             answer = PartAnswer{};
             continue;
         }
+        if (transfer.limitExceeded())
+            part.forget();
         if (!answer.refusal.isEmpty())
             throw Error(answer.refusal);
         if (code != CURLE_OK)
             throw Error(transfer.failureText(code));
         break;
     }
-    requireWholeFile(transfer, answer.offset);
+    requireWholeFile(transfer, answer.offset, answer.continued);
     part.commit();
 }
 

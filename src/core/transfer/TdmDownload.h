@@ -2,6 +2,7 @@
 
 #include "core/settings/ProxySettings.h"
 #include "core/support/Error.h"
+#include "core/transfer/DownloadLimit.h"
 #include "core/transfer/TransferTimeouts.h"
 
 #include <QString>
@@ -37,13 +38,18 @@ public:
     // has the same file; when the part is not available, as without this,
     // to a PartFile.
     bool resumable = false;
+    // The most bytes the file may have (see DownloadLimit): past it, or past
+    // what the disk can take, the transfer fails and leaves no part.
+    qint64 maxBytes = DownloadLimit::kNone;
 
     // Fetches url into the file arq. The body goes to a temporary file,
     // renamed over arq once complete, so arq never holds a partial body and
     // an earlier arq stays as it was until then, also when the transfer
     // fails; only a 200 answer whose body has its announced length is the
     // file, or a 206 that takes a resumable part to the length its note
-    // gives. Returns true; every failure (any other HTTP status included)
+    // gives. A part is taken up a little before its end, and the answer must
+    // begin with the part's last bytes; otherwise the whole file is asked
+    // for. Returns true; every failure (any other HTTP status included)
     // raises a core::Error whose text names the server and the file.
     bool DownloadHTTP(const QString& url, const QString& arq);
 

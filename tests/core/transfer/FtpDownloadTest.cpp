@@ -2,6 +2,7 @@
 
 #include "TraceCapture.h"
 #include "core/support/Error.h"
+#include "core/transfer/ResumablePart.h"
 #include "core/transfer/ResumableParts.h"
 #include "support/FileContents.h"
 #include "transfer/TransferServers.h"
@@ -220,8 +221,9 @@ TEST_F(FtpDownloadTest, CancelLeavesThePreviousCopyWhereItWas) {
 }
 
 // A resumable retrieval cancelled after bytes arrived leaves its part; the
-// next asks only for the rest (REST) while the server gives the file the same
-// size and time, and otherwise fetches it from its start.
+// next asks only for the rest (REST, from a little before) while the server
+// gives the file the same size and time, and otherwise fetches it from its
+// start.
 TEST_F(FtpDownloadTest, ResumableRetrievalGoesOnFromWhereItStopped) {
     // Slow enough that the cancel comes while bytes flow.
     FtpTestServer slow(200 * 1024);
@@ -271,9 +273,10 @@ TEST_F(FtpDownloadTest, ResumableRetrievalGoesOnFromWhereItStopped) {
         const core::FtpResult result = again.run(wanted);
         EXPECT_EQ(result.outcome, core::FtpOutcome::Completed) << result.failure.toStdString();
         EXPECT_TRUE(fileBytes(local()) == c.content);
-        EXPECT_EQ(trace.text().contains(QStringLiteral("REST %1").arg(held)), c.resumed)
+        const qint64 from = qMax<qint64>(held - core::ResumablePart::kOverlap, 0);
+        EXPECT_EQ(trace.text().contains(QStringLiteral("REST %1").arg(from)), c.resumed && from > 0)
             << trace.text().toStdString();
-        EXPECT_EQ(again.received(), c.resumed ? first.size() - held : c.content.size());
+        EXPECT_EQ(again.received(), c.resumed ? first.size() - from : c.content.size());
         EXPECT_EQ(recorded.lastWork, c.content.size());
         EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("versao.zip")});
     }

@@ -27,6 +27,8 @@ using transfer_testing::RangedTestServer;
 constexpr qint64 kSize = 1000000;
 // What the first GET of /corta sends before it drops the connection.
 constexpr qint64 kCut = kSize * 2 / 5;
+// How far before its end a part is taken up.
+constexpr qint64 kOverlap = core::ResumablePart::kOverlap;
 
 class HttpResume : public testing::Test {
 protected:
@@ -65,9 +67,10 @@ protected:
     QTemporaryDir root;
 };
 
-// The first transfer is cut after kCut bytes; the second asks for the rest
-// while the server shows the same version, and otherwise fetches the file
-// whole, the right version byte for byte either way.
+// The first transfer is cut after kCut bytes; the second asks for the rest,
+// from a little before, while the server shows the same version, and
+// otherwise fetches the file whole, the right version byte for byte either
+// way.
 TEST_F(HttpResume, ACutTransferGoesOnFromWhereItStopped) {
     struct Case {
         const char* query;
@@ -79,11 +82,11 @@ TEST_F(HttpResume, ACutTransferGoesOnFromWhereItStopped) {
         qint64 fetched;
         int version;
     };
-    const QString rest = QStringLiteral("bytes=%1-").arg(kCut);
+    const QString rest = QStringLiteral("bytes=%1-").arg(kCut - kOverlap);
     const QString whole = QStringLiteral("inteiro");
     const Case cases[] = {
-        {"validador=etag", kCut, {rest}, kSize - kCut, 1},
-        {"validador=data", kCut, {rest}, kSize - kCut, 1},
+        {"validador=etag", kCut, {rest}, kSize - kCut + kOverlap, 1},
+        {"validador=data", kCut, {rest}, kSize - kCut + kOverlap, 1},
         // The file changed between the transfers: the answer is the new one
         // whole.
         {"validador=etag&muda=1", kCut, {rest}, kSize, 2},
@@ -154,7 +157,7 @@ TEST_F(HttpResume, TheRestIsAskedForTheVersionThePartBeganWithAndShownWhole) {
     // The bar goes over the whole file, from where the part stopped.
     EXPECT_EQ(begins, QList<qint64>{kSize});
     EXPECT_EQ(last, kSize);
-    EXPECT_EQ(download.received(), kSize);
+    EXPECT_EQ(download.received(), kSize + kOverlap);
 }
 
 // What lies in the parts folder is taken up only when its note is one of ours,
@@ -205,7 +208,7 @@ TEST_F(HttpResume, APartIsTakenUpOnlyWhenItsNoteMatches) {
 
         EXPECT_EQ(fetch(url, target()), QString());
         EXPECT_EQ(server->lines(QStringLiteral("/pedidos?chave=") + name),
-                  QStringList{c.resumed ? QStringLiteral("bytes=%1-").arg(c.partSize)
+                  QStringList{c.resumed ? QStringLiteral("bytes=%1-").arg(c.partSize - kOverlap)
                                         : QStringLiteral("inteiro")});
         const QByteArray expected =
             c.resumed ? bogus.left(c.partSize) + patternBody(kSize).mid(c.partSize)
@@ -303,8 +306,9 @@ TEST_F(HttpResume, ANoteThatIsALinkIsReplacedNotFollowed) {
     EXPECT_EQ(fetch(url, target()), QString());
     EXPECT_TRUE(fileBytes(target()) == patternBody(kSize));
     EXPECT_EQ(fileBytes(precious), QByteArray("precioso"));
-    EXPECT_EQ(server->lines(QStringLiteral("/pedidos?chave=elo")),
-              (QStringList{QStringLiteral("inteiro"), QStringLiteral("bytes=%1-").arg(kCut)}));
+    EXPECT_EQ(
+        server->lines(QStringLiteral("/pedidos?chave=elo")),
+        (QStringList{QStringLiteral("inteiro"), QStringLiteral("bytes=%1-").arg(kCut - kOverlap)}));
 }
 
 // Two transfers of one target never write one part: while one holds it, the

@@ -4,6 +4,7 @@
 #include "core/support/Error.h"
 #include "core/transfer/PartFile.h"
 #include "core/transfer/PartNote.h"
+#include "core/transfer/ResumablePart.h"
 #include "core/transfer/ResumableParts.h"
 #include "support/FileContents.h"
 
@@ -26,6 +27,7 @@ using transfer_testing::patternBody;
 using transfer_testing::RangedTestServer;
 
 constexpr qint64 kSize = 3000000;
+constexpr qint64 kOverlap = core::ResumablePart::kOverlap;
 
 class RangedDownload : public testing::Test {
 protected:
@@ -248,7 +250,7 @@ TEST_F(RangedDownload, FailureLeavesTheEarlierFileAndOnlyAPartToGoOnFrom) {
          "O arquivo mudou no servidor durante o download"},
         // A length no disk holds: refused before any body is asked for.
         {server->url(QStringLiteral("/faixas?tamanho=1000000000000000")),
-         "Não foi possível reservar 1000000000000000 bytes"},
+         "Não há espaço para baixar o arquivo modulo.zip"},
         {QStringLiteral("http://127.0.0.1:1/arquivo"), "Não foi possível conectar ao servidor"},
         {QStringLiteral("file:///etc/hostname"), "não é um endereço de download válido"},
     };
@@ -269,8 +271,8 @@ TEST_F(RangedDownload, FailureLeavesTheEarlierFileAndOnlyAPartToGoOnFrom) {
 
 // A download stopped after bytes arrived leaves its part, whose note says how
 // far each range got. The next download of the same address asks each range
-// only for its rest while the server shows the same file, and otherwise
-// fetches every range from its start.
+// only for its rest, from a little before, while the server shows the same
+// file, and otherwise fetches every range from its start.
 TEST_F(RangedDownload, AStoppedDownloadGoesOnWithEachRangeWhereItStopped) {
     constexpr qint64 size = 1200000;
     struct Case {
@@ -318,10 +320,14 @@ TEST_F(RangedDownload, AStoppedDownloadGoesOnWithEachRangeWhereItStopped) {
         EXPECT_TRUE(fileBytes(target()) == patternBody(size));
         EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("modulo.zip")});
         QStringList expected;
+        qint64 again = 0;
         for (const core::PartNote::Range& range : note->ranges) {
-            const qint64 from = c.resumed ? range.first + range.written : range.first;
-            if (from <= range.last)
+            const qint64 from =
+                c.resumed ? range.first + qMax<qint64>(range.written - kOverlap, 0) : range.first;
+            if (range.first + (c.resumed ? range.written : 0) <= range.last) {
                 expected << QStringLiteral("bytes=%1-%2").arg(from).arg(range.last);
+                again += range.last - from + 1;
+            }
         }
         QStringList asked = server->lines(QStringLiteral("/pedidos?chave=") + name).mid(4);
         asked.sort();
@@ -330,7 +336,8 @@ TEST_F(RangedDownload, AStoppedDownloadGoesOnWithEachRangeWhereItStopped) {
         qint64 sent = 0;
         for (const QString& count : server->lines(QStringLiteral("/enviados?chave=") + name).mid(4))
             sent += count.toLongLong();
-        EXPECT_EQ(sent, c.resumed ? size - held : size);
+        EXPECT_EQ(sent, again);
+        EXPECT_GE(sent, c.resumed ? size - held : size);
     }
 }
 
