@@ -352,6 +352,46 @@ TEST_F(RepositorioCommand, StoresForAnOrdinaryUser) {
     EXPECT_EQ(lock.ownerId(), QFileInfo(home).ownerId());
 }
 
+// A folder the user may not write: the system's reason, said once, and no
+// table is attempted.
+TEST_F(RepositorioCommand, AFolderTheUserMayNotWriteIsSaidOnce) {
+    const QString root = QDir::cleanPath(installation.env.path(QStringLiteral(".")));
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    environment.insert(QStringLiteral("HOME"), root + QStringLiteral("/casa"));
+    QDir().mkpath(root + QStringLiteral("/casa"));
+    QString program = qEnvironmentVariable("ATUALIZADOR_BIN");
+    QStringList prefix;
+    if (::getuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            GTEST_SKIP() << "setpriv is not installed to run the tool as nobody";
+        // Everything but the table-definitions folder is nobody's.
+        giveToNobody(root);
+        ::lchown(QFile::encodeName(installation.tabdefFolder()).constData(), 0, 0);
+        prefix = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                  QStringLiteral("--clear-groups"), program};
+        program = setpriv;
+        if (runAs(program, prefix, environment).exitCode != 2)
+            GTEST_SKIP() << "nobody cannot run " << prefix.last().toStdString();
+    } else {
+        ::chmod(QFile::encodeName(installation.tabdefFolder()).constData(), 0555);
+    }
+
+    const auto stored = runAs(
+        program,
+        prefix + QStringList{QStringLiteral("repositorio"), QStringLiteral("guardar"),
+                             installation.exeFolder(), catalogueFile(),
+                             QStringLiteral("--pasta-programa"), installation.env.programFolder()},
+        environment);
+    EXPECT_EQ(stored.exitCode, 1);
+    EXPECT_EQ(stored.out, QString());
+    EXPECT_EQ(stored.err, QStringLiteral("Não foi possível criar o repositório %1: o arquivo não "
+                                         "pôde ser criado: acesso negado\n")
+                              .arg(installation.repositoryPath()));
+    ::chmod(QFile::encodeName(installation.tabdefFolder()).constData(), 0755);
+}
+
 // Without VELT.INI the repository's place is unknown: its defaults are
 // relative paths, and guardar would create a database in the working folder.
 TEST(RepositorioWithoutVeltIni, IsRefusedNamingTheFolder) {
@@ -388,10 +428,12 @@ TEST_F(RepositorioCommand, GuardarRefusesAMissingExecutablesFolder) {
 }
 
 TEST_F(RepositorioCommand, ReportsAMissingRepositoryAndWrongUse) {
+    // Before any run, in the user's words rather than the engine's.
     const auto listed = run({QStringLiteral("listar")});
     EXPECT_EQ(listed.exitCode, 1);
-    EXPECT_TRUE(listed.err.startsWith(QStringLiteral("O repositório não pôde ser aberto: ")))
-        << listed.err.toStdString();
+    EXPECT_EQ(listed.err,
+              QStringLiteral("O repositório não pôde ser aberto: ele ainda não existe (%1)\n")
+                  .arg(installation.repositoryPath()));
     EXPECT_FALSE(QFileInfo::exists(installation.repositoryPath()));
 
     EXPECT_EQ(run({QStringLiteral("apagar")}).exitCode, 2);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +103,36 @@ TEST_F(TrustedPathTest, ALinkCountsOnlyWhereTheFolderHoldingItPassed) {
             EXPECT_FALSE(reason) << reason->toStdString();
             continue;
         }
+        EXPECT_TRUE(reason && reason->contains(QString::fromUtf8(example.reason)))
+            << (reason ? reason->toStdString() : "passed");
+    }
+}
+
+// The Firebird server's account writes on behalf of every database login, the
+// repository's built-in one included (CREATE DATABASE makes a file of any
+// name where that account may write): a folder of its own, or one its group
+// may write, is trusted no more than a user's.
+TEST_F(TrustedPathTest, TheFirebirdServersAccountIsNoException) {
+    const passwd* server = ::getpwnam("firebird");
+    if (server == nullptr)
+        GTEST_SKIP() << "there is no firebird account (firebird3.0-server)";
+    const struct {
+        const char* folder;
+        uid_t owner;
+        mode_t mode;
+        const char* reason;
+    } cases[] = {
+        {"raiz/TABDEF", server->pw_uid, 0750, "TABDEF pertence ao usuário firebird"},
+        {"raiz/TABDEF_GRUPO", 0, 0770, "pode ser alterado por outros usuários (permissões 0770)"},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.folder);
+        const QByteArray folder = QFile::encodeName(at(QLatin1String(example.folder)));
+        ASSERT_TRUE(QDir().mkpath(at(QLatin1String(example.folder))));
+        ASSERT_EQ(::chown(folder.constData(), example.owner, server->pw_gid), 0);
+        ASSERT_EQ(::chmod(folder.constData(), example.mode), 0);
+        const auto reason = platform::untrustedPathReason(at(QLatin1String(example.folder)) +
+                                                          QStringLiteral("/VERSAO.XML"));
         EXPECT_TRUE(reason && reason->contains(QString::fromUtf8(example.reason)))
             << (reason ? reason->toStdString() : "passed");
     }

@@ -1,5 +1,6 @@
 #include "core/repository/Tdm.h"
 
+#include "core/errors/EngineFailures.h"
 #include "core/errors/ErrorTranslation.h"
 #include "core/repository/CreationScript.h"
 #include "core/repository/firebird/FirebirdClient.h"
@@ -145,18 +146,24 @@ bool Tdm::Verifica_BDTabEXE(const QString& servidor) {
     // it; the second waits here and opens what the first made.
     const auto creationLock = lockCreation();
     bool cancelled = false;
+    bool unreachable = false;
     try {
         open();
         return true;
     } catch (const OpenCancelled& error) {
         m_lastOpenError = error.message();
         cancelled = true;
+    } catch (const DatabaseError& error) {
+        m_lastOpenError = error.message();
+        unreachable = serverUnreachable(error);
     } catch (const std::exception& error) {
         m_lastOpenError = describeError(error).message;
     }
     // Nothing is created where no open has yet said where the repository
-    // lives.
-    if (familyWorkstation() || m_database.isEmpty() || openFailureReported(cancelled))
+    // lives, nor on a server that was not reached: the open's failure says
+    // why, and a creation would only fail again for the same reason.
+    if (unreachable || familyWorkstation() || m_database.isEmpty() ||
+        openFailureReported(cancelled))
         return false;
     createRepository(servidor);
     open();
@@ -233,13 +240,27 @@ void Tdm::open() {
         throw Error(
             QStringLiteral("A pasta de definição das tabelas (TABDEF) não foi encontrada: ") +
             QDir::toNativeSeparators(repositoryFolder()));
-    m_connection = FirebirdAttachment::attach(*client(), repositoryParameters());
+    try {
+        m_connection = FirebirdAttachment::attach(*client(), repositoryParameters());
+    } catch (const DatabaseError& error) {
+        throw DatabaseError(openFailureText(error), error.status());
+    }
     try {
         conTabEXEAfterConnect();
     } catch (...) {
         close();
         throw;
     }
+}
+
+// Why the repository could not be opened, in words the user can act on: the
+// server not reached, the repository not made yet, the system's reason why
+// the file could not be opened; the engine's text for anything else.
+QString Tdm::openFailureText(const DatabaseError& error) const {
+    if (databaseFileMissing(error))
+        return QStringLiteral("ele ainda não existe (%1)")
+            .arg(QDir::toNativeSeparators(m_database));
+    return engineFailureText(error, m_embedded ? QString() : m_location.serverName());
 }
 
 void Tdm::close() {
@@ -298,25 +319,35 @@ bool Tdm::ensureDatabaseUser(const QString& servidor) const {
     return true;
 }
 
-// The engine's own texts reach the user inside a sentence that says what was
-// being done. A server that refused both its administrator and the unknown
-// user is told in words that name the setting to fill.
+// The engine's failures reach the user inside a sentence that says what was
+// being done, in Portuguese where the program knows them (the server not
+// reached, the system's reason why the file could not be made). A server
+// that refused both its administrator and the unknown user is told in words
+// that name the setting to fill. A database that could not be made ends the
+// creation: the caller tells its failure once, and no table is attempted.
 void Tdm::createRepository(const QString& servidor) {
+    const QString server = m_embedded ? QString() : servidor;
     const bool administratorAccepted = ensureDatabaseUser(servidor);
     const ConnectionParameters owner{
         m_database, m_config.repositoryUser, m_config.repositoryPassword, {}, {}, 3, m_embedded};
     std::optional<DatabaseError> failure = createDatabase(owner);
-    if (failure && failure->serverCode() == kNoPrivilege && grantCreationRight(owner))
-        failure = createDatabase(owner);
+    if (failure && failure->serverCode() == kNoPrivilege) {
+        const std::optional<DatabaseError> refused = grantCreationRight(owner);
+        if (!refused)
+            failure = createDatabase(owner);
+        else if (databaseFileFailure(*refused))
+            // The administrator could not make a file there either: the
+            // folder, not the right, is what stops the creation.
+            failure = refused;
+    }
     if (failure && !administratorAccepted && failure->serverCode() == kLoginRefused)
         failure = DatabaseError(administratorRefusal(servidor), kLoginRefused);
     if (failure) {
-        const QString text = QStringLiteral("Não foi possível criar o repositório %1: %2")
-                                 .arg(QDir::toNativeSeparators(m_database), failure->message());
         m_services.notifier.beep();
-        m_services.notifier.notify({QStringLiteral("Erro"), text, NoticeIcon::Error, false});
-        if (failure->serverCode() == kLoginRefused)
-            throw DatabaseError(text, kLoginRefused);
+        throw DatabaseError(
+            QStringLiteral("Não foi possível criar o repositório %1: %2")
+                .arg(QDir::toNativeSeparators(m_database), engineFailureText(*failure, server)),
+            failure->status());
     }
     ConnectionParameters schema = owner;
     schema.characterSet = kCharacterSet;
@@ -327,8 +358,8 @@ void Tdm::createRepository(const QString& servidor) {
     } catch (const DatabaseError& error) {
         throw DatabaseError(
             QStringLiteral("Não foi possível criar as tabelas do repositório %1: %2")
-                .arg(QDir::toNativeSeparators(m_database), error.message()),
-            error.serverCode());
+                .arg(QDir::toNativeSeparators(m_database), engineFailureText(error, server)),
+            error.status());
     }
 }
 
@@ -355,10 +386,12 @@ std::optional<DatabaseError> Tdm::createDatabase(const ConnectionParameters& own
 // A Firebird 3 server lets only its administrator create databases until he
 // grants others the right. The administrator grants it to the repository's
 // user through a database made in the repository's place and dropped again.
-bool Tdm::grantCreationRight(const ConnectionParameters& owner) const {
+// Nothing when the right was granted; otherwise why not.
+std::optional<DatabaseError> Tdm::grantCreationRight(const ConnectionParameters& owner) const {
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
     if (m_embedded || !plainName.match(owner.user).hasMatch())
-        return false;
+        return DatabaseError(
+            QStringLiteral("o usuário %1 não recebe o direito de criar bancos").arg(owner.user));
     ConnectionParameters administrator = owner;
     administrator.user = kAdministrator;
     administrator.password = m_config.administratorPassword;
@@ -372,9 +405,11 @@ bool Tdm::grantCreationRight(const ConnectionParameters& owner) const {
             transaction.commit();
         }
         scratch.dropDatabase();
-        return true;
-    } catch (const std::exception&) {
-        return false;
+        return std::nullopt;
+    } catch (const DatabaseError& error) {
+        return error;
+    } catch (const std::exception& error) {
+        return DatabaseError(errorMessage(error));
     }
 }
 

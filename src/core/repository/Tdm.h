@@ -65,7 +65,9 @@ public:
     // reaches the caller.
     void conexaoTabEXE();
     // Reopens the repository and, when it cannot be opened, creates it on
-    // the server servidor (empty: this machine). True when it was opened.
+    // the server servidor (empty: this machine); nothing is created on a
+    // server that was not reached. True when it was opened. A creation that
+    // fails throws DatabaseError saying why, once, before any table is made.
     // With the superuser's rights, nothing is opened, created or locked in a
     // repository file or folder that fails the trust rule (lastOpenError
     // says why).
@@ -79,10 +81,12 @@ public:
                                  const QString& tamanho, const QString& estado,
                                  const QString& usuario, const QDateTime& dataHoraUpload);
 
-    // Opens the repository without creating it; throws DatabaseError, or
-    // Error when the open was cancelled after a message, or the folder of a
-    // repository on this machine is missing or, with the superuser's rights,
-    // it or the file fails the trust rule.
+    // Opens the repository without creating it; throws DatabaseError (in
+    // Portuguese when the server was not reached, the repository does not
+    // exist yet or the system refused its file), or Error when the open was
+    // cancelled after a message, or the folder of a repository on this
+    // machine is missing or, with the superuser's rights, it or the file
+    // fails the trust rule.
     void open();
     void close();
     bool isOpen() const { return m_connection.isOpen(); }
@@ -102,6 +106,7 @@ private:
     bool familyWorkstation() const;
     bool openFailureReported(bool cancelled);
     QString repositoryFolder() const;
+    QString openFailureText(const DatabaseError& error) const;
 
     void conTabEXEBeforeConnect();
     void conTabEXEAfterConnect();
@@ -110,7 +115,7 @@ private:
     void createRepository(const QString& servidor);
     QString administratorRefusal(const QString& servidor) const;
     std::optional<DatabaseError> createDatabase(const ConnectionParameters& owner) const;
-    bool grantCreationRight(const ConnectionParameters& owner) const;
+    std::optional<DatabaseError> grantCreationRight(const ConnectionParameters& owner) const;
 
     void repairTable(std::optional<FirebirdTransaction>& transaction);
     bool storingPossible();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <exception>
 #include <optional>
@@ -28,18 +29,36 @@ public:
     using Error::Error;
 };
 
+// What the Firebird engine said besides its text: every status code, the
+// server code first, and the operating system's own reason when it passed
+// one on (a missing folder, a refused access): its number when known, and
+// its text as the system gave it (a server's, in the server's language).
+struct EngineStatus {
+    QList<qint64> codes;
+    std::optional<int> systemError;
+    QString systemText;
+};
+
 // A failure reported by the database or the database layer. Errors that come
 // from the Firebird server carry its status code (335544665 and so on).
 class DatabaseError : public Error {
 public:
     explicit DatabaseError(QString message, std::optional<qint64> serverCode = std::nullopt)
+        : Error(std::move(message)) {
+        if (serverCode)
+            m_status.codes = {*serverCode};
+    }
+    DatabaseError(QString message, EngineStatus status)
         : Error(std::move(message))
-        , m_serverCode(serverCode) {}
+        , m_status(std::move(status)) {}
 
-    std::optional<qint64> serverCode() const noexcept { return m_serverCode; }
+    std::optional<qint64> serverCode() const noexcept {
+        return m_status.codes.isEmpty() ? std::nullopt : std::optional(m_status.codes.first());
+    }
+    const EngineStatus& status() const noexcept { return m_status; }
 
 private:
-    std::optional<qint64> m_serverCode;
+    EngineStatus m_status;
 };
 
 // The text of any failure: ours carry it, others give what they can.

@@ -10,8 +10,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
+#include <unistd.h>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << text.toStdString();
+}
+QT_END_NAMESPACE
 
 using repository_testing::FirebirdTestServer;
 using repository_testing::RecordingNotifier;
@@ -20,6 +30,13 @@ using repository_testing::sampleContent;
 namespace {
 
 const QString kAdministratorPassword = QStringLiteral("Adm-teste-7");
+
+// A port of 127.0.0.1 where nothing listens: a stopped server.
+quint16 unusedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
 
 // Workstations of an installation whose repository lives on the test's
 // Firebird server.
@@ -79,6 +96,14 @@ protected:
     }
 
     QString repositoryFile() const { return serverData.chopped(7) + "VELT_8/TABDEF/TABEXE.FDB"; }
+    // The repository as the engine is asked for it.
+    QString repositoryAddress() const { return server->address() + u':' + repositoryFile(); }
+
+    void writeUpdaterIni(const QString& extraKeys) {
+        env.writeAnsiFile(env.programFolder() + QStringLiteral("atualizador.ini"),
+                          QStringLiteral("[Repositorio]\nSenhaAdministrador=") +
+                              kAdministratorPassword + QLatin1Char('\n') + extraKeys);
+    }
 
     static inline FirebirdTestServer* server = nullptr;
     static inline QString* skipReason = nullptr;
@@ -119,7 +144,7 @@ TEST_F(RepositoryServerTest, CreatesUserAndRepositoryOnTheServerAndStores) {
     EXPECT_EQ(notifier.beeps, 0);
 }
 
-TEST_F(RepositoryServerTest, AFailedCreationIsShownWithABeepAndReachesTheCaller) {
+TEST_F(RepositoryServerTest, AFailedCreationBeepsAndReachesTheCallerOnce) {
     // Without the administrator's password the user cannot be made, and the
     // server refuses to create a database for an unknown user: the message
     // names the setting that holds the password.
@@ -139,12 +164,91 @@ TEST_F(RepositoryServerTest, AFailedCreationIsShownWithABeepAndReachesTheCaller)
         EXPECT_TRUE(error.message().endsWith(refusal)) << error.message().toStdString();
     }
     EXPECT_EQ(notifier.beeps, 1);
-    ASSERT_EQ(notifier.notices.size(), 1);
-    EXPECT_EQ(notifier.notices[0].caption, QStringLiteral("Erro"));
-    EXPECT_EQ(notifier.notices[0].icon, core::NoticeIcon::Error);
-    EXPECT_TRUE(notifier.notices[0].text.endsWith(refusal));
+    // The caller tells it: a box of its own would say it twice.
+    EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.lines().join(u'\n').toStdString();
     EXPECT_FALSE(repository().conexaoOK());
     EXPECT_FALSE(serverUsers().contains(QStringLiteral("NOVOUSUARIO")));
+}
+
+// A server that is not running is said once, in Portuguese, and nothing is
+// attempted on it: no creation, no tables.
+TEST_F(RepositoryServerTest, AServerNotReachedIsSaidOnceAndNothingIsCreatedThere) {
+    const QString stopped = QStringLiteral("127.0.0.1/") + QString::number(unusedPort());
+    writeVeltIni(QStringLiteral("Servidor=") + stopped + QLatin1Char('\n'));
+    const QString text =
+        QStringLiteral("o servidor Firebird %1 não pôde ser alcançado: nenhum servidor Firebird "
+                       "atendeu nesse endereço e porta (ele está parado, ou a porta está errada "
+                       "ou bloqueada)")
+            .arg(stopped);
+
+    EXPECT_NO_THROW(repository().conexaoTabEXE());
+    EXPECT_FALSE(repository().isOpen());
+    EXPECT_EQ(repository().lastOpenError(), text);
+    EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.lines().join(u'\n').toStdString();
+    EXPECT_EQ(notifier.beeps, 0);
+    // The tools that only read see the same words.
+    try {
+        repository().open();
+        ADD_FAILURE() << "a server that is not running was opened";
+    } catch (const core::DatabaseError& error) {
+        EXPECT_EQ(error.message(), text);
+    }
+}
+
+TEST_F(RepositoryServerTest, BeforeAnyRunTheRepositoryIsSaidNotToExistYet) {
+    try {
+        repository().open();
+        ADD_FAILURE() << "a repository was opened before any was made";
+    } catch (const core::DatabaseError& error) {
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("ele ainda não existe (%1)").arg(repositoryAddress()));
+    }
+    EXPECT_FALSE(QFileInfo::exists(repositoryFile()));
+}
+
+// The server's reason for a folder it cannot create the repository in tells
+// a missing folder from a forbidden one, once. Each case has a user of its
+// own, without the right to create databases yet: the administrator's
+// creation, made to grant it, meets the folder first and says why.
+TEST_F(RepositoryServerTest, ACreationTheFolderStopsGivesTheSystemsReasonOnce) {
+    const QString tabdef = QFileInfo(repositoryFile()).path();
+    struct Case {
+        const char* user;
+        std::function<void()> prepare;
+        QString reason;
+    };
+    const std::vector<Case> cases = {
+        {"SEMPASTA", [&] { QDir(tabdef).removeRecursively(); },
+         QStringLiteral("arquivo ou pasta não encontrado")},
+        {"PASTAALHEIA",
+         [&] {
+             // The superuser's, which the server's account may not write.
+             QDir().mkpath(tabdef);
+             ASSERT_EQ(::chown(QFile::encodeName(tabdef).constData(), 0, 0), 0);
+             ASSERT_EQ(::chmod(QFile::encodeName(tabdef).constData(), 0755), 0);
+         },
+         QStringLiteral("acesso negado")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        writeUpdaterIni(QStringLiteral("Usuario=%1\n").arg(QLatin1String(c.user)));
+        c.prepare();
+        notifier.notices.clear();
+        notifier.beeps = 0;
+        dm.reset();
+        try {
+            repository().conexaoTabEXE();
+            ADD_FAILURE() << "the creation did not fail";
+        } catch (const core::DatabaseError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("Não foi possível criar o repositório %1: o "
+                                                      "servidor Firebird não pôde criar o "
+                                                      "arquivo: %2")
+                                           .arg(repositoryAddress(), c.reason));
+        }
+        EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.lines().join(u'\n').toStdString();
+        EXPECT_EQ(notifier.beeps, 1);
+        EXPECT_FALSE(QFileInfo::exists(repositoryFile()));
+    }
 }
 
 TEST_F(RepositoryServerTest, ATableDefinitionsServerAloneGetsTheUserWhileTheFileStaysLocal) {

@@ -10,8 +10,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
 #include <firebird/Interface.h>
+#include <locale.h>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,6 +139,50 @@ QString formatStatus(Firebird::IUtil* util, Firebird::IStatus* status) {
     return lines.join(QLatin1Char('\n'));
 }
 
+// The number of the system error whose text, in the C library's own
+// language, is text: a Linux server sends its reason as that text.
+std::optional<int> systemErrorNamed(const char* text) {
+    static const locale_t plain = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    if (plain == locale_t(nullptr))
+        return std::nullopt;
+    for (int error = 1; error < 256; ++error) {
+        if (std::strcmp(::strerror_l(error, plain), text) == 0)
+            return error;
+    }
+    return std::nullopt;
+}
+
+// The codes of a status vector and the system's reason it carries: a
+// number from the engine of this process, a text from a server.
+EngineStatus engineStatus(const intptr_t* vector) {
+    EngineStatus status;
+    for (const intptr_t* entry = vector; entry[0] != isc_arg_end;) {
+        switch (entry[0]) {
+        case isc_arg_gds:
+            if (entry[1] != 0)
+                status.codes << static_cast<qint64>(entry[1]);
+            break;
+        case isc_arg_unix:
+            status.systemError = static_cast<int>(entry[1]);
+            status.systemText = QString::fromLocal8Bit(std::strerror(status.systemError.value()));
+            break;
+        case isc_arg_interpreted: {
+            const auto* text = reinterpret_cast<const char*>(entry[1]);
+            status.systemError = systemErrorNamed(text);
+            const QByteArray bytes(text);
+            status.systemText =
+                bytes.isValidUtf8() ? QString::fromUtf8(bytes) : platform::fromAnsi(bytes);
+            break;
+        }
+        default:
+            break;
+        }
+        // A counted string takes its length and its address.
+        entry += entry[0] == isc_arg_cstring ? 3 : 2;
+    }
+    return status;
+}
+
 } // namespace
 
 FirebirdClient::FirebirdClient(Firebird::IMaster* master)
@@ -205,13 +251,10 @@ bool FirebirdStatus::failed() const {
 void FirebirdStatus::check() {
     if (!failed())
         return;
-    const intptr_t* errors = m_wrapper->getErrors();
-    std::optional<qint64> code;
-    if (errors[0] == isc_arg_gds && errors[1] != 0)
-        code = static_cast<qint64>(errors[1]);
+    EngineStatus engine = engineStatus(m_wrapper->getErrors());
     const QString message = formatStatus(m_client.util(), m_wrapper.get());
     m_wrapper->init();
-    throw DatabaseError(message, code);
+    throw DatabaseError(message, std::move(engine));
 }
 
 } // namespace core
