@@ -2,6 +2,7 @@
 #include "platform/LockedFile.h"
 
 #include <QFile>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -50,12 +51,11 @@ private:
     QByteArray m_path;
 };
 
-} // namespace
+constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
 
-std::unique_ptr<LockedFile> LockedFile::tryLock(const QString& path, bool create) {
-    const QByteArray name = QFile::encodeName(path);
-    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0);
-    const int fd = ::open(name.constData(), flags, 0600);
+// The file open at fd, locked, while it still has its name; nullptr (and the
+// descriptor closed) otherwise.
+std::unique_ptr<LockedFile> lockOpened(int fd, const QByteArray& name) {
     if (fd < 0)
         return nullptr;
     struct stat status {};
@@ -68,6 +68,24 @@ std::unique_ptr<LockedFile> LockedFile::tryLock(const QString& path, bool create
     if (!file->stillNamed())
         return nullptr;
     return file;
+}
+
+} // namespace
+
+std::unique_ptr<LockedFile> LockedFile::tryLock(const QString& path, bool create) {
+    const QByteArray name = QFile::encodeName(path);
+    int fd = ::open(name.constData(), O_RDWR | kOpenFlags | (create ? O_CREAT : 0), 0600);
+    if (fd < 0 && errno == EACCES && !create)
+        fd = ::open(name.constData(), O_RDONLY | kOpenFlags);
+    return lockOpened(fd, name);
+}
+
+std::unique_ptr<LockedFile> LockedFile::createNew(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0644);
+    if (fd >= 0)
+        ::fchmod(fd, 0644);
+    return lockOpened(fd, name);
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "core/errors/ErrorTranslation.h"
 #include "core/repository/Tdm.h"
+#include "core/repository/firebird/FirebirdClient.h"
 #include "core/repository/firebird/FirebirdStatement.h"
 #include "core/repository/firebird/FirebirdTransaction.h"
 #include "core/support/Error.h"
@@ -174,6 +175,29 @@ bool Tdm::storingPossible() {
             QStringLiteral("O repositório não está aberto: os arquivos não serão guardados.")));
     m_closedReported = true;
     return false;
+}
+
+bool Tdm::forcedWrites() {
+    FirebirdTransaction transaction(m_connection);
+    FirebirdStatement statement(transaction,
+                                QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE"));
+    FirebirdCursor row = statement.open();
+    return row.next() && row.integer(0) != 0;
+}
+
+bool Tdm::setForcedWrites(bool on) {
+    try {
+        const QString database = localDatabaseFile();
+        FirebirdClient* loaded = FirebirdClient::load(m_clientLibraries.chosen());
+        if (database.isEmpty() || loaded == nullptr)
+            return false;
+        FirebirdAttachment::setForcedWrites(
+            *loaded,
+            {database, m_config.repositoryUser, m_config.repositoryPassword, {}, {}, 3, true}, on);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 // The operation runs in one transaction of its own, from the repair check to
