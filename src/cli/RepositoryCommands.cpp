@@ -150,9 +150,10 @@ int runGuardar(Repository& repository, Arguments& arguments, Invocation& invocat
         const core::CatalogueRecord& record = records[i];
         const core::StoreOutcome outcome = core::storeCatalogueRecord(dm, folder, record);
         ++counts[outcome];
+        // Each line as its file is stored, not at the end.
         if (core::storeAttempted(outcome) && outcome != core::StoreOutcome::Failed)
             invocation.out << "Atualizando Dados " << (i + 1) << " de " << records.size() << "  -  "
-                           << record.arquivo.toLower() << '\n';
+                           << record.arquivo.toLower() << Qt::endl;
     }
     session.finish();
     invocation.out << summaryLine(counts, records.size()) << '\n';
