@@ -118,6 +118,7 @@ private:
     bool grantCreationRight(const ConnectionParameters& owner) const;
 
     void repairTable(std::optional<FirebirdTransaction>& transaction);
+    std::unique_ptr<platform::FolderLock> writingTurn() const;
     bool storingPossible();
 
     Services m_services;

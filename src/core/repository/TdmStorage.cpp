@@ -8,7 +8,9 @@
 #include "core/support/Error.h"
 #include "core/support/Notifier.h"
 #include "core/support/TextConversion.h"
+#include "platform/FolderLock.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -165,6 +167,20 @@ void Tdm::repairTable(std::optional<FirebirdTransaction>& transaction) {
                 .arg(removed.join(QStringLiteral(", ")))));
 }
 
+// Copies of the program on this machine that store into its repository at
+// the same time take turns on the lock file beside it, file by file, until
+// the file's transaction ends: with forced writes off (while a batch is
+// stored), the engine's table reservation alone let two of them read the
+// rows as they were before the other's last commit, and number a new row
+// alike. Without the lock file, the reservation is all there is.
+std::unique_ptr<platform::FolderLock> Tdm::writingTurn() const {
+    if (!m_embedded)
+        return nullptr;
+    return platform::FolderLock::acquire(
+        QDir(repositoryFolder()).filePath(QLatin1String(kCreationLockFile)),
+        std::chrono::minutes(2));
+}
+
 // Storing stays on while a later open fails, but a closed connection is
 // never used: the first file offered is told that nothing is stored.
 bool Tdm::storingPossible() {
@@ -214,6 +230,7 @@ StoreOutcome Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arqu
     const QString stored = storedFileFor(caminhoArq);
     if (stored.isEmpty())
         return StoreOutcome::NoFile;
+    const auto turn = writingTurn();
     std::optional<FirebirdTransaction> transaction;
     transaction.emplace(m_connection, LockWait::Wait, kStoredTable);
     repairTable(transaction);
