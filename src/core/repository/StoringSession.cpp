@@ -67,16 +67,22 @@ StoringSession::~StoringSession() {
 }
 
 // A mark whose file could not be put on the disk, or whose forced writes
-// could not be switched on again, stays for the next storing to finish.
+// could not be switched on again, stays for the next storing to finish. The
+// connection, opened without forced writes, opens again with the
+// repository's mode.
 void StoringSession::finish() {
     if (!m_marker)
         return;
     const std::unique_ptr<StoringMarker> marker = std::move(m_marker);
     m_repository.close();
-    if (marker->forcedWritesWereOn() && !m_repository.setForcedWrites(true))
-        return;
-    if (platform::syncToDisk(m_database))
+    if ((!marker->forcedWritesWereOn() || m_repository.setForcedWrites(true)) &&
+        platform::syncToDisk(m_database))
         marker->remove();
+    try {
+        m_repository.open();
+    } catch (const std::exception&) {
+        // The next open says why.
+    }
 }
 
 // Runs that would create the repository take turns on its lock file; so do

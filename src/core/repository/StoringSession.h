@@ -30,8 +30,8 @@ public:
     StoringSession(const StoringSession&) = delete;
     StoringSession& operator=(const StoringSession&) = delete;
 
-    // Puts what was stored on the disk, with the forced writes on again. The
-    // connection is closed: it was opened without them.
+    // Puts what was stored on the disk, with the forced writes on again; the
+    // connection, opened without them, opens again with them.
     void finish();
 
     // Before the repository is opened for storing: what earlier storings

@@ -143,8 +143,7 @@ TEST_F(StoringSessionTest, ABatchIsStoredWithoutForcedWritesAndEndsOnTheDiskWith
             store(QStringLiteral("a.exe"), sampleContent("a", 300000));
             store(QStringLiteral("b.exe"), sampleContent("b", 200000));
             session.finish();
-            // Opened without forced writes, the connection goes with the batch.
-            EXPECT_EQ(repository().isOpen(), !example.marked);
+            EXPECT_EQ(repository().forcedWrites(), example.forcedWrites);
         }
         EXPECT_TRUE(marks().isEmpty());
         EXPECT_EQ(pagesAndWrites(), (QList<QStringList>{{QLatin1String(example.pageSize),
