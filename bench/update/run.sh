@@ -156,8 +156,8 @@ awk -v curl="$(m "${fetching[@]}")" -v unpack="$(m "${unpacking[@]}")" \
     printf "  the same with storing switched off:       %6.2f s\n", off / 1e9
     printf "(a) whole run / storing off:                 %5.2f (goal: at most 2)\n", a
     printf "(b) storing off / (curl + 7z x):             %5.2f (goal: at most 1.1)\n", b
-    printf "storing the archives (whole less off):      %6.2f s, %6.1f MB/s\n", store / 1e9,
-        (store > 0 ? bytes / 1e6 / (store / 1e9) : 0)
     printf "cp of the archives, then sync:              %6.2f s, %6.1f MB/s\n", copy / 1e9,
         bytes / 1e6 / (copy / 1e9)
+    printf "storing the archives (whole less off):      %6.2f s, %6.1f MB/s (%.2f of cp)\n",
+        store / 1e9, (store > 0 ? bytes / 1e6 / (store / 1e9) : 0), (store > 0 ? copy / store : 0)
 }'
