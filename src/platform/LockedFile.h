@@ -27,6 +27,9 @@ public:
     // for a file opened for reading).
     virtual bool append(const QByteArray& bytes) = 0;
     virtual QByteArray readAll() = 0;
+    // The first limit bytes at most: a file another user may have made is
+    // never read whole.
+    virtual QByteArray readStart(qint64 limit) = 0;
     // Removes the file's name while the lock is still held.
     virtual void remove() = 0;
 };

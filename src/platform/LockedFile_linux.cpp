@@ -4,6 +4,7 @@
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,16 +24,19 @@ public:
         return writeWhole(m_fd.get(), bytes) && ::fdatasync(m_fd.get()) == 0;
     }
 
-    QByteArray readAll() override {
+    QByteArray readAll() override { return readStart(std::numeric_limits<qint64>::max()); }
+
+    QByteArray readStart(qint64 limit) override {
         QByteArray contents;
         char buffer[4096];
         off_t offset = 0;
         ssize_t count = 0;
-        while ((count = ::pread(m_fd.get(), buffer, sizeof buffer, offset)) > 0) {
+        while (contents.size() < limit &&
+               (count = ::pread(m_fd.get(), buffer, sizeof buffer, offset)) > 0) {
             contents.append(buffer, count);
             offset += count;
         }
-        return contents;
+        return contents.left(limit);
     }
 
     void remove() override { ::unlink(m_path.constData()); }

@@ -35,7 +35,7 @@ TEST(LockedFile, ANewFileIsMadeOnlyWhereNothingIsAndReadableByAll) {
 }
 
 // Another user's file that this one may only read is still locked, and
-// read; nothing can be added to it.
+// read, whole or only its start; nothing can be added to it.
 TEST(LockedFile, AFileThisUserMayOnlyReadIsLockedAndRead) {
     QTemporaryDir folder;
     ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::permissions(folder.path()) |
@@ -55,11 +55,13 @@ TEST(LockedFile, AFileThisUserMayOnlyReadIsLockedAndRead) {
     auto read = platform::LockedFile::tryLock(path, false);
     const bool appended = read && read->append("mais");
     const QByteArray content = read ? read->readAll() : QByteArray();
+    const QByteArray start = read ? read->readStart(2) : QByteArray();
     read.reset();
     if (superuser)
         ASSERT_EQ(::seteuid(0), 0);
 
     EXPECT_EQ(content, QByteArray("início\r\n"));
+    EXPECT_EQ(start, QByteArray("in"));
     EXPECT_FALSE(appended);
 }
 

@@ -10,6 +10,8 @@ namespace core {
 namespace {
 
 constexpr int kAttempts = 10;
+// More than a mark ever holds.
+constexpr qint64 kLongestMark = 512;
 
 // "START\r\nS\r\n": the start of the system, then whether the forced writes
 // were on.
@@ -62,7 +64,7 @@ std::vector<std::unique_ptr<StoringMarker>> StoringMarker::left(const QString& f
         if (!file)
             continue;
         const QStringList lines =
-            QString::fromLatin1(file->readAll()).split(QStringLiteral("\r\n"));
+            QString::fromLatin1(file->readStart(kLongestMark)).split(QStringLiteral("\r\n"));
         const QString start = lines.value(0).trimmed();
         const bool wereOn = lines.value(1).trimmed() == QLatin1String("S");
         marks.push_back(std::unique_ptr<StoringMarker>(
