@@ -1,13 +1,16 @@
 // The reference of the repository benchmark: the same rows and blobs written
-// straight through Firebird's client, one transaction per file, with nothing
-// else around them.
+// straight through Firebird's client, one transaction per file, with the
+// write mode the updater stores with: forced writes off while the files go
+// in, on again afterwards, and the file synced to the disk at the end.
 //   bare_insert DATABASE FILE...
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <firebird/Interface.h>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace Firebird;
@@ -50,6 +53,21 @@ private:
     std::vector<unsigned char> m_buffer;
 };
 
+// The database, its forced writes switched to forcedWrites as it opens.
+IAttachment* attach(IMaster* master, CheckStatusWrapper& status, const char* database,
+                    int forcedWrites) {
+    IXpbBuilder* dpb = util->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(&status, isc_dpb_user_name, "QRNVELT8");
+    dpb->insertString(&status, isc_dpb_lc_ctype, "WIN1252");
+    dpb->insertString(&status, isc_dpb_config, "Providers=Engine12");
+    dpb->insertInt(&status, isc_dpb_force_write, forcedWrites);
+    IAttachment* attachment = master->getDispatcher()->attachDatabase(
+        &status, database, dpb->getBufferLength(&status), dpb->getBuffer(&status));
+    check(status);
+    dpb->dispose();
+    return attachment;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -61,13 +79,7 @@ int main(int argc, char* argv[]) {
     util = master->getUtilInterface();
     CheckStatusWrapper status(master->getStatus());
 
-    IXpbBuilder* dpb = util->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
-    dpb->insertString(&status, isc_dpb_user_name, "QRNVELT8");
-    dpb->insertString(&status, isc_dpb_lc_ctype, "WIN1252");
-    dpb->insertString(&status, isc_dpb_config, "Providers=Engine12");
-    IAttachment* attachment = master->getDispatcher()->attachDatabase(
-        &status, argv[1], dpb->getBufferLength(&status), dpb->getBuffer(&status));
-    check(status);
+    IAttachment* attachment = attach(master, status, argv[1], 0);
 
     const char* insert = "INSERT INTO ATUALIZACAO (CODIGO, ARQUIVO, VERSAO, VERSAOSTR, "
                          "ARQUIVOSALVO, NOMEARQSALVO, EXTARQSALVO) VALUES (?, ?, ?, ?, ?, ?, ?)";
@@ -113,5 +125,13 @@ int main(int argc, char* argv[]) {
     statement->free(&status);
     attachment->detach(&status);
     check(status);
+    attach(master, status, argv[1], 1)->detach(&status);
+    check(status);
+    const int file = open(argv[1], O_RDONLY);
+    if (file < 0 || fsync(file) != 0) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    close(file);
     return 0;
 }

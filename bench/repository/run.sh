@@ -3,8 +3,9 @@
 # over 100 installed programs of 1 MB (each with its version resource),
 # against a bare insert loop of the same rows and blobs through the same
 # Firebird client and engine settings (bare_insert.cpp). Both write into a
-# fresh local repository, embedded, with forced writes on. Prints the
-# throughput of both and their ratio (goal: 0.8 or more).
+# fresh local repository, embedded, with its forced writes off while they
+# store and on again at the end, when the file is synced to the disk. Prints
+# the throughput of both and their ratio (goal: 0.8 or more).
 #   bench/repository/run.sh [BUILD_DIR]   (default: build; configured with the tests)
 #   ROUNDS=3 bench/repository/run.sh
 set -euo pipefail

@@ -4,17 +4,18 @@
 # demonstration server on 127.0.0.1 (check, one HTTP fetch per module archive,
 # unpacking into the executables folder, storing every catalogue file in the
 # repository), against the same 50 fetches by one curl each and unpackings by
-# "7z x", one after the other, in the same run. Two ratios, each the median of
-# the rounds' ratios:
-#   (a) the whole run against curl + 7z x + a bare insert of the same 50
-#       archives into a fresh repository (bench/repository/bare_insert.cpp);
-#   (b) the run with storing switched off (CONFIG row
-#       ATUALIZA_PELO_COMPARTILHAMENTO = S) against curl + 7z x alone.
-# Goal for (b): at most 1.1. Storing is bound by the repository's synchronous
-# page writes, the same for both, whose latency swings with the disk's other
-# users: (a) varies from round to round (each round's figures are printed).
+# "7z x", one after the other, in the same run. Each ratio is the median of the
+# rounds' ratios:
+#   (a) the whole run against the same run with storing switched off (CONFIG
+#       row ATUALIZA_PELO_COMPARTILHAMENTO = S); goal: at most 2;
+#   (b) the run with storing switched off against curl + 7z x; goal: at most
+#       1.1.
+# Beside them, storing's throughput (the archives' bytes over the whole run's
+# time less the run's with storing off) against cp of the same archives to
+# the same disk followed by sync of the copies, since storing ends with the
+# repository's file on the disk.
 # Needs isql-fb (scripts/install-deps --testes).
-#   bench/update/run.sh [BUILD_DIR]   (default: build; configured with the tests)
+#   bench/update/run.sh [BUILD_DIR]   (default: build)
 #   ROUNDS=3 bench/update/run.sh
 set -euo pipefail
 count=50
@@ -26,9 +27,8 @@ command -v isql-fb >/dev/null || {
 }
 # shellcheck source=bench/lib.sh
 source "$(dirname "$0")/../lib.sh"
-use_build "${1:-}" atualizador bench_bare_insert
+use_build "${1:-}" atualizador
 tool=$build/src/cli/atualizador
-bare_insert=$build/bench/repository/bench_bare_insert
 
 # The two archive libraries installed current, the programs out of date.
 write_manifest "$work/manifesto.json" "$count" "$size" 1
@@ -73,6 +73,14 @@ unpack_all() {
         7z x -y -o"$1" "$1/$module.zip"
     done
 }
+# The archives of folder $1 copied into folder $2, then on the disk.
+copy_all() {
+    mkdir "$2"
+    for module in "${modules[@]}"; do
+        cp "$1/$module.zip" "$2/"
+    done
+    sync "$2"/*
+}
 # Every module of the program folder $1 has its published version.
 check_versions() {
     local i version
@@ -85,30 +93,26 @@ check_versions() {
     done
 }
 
-ours=() ours_off=() fetching=() unpacking=() inserting=() ratio_a=() ratio_b=()
+ours=() ours_off=() fetching=() unpacking=() copying=() ratio_a=() ratio_b=() storing=()
 for round in $(seq 1 "$rounds"); do
     echo "Round $round of $rounds (load: $(cut -d' ' -f1-3 /proc/loadavg))"
     here=$work/rodada$round
     updatable_installation "$here/completa"
     updatable_installation "$here/sem_guardar" off
     installation "$here/referencia"
-    "$tool" repositorio guardar "$work/vazia" "$work/VAZIO.XML" \
-        --pasta-programa "$here/referencia/VELT_8" >/dev/null
     program=$here/completa/VELT_8
     reference=$here/referencia/VELT_8
-    archives=("${modules[@]/#/$reference/}")
 
     # Each of ours next to its reference, as the disk's flush times drift.
-    # Each starts with nothing left to write back; the reference's three
-    # steps, like the run, follow each other without that pause.
+    # Each starts with nothing left to write back; the reference's steps,
+    # like the run, follow each other without that pause.
     sync
     off=$(nanoseconds --output "$here/sem_guardar.txt" "$tool" verificar --automatico \
         --pasta-programa "$here/sem_guardar/VELT_8")
     sync
     fetch=$(nanoseconds --output "$here/curl.txt" fetch_all "$reference")
     unpack=$(nanoseconds --output "$here/7z.txt" unpack_all "$reference")
-    insert=$(nanoseconds --output "$here/insercao.txt" "$bare_insert" \
-        "$reference/TABDEF/TABEXE.FDB" "${archives[@]/%/.zip}")
+    copy=$(nanoseconds --output "$here/cp.txt" copy_all "$reference" "$here/copias")
     sync
     whole=$(nanoseconds --output "$here/completa.txt" "$tool" verificar --automatico \
         --pasta-programa "$program")
@@ -124,14 +128,15 @@ for round in $(seq 1 "$rounds"); do
         echo "files stored: $stored (expected $((count + 2))), with storing off $stored_off" >&2
         exit 1
     fi
+    bytes=$(cat "$here"/copias/*.zip | wc -c)
 
     ours+=("$whole") ours_off+=("$off") fetching+=("$fetch") unpacking+=("$unpack")
-    inserting+=("$insert")
-    ratio_a+=("$(awk -v a="$whole" -v b=$((fetch + unpack + insert)) 'BEGIN { print a / b }')")
+    copying+=("$copy") storing+=("$((whole - off))")
+    ratio_a+=("$(awk -v a="$whole" -v b="$off" 'BEGIN { print a / b }')")
     ratio_b+=("$(awk -v a="$off" -v b=$((fetch + unpack)) 'BEGIN { print a / b }')")
-    awk -v w="$whole" -v o="$off" -v f="$fetch" -v u="$unpack" -v i="$insert" 'BEGIN {
-        printf "  whole run %.2f s, storing off %.2f s; curl %.2f s, 7z x %.2f s, insert %.2f s\n",
-            w / 1e9, o / 1e9, f / 1e9, u / 1e9, i / 1e9
+    awk -v w="$whole" -v o="$off" -v f="$fetch" -v u="$unpack" -v c="$copy" 'BEGIN {
+        printf "  whole run %.2f s, storing off %.2f s; curl %.2f s, 7z x %.2f s, cp %.2f s\n",
+            w / 1e9, o / 1e9, f / 1e9, u / 1e9, c / 1e9
     }'
     rm -rf "$here"
 done
@@ -140,15 +145,19 @@ echo "$((count + 2)) files stored by the whole run, none with storing switched o
 
 m() { printf '%s\n' "$@" | median; }
 awk -v curl="$(m "${fetching[@]}")" -v unpack="$(m "${unpacking[@]}")" \
-    -v insert="$(m "${inserting[@]}")" -v whole="$(m "${ours[@]}")" -v off="$(m "${ours_off[@]}")" \
+    -v copy="$(m "${copying[@]}")" -v store="$(m "${storing[@]}")" -v bytes="$bytes" \
+    -v whole="$(m "${ours[@]}")" -v off="$(m "${ours_off[@]}")" \
     -v a="$(m "${ratio_a[@]}")" -v b="$(m "${ratio_b[@]}")" -v n="$count" -v mb=$((count * size / 1000000)) \
     -v rounds="$rounds" 'BEGIN {
     printf "%d modules, %d MB over HTTP on 127.0.0.1; medians of %d rounds\n", n, mb, rounds
     printf "curl, one per archive:                      %6.2f s\n", curl / 1e9
     printf "7z x, one per archive:                      %6.2f s\n", unpack / 1e9
-    printf "bare insert of the archives:                %6.2f s\n", insert / 1e9
     printf "atualizador verificar --automatico:         %6.2f s\n", whole / 1e9
     printf "  the same with storing switched off:       %6.2f s\n", off / 1e9
-    printf "(a) whole run / (curl + 7z x + bare insert): %5.2f\n", a
+    printf "(a) whole run / storing off:                 %5.2f (goal: at most 2)\n", a
     printf "(b) storing off / (curl + 7z x):             %5.2f (goal: at most 1.1)\n", b
+    printf "cp of the archives, then sync:              %6.2f s, %6.1f MB/s\n", copy / 1e9,
+        bytes / 1e6 / (copy / 1e9)
+    printf "storing the archives (whole less off):      %6.2f s, %6.1f MB/s (%.2f of cp)\n",
+        store / 1e9, (store > 0 ? bytes / 1e6 / (store / 1e9) : 0), (store > 0 ? copy / store : 0)
 }'

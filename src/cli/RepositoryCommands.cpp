@@ -7,6 +7,7 @@
 #include "core/errors/RepositoryErrors.h"
 #include "core/repository/CatalogueStorage.h"
 #include "core/repository/RepositoryContents.h"
+#include "core/repository/StoringSession.h"
 #include "core/repository/Tdm.h"
 #include "core/repository/YearlyDatabaseConnection.h"
 #include "core/support/Error.h"
@@ -135,6 +136,10 @@ int runGuardar(Repository& repository, Arguments& arguments, Invocation& invocat
     const core::Catalogue catalogue = core::Catalogue::load(names.at(1));
 
     core::Tdm& dm = repository.dm();
+    if (const auto setAside = core::StoringSession::recoverInterrupted(dm))
+        invocation.err << core::noticeLine({QStringLiteral("Atenção"), *setAside,
+                                            core::NoticeIcon::Warning, false})
+                       << '\n';
     dm.conexaoTabEXE();
     if (!dm.isOpen())
         throw core::Error(QStringLiteral("O repositório não pôde ser aberto: ") +
@@ -146,14 +151,17 @@ int runGuardar(Repository& repository, Arguments& arguments, Invocation& invocat
     }
     const auto& records = catalogue.records();
     OutcomeCounts counts;
+    core::StoringSession session(dm);
     for (std::size_t i = 0; i < records.size(); ++i) {
         const core::CatalogueRecord& record = records[i];
         const core::StoreOutcome outcome = core::storeCatalogueRecord(dm, folder, record);
         ++counts[outcome];
+        // Each line as its file is stored, not at the end.
         if (outcome == core::StoreOutcome::Stored)
             invocation.out << "Atualizando Dados " << (i + 1) << " de " << records.size() << "  -  "
-                           << record.arquivo.toLower() << '\n';
+                           << record.arquivo.toLower() << Qt::endl;
     }
+    session.finish();
     invocation.out << summaryLine(counts, records.size()) << '\n';
     return counts.contains(core::StoreOutcome::Failed) ? 1 : 0;
 }

@@ -2,7 +2,9 @@
 #include "platform/LockedFile.h"
 
 #include <QFile>
+#include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,16 +24,19 @@ public:
         return writeWhole(m_fd.get(), bytes) && ::fdatasync(m_fd.get()) == 0;
     }
 
-    QByteArray readAll() override {
+    QByteArray readAll() override { return readStart(std::numeric_limits<qint64>::max()); }
+
+    QByteArray readStart(qint64 limit) override {
         QByteArray contents;
         char buffer[4096];
         off_t offset = 0;
         ssize_t count = 0;
-        while ((count = ::pread(m_fd.get(), buffer, sizeof buffer, offset)) > 0) {
+        while (contents.size() < limit &&
+               (count = ::pread(m_fd.get(), buffer, sizeof buffer, offset)) > 0) {
             contents.append(buffer, count);
             offset += count;
         }
-        return contents;
+        return contents.left(limit);
     }
 
     void remove() override { ::unlink(m_path.constData()); }
@@ -50,12 +55,11 @@ private:
     QByteArray m_path;
 };
 
-} // namespace
+constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
 
-std::unique_ptr<LockedFile> LockedFile::tryLock(const QString& path, bool create) {
-    const QByteArray name = QFile::encodeName(path);
-    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0);
-    const int fd = ::open(name.constData(), flags, 0600);
+// The file open at fd, locked, while it still has its name; nullptr (and the
+// descriptor closed) otherwise.
+std::unique_ptr<LockedFile> lockOpened(int fd, const QByteArray& name) {
     if (fd < 0)
         return nullptr;
     struct stat status {};
@@ -68,6 +72,24 @@ std::unique_ptr<LockedFile> LockedFile::tryLock(const QString& path, bool create
     if (!file->stillNamed())
         return nullptr;
     return file;
+}
+
+} // namespace
+
+std::unique_ptr<LockedFile> LockedFile::tryLock(const QString& path, bool create) {
+    const QByteArray name = QFile::encodeName(path);
+    int fd = ::open(name.constData(), O_RDWR | kOpenFlags | (create ? O_CREAT : 0), 0600);
+    if (fd < 0 && errno == EACCES && !create)
+        fd = ::open(name.constData(), O_RDONLY | kOpenFlags);
+    return lockOpened(fd, name);
+}
+
+std::unique_ptr<LockedFile> LockedFile::createNew(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0644);
+    if (fd >= 0)
+        ::fchmod(fd, 0644);
+    return lockOpened(fd, name);
 }
 
 } // namespace platform

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include <signal.h>
 #include <unistd.h>
 
 QT_BEGIN_NAMESPACE
@@ -309,6 +310,80 @@ TEST_F(RepositorioCommand, CopiesStoringAtTheSameTimeStoreEachFileOnce) {
                                        "MIN(CODIGO), MAX(CODIGO) FROM ATUALIZACAO WHERE ARQUIVO "
                                        "STARTING WITH 'copia'")),
               (QList<QStringList>{{"30", "30", "3", "32"}}));
+}
+
+// A storing killed midway (its forced writes off) leaves the files it
+// committed whole and a mark beside the repository; the next one uses what
+// is there, stores the rest and leaves the file on the disk with its forced
+// writes on.
+TEST_F(RepositorioCommand, AStoringKilledMidwayLeavesARepositoryTheNextOneFinishes) {
+    constexpr int kCount = 16;
+    QStringList names;
+    QHash<QString, QByteArray> archives;
+    for (int i = 1; i <= kCount; ++i) {
+        names << QStringLiteral("grande%1.exe").arg(i, 2, 10, QLatin1Char('0'));
+        QFile::copy(fixture(QStringLiteral("modulo32.exe")),
+                    installation.exeFolder() + names.last());
+        const QString archive = QString(names.last()).replace(QStringLiteral(".exe"), ".zip");
+        archives[names.last()] = repository_testing::sampleContent(archive.toLatin1(), 4 << 20);
+        installation.writeExe(archive, archives[names.last()]);
+    }
+    writeCatalogue(catalogueFile(), names);
+    const QString tabdef = installation.tabdefFolder();
+    const auto marks = [&tabdef] {
+        return QDir(tabdef).entryList({QStringLiteral("TABEXE.gravando.*")}, QDir::Files);
+    };
+
+    QProcess storing;
+    storing.start(qEnvironmentVariable("ATUALIZADOR_BIN"),
+                  {QStringLiteral("repositorio"), QStringLiteral("guardar"),
+                   installation.exeFolder(), catalogueFile(), QStringLiteral("--pasta-programa"),
+                   installation.env.programFolder()});
+    QByteArray progress;
+    while (!progress.contains("Atualizando Dados 2 de") && storing.waitForReadyRead(60000))
+        progress += storing.readAllStandardOutput();
+    ASSERT_TRUE(progress.contains("Atualizando Dados 2 de")) << progress.constData();
+    ::kill(static_cast<pid_t>(storing.processId()), SIGKILL);
+    ASSERT_TRUE(storing.waitForFinished(60000));
+    ASSERT_EQ(storing.exitStatus(), QProcess::CrashExit);
+
+    EXPECT_EQ(marks().size(), 1);
+    const auto storedWhole = [&] {
+        repository_testing::LocalDatabase database(installation.repositoryPath());
+        const auto rows =
+            database.rows(QStringLiteral("SELECT ARQUIVO FROM ATUALIZACAO ORDER BY CODIGO"));
+        for (const QStringList& row : rows)
+            EXPECT_EQ(database.blob(QStringLiteral("SELECT ARQUIVOSALVO FROM ATUALIZACAO WHERE "
+                                                   "ARQUIVO = ?"),
+                                    {row[0]}),
+                      archives[row[0]])
+                << row[0].toStdString();
+        return rows.size();
+    };
+    const qsizetype left = storedWhole();
+    EXPECT_GE(left, 2);
+    ASSERT_LT(left, kCount) << "the storing ended before it was killed";
+    EXPECT_EQ(repository_testing::LocalDatabase(installation.repositoryPath())
+                  .rows(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")),
+              (QList<QStringList>{{"0"}}));
+
+    const auto listed = run({QStringLiteral("listar")});
+    EXPECT_EQ(listed.out.count(QLatin1Char('\n')), left);
+    const auto finished =
+        run({QStringLiteral("guardar"), installation.exeFolder(), catalogueFile()});
+    EXPECT_EQ(finished.exitCode, 0) << finished.err.toStdString();
+    EXPECT_EQ(finished.err, QString());
+    EXPECT_TRUE(finished.out.endsWith(QStringLiteral("Arquivos guardados: %1 de %2 (%3 já no "
+                                                     "repositório).\n")
+                                          .arg(kCount - left)
+                                          .arg(kCount)
+                                          .arg(left)))
+        << finished.out.toStdString();
+    EXPECT_EQ(storedWhole(), kCount);
+    EXPECT_TRUE(marks().isEmpty());
+    EXPECT_EQ(repository_testing::LocalDatabase(installation.repositoryPath())
+                  .rows(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")),
+              (QList<QStringList>{{"1"}}));
 }
 
 // The embedded engine's lock files of an ordinary user are his own: the

@@ -144,6 +144,7 @@ private:
     // The repository as the first source of a module.
     bool repositorySourceOpen();
     bool repositoryTrusted();
+    bool repositoryCutShort();
     bool takeFromRepository(RunState& state, const QString& caption, const QString& remote);
     std::optional<qint64> copyStoredArchive(const CatalogueRecord& record, const QString& remote,
                                             const std::function<void(qint64 size)>& sizeChecked);

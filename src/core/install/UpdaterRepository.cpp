@@ -6,6 +6,7 @@
 #include "core/install/UpdaterFrontEnd.h"
 #include "core/repository/CatalogueStorage.h"
 #include "core/repository/RepositoryContents.h"
+#include "core/repository/StoringSession.h"
 #include "core/repository/Tdm.h"
 
 #include <QFileInfo>
@@ -23,6 +24,8 @@ bool Updater::openRepositoryForStoring() {
     Tdm& repository = m_services.repository;
     frontEnd.setBusy(true);
     frontEnd.idle();
+    if (const auto setAside = StoringSession::recoverInterrupted(repository))
+        m_reporter->notice({QStringLiteral("Atenção"), *setAside, NoticeIcon::Warning, false});
     QString cause;
     try {
         repository.conexaoTabEXE();
@@ -86,11 +89,13 @@ std::vector<const CatalogueRecord*> Updater::catalogueRecordsToStore(bool onlyLa
     return records;
 }
 
-// Stores the records' files; returns how many were written.
+// Stores the records' files as one batch; returns how many were written.
 int Updater::storeInRepository(const std::vector<const CatalogueRecord*>& records) {
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
     Tdm& repository = m_services.repository;
     const int total = static_cast<int>(records.size());
+    if (total == 0)
+        return 0;
     frontEnd.setCurrentItem({}, true);
     frontEnd.setBusy(true);
     frontEnd.setOverallProgress(total, 0);
@@ -101,6 +106,7 @@ int Updater::storeInRepository(const std::vector<const CatalogueRecord*>& record
         frontEnd.setOverallProgress(0, 0);
     });
     int written = 0;
+    StoringSession session(repository);
     for (int i = 0; i < total; ++i) {
         const CatalogueRecord& record = *records[std::size_t(i)];
         const QString label = QStringLiteral("Atualizando Dados %1 de %2  -  %3")
@@ -120,6 +126,7 @@ int Updater::storeInRepository(const std::vector<const CatalogueRecord*>& record
             ++written;
         }
     }
+    session.finish();
     return written;
 }
 

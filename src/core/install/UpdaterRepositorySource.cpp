@@ -7,6 +7,7 @@
 #include "core/install/Updater.h"
 #include "core/install/UpdaterFrontEnd.h"
 #include "core/repository/RepositoryContents.h"
+#include "core/repository/StoringSession.h"
 #include "core/repository/Tdm.h"
 #include "core/support/Error.h"
 #include "core/transfer/PartFile.h"
@@ -32,7 +33,7 @@ constexpr double kKilobyteTolerance = 1.0;
 bool Updater::repositorySourceOpen() {
     if (m_repositorySource == RepositorySource::Unasked) {
         m_repositorySource = RepositorySource::Unavailable;
-        if (m_services.config.repositoryFirst && repositoryTrusted()) {
+        if (m_services.config.repositoryFirst && repositoryTrusted() && !repositoryCutShort()) {
             try {
                 m_services.repository.open();
                 if (m_services.repository.conexaoOK())
@@ -64,6 +65,18 @@ bool Updater::repositoryTrusted() {
                               "repositório local, que outros usuários podem alterar: %1.")
                    .arg(*untrusted));
     return !untrusted;
+}
+
+// A repository on this machine whose storing a restart of the system cut
+// short may be damaged: nothing is taken from it, and the run's storing step
+// makes it anew.
+bool Updater::repositoryCutShort() {
+    if (!StoringSession::cutByRestart(m_services.repository))
+        return false;
+    report(QStringLiteral("Os módulos não são tirados do repositório local nesta atualização: o "
+                          "computador foi reiniciado enquanto ele guardava arquivos, e ele pode "
+                          "ter ficado danificado. Ele será refeito ao fim da atualização."));
+    return true;
 }
 
 // Installs the module from the repository's copy of its archive when there

@@ -373,10 +373,12 @@ QString Tdm::administratorRefusal(const QString& servidor) const {
 }
 
 // The database with forced writes and dialect 3, owned by the repository's
-// user; the server's refusal when it fails.
+// user; the server's refusal when it fails. Its pages are the largest the
+// engine makes: a stored file takes half the page writes of 8 KB pages,
+// each waiting for the disk while forced writes are on.
 std::optional<DatabaseError> Tdm::createDatabase(const ConnectionParameters& owner) const {
     try {
-        FirebirdAttachment::create(*client(), owner, CreationParameters{8192, true}).detach();
+        FirebirdAttachment::create(*client(), owner, CreationParameters{16384, true}).detach();
         return std::nullopt;
     } catch (const DatabaseError& error) {
         return error;

@@ -100,6 +100,15 @@ public:
     // The open connection, for reading the stored files.
     FirebirdAttachment& connection() { return m_connection; }
 
+    // Whether the open repository's forced writes are on: each page written
+    // waits until it is on the disk. Throws DatabaseError.
+    bool forcedWrites();
+    // Switches the forced writes of the repository on this machine through
+    // a connection of its own; connections opened before keep the mode they
+    // were opened with. False when that failed: only the repository's owner
+    // may switch them.
+    bool setForcedWrites(bool on);
+
 private:
     FirebirdClient* client() const;
     ConnectionParameters repositoryParameters() const;
@@ -118,6 +127,7 @@ private:
     std::optional<DatabaseError> grantCreationRight(const ConnectionParameters& owner) const;
 
     void repairTable(std::optional<FirebirdTransaction>& transaction);
+    std::unique_ptr<platform::FolderLock> writingTurn() const;
     bool storingPossible();
 
     Services m_services;

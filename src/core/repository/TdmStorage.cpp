@@ -2,12 +2,15 @@
 
 #include "core/errors/ErrorTranslation.h"
 #include "core/repository/Tdm.h"
+#include "core/repository/firebird/FirebirdClient.h"
 #include "core/repository/firebird/FirebirdStatement.h"
 #include "core/repository/firebird/FirebirdTransaction.h"
 #include "core/support/Error.h"
 #include "core/support/Notifier.h"
 #include "core/support/TextConversion.h"
+#include "platform/FolderLock.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -164,6 +167,20 @@ void Tdm::repairTable(std::optional<FirebirdTransaction>& transaction) {
                 .arg(removed.join(QStringLiteral(", ")))));
 }
 
+// Copies of the program on this machine that store into its repository at
+// the same time take turns on the lock file beside it, file by file, until
+// the file's transaction ends: with forced writes off (while a batch is
+// stored), the engine's table reservation alone let two of them read the
+// rows as they were before the other's last commit, and number a new row
+// alike. Without the lock file, the reservation is all there is.
+std::unique_ptr<platform::FolderLock> Tdm::writingTurn() const {
+    if (!m_embedded)
+        return nullptr;
+    return platform::FolderLock::acquire(
+        QDir(repositoryFolder()).filePath(QLatin1String(kCreationLockFile)),
+        std::chrono::minutes(2));
+}
+
 // Storing stays on while a later open fails, but a closed connection is
 // never used: the first file offered is told that nothing is stored.
 bool Tdm::storingPossible() {
@@ -174,6 +191,29 @@ bool Tdm::storingPossible() {
             QStringLiteral("O repositório não está aberto: os arquivos não serão guardados.")));
     m_closedReported = true;
     return false;
+}
+
+bool Tdm::forcedWrites() {
+    FirebirdTransaction transaction(m_connection);
+    FirebirdStatement statement(transaction,
+                                QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE"));
+    FirebirdCursor row = statement.open();
+    return row.next() && row.integer(0) != 0;
+}
+
+bool Tdm::setForcedWrites(bool on) {
+    try {
+        const QString database = localDatabaseFile();
+        FirebirdClient* loaded = FirebirdClient::load(m_clientLibraries.chosen());
+        if (database.isEmpty() || loaded == nullptr)
+            return false;
+        FirebirdAttachment::setForcedWrites(
+            *loaded,
+            {database, m_config.repositoryUser, m_config.repositoryPassword, {}, {}, 3, true}, on);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 // The operation runs in one transaction of its own, from the repair check to
@@ -190,6 +230,7 @@ StoreOutcome Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arqu
     const QString stored = storedFileFor(caminhoArq);
     if (stored.isEmpty())
         return StoreOutcome::NoFile;
+    const auto turn = writingTurn();
     std::optional<FirebirdTransaction> transaction;
     transaction.emplace(m_connection, LockWait::Wait, kStoredTable);
     repairTable(transaction);

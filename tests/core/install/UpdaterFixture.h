@@ -154,6 +154,7 @@ protected:
     }
 
     QString exe(const QString& name) const { return programFolder + name; }
+    std::string historyText() const { return frontEnd->history.join('\n').toStdString(); }
     QString versionOf(const QString& name) const { return core::VersaoArquivo(exe(name)); }
     QStringList ticked() const {
         QStringList names;

@@ -161,7 +161,7 @@ TEST_F(TdmTest, CreatesAMissingRepositoryWithItsOwnerAndSchema) {
     LocalDatabase db = database();
     EXPECT_EQ(db.rows(QStringLiteral("SELECT MON$PAGE_SIZE, MON$SQL_DIALECT, MON$FORCED_WRITES, "
                                      "MON$OWNER FROM MON$DATABASE")),
-              (QList<QStringList>{{"8192", "3", "1", "QRNVELT8"}}));
+              (QList<QStringList>{{"16384", "3", "1", "QRNVELT8"}}));
     EXPECT_EQ(db.rows(QStringLiteral(
                   "SELECT F.RDB$FIELD_NAME, F.RDB$FIELD_LENGTH, C.RDB$COLLATION_NAME FROM "
                   "RDB$FIELDS F JOIN RDB$COLLATIONS C ON C.RDB$CHARACTER_SET_ID = "

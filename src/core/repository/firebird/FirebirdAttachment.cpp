@@ -102,11 +102,19 @@ FirebirdAttachment::~FirebirdAttachment() {
 
 FirebirdAttachment FirebirdAttachment::attach(FirebirdClient& client,
                                               const ConnectionParameters& parameters) {
+    return attach(client, parameters, std::nullopt);
+}
+
+FirebirdAttachment FirebirdAttachment::attach(FirebirdClient& client,
+                                              const ConnectionParameters& parameters,
+                                              std::optional<bool> forcedWrites) {
     const platform::Utf8NamesScope utf8Names;
     prepareEngine(client, parameters);
     FirebirdStatus status(client);
     ParameterBlock block(client, status);
     fillConnection(block, parameters);
+    if (forcedWrites)
+        block.number(isc_dpb_force_write, *forcedWrites ? 1 : 0);
     Firebird::IAttachment* handle = client.dispatcher()->attachDatabase(
         status.get(), parameters.database.toUtf8().constData(), block.length(), block.data());
     status.check();
@@ -127,6 +135,11 @@ FirebirdAttachment FirebirdAttachment::create(FirebirdClient& client,
         status.get(), parameters.database.toUtf8().constData(), block.length(), block.data());
     status.check();
     return FirebirdAttachment(client, handle, parameters);
+}
+
+void FirebirdAttachment::setForcedWrites(FirebirdClient& client,
+                                         const ConnectionParameters& parameters, bool on) {
+    attach(client, parameters, on).detach();
 }
 
 void FirebirdAttachment::detach() {

@@ -3,6 +3,7 @@
 #include "core/repository/firebird/FirebirdReference.h"
 
 #include <QString>
+#include <optional>
 
 namespace Firebird {
 class IAttachment;
@@ -42,6 +43,12 @@ public:
                                      const ConnectionParameters& parameters);
     static FirebirdAttachment create(FirebirdClient& client, const ConnectionParameters& parameters,
                                      const CreationParameters& creation);
+    // Switches the database's forced writes (each page written waits until
+    // it is on the disk) through a connection opened for it alone; those
+    // open already keep the mode they were opened with. Only the database's
+    // owner or the server's administrator may. Throws DatabaseError.
+    static void setForcedWrites(FirebirdClient& client, const ConnectionParameters& parameters,
+                                bool on);
 
     bool isOpen() const { return static_cast<bool>(m_handle); }
     // Detaches; the connection is released even when the server reports an
@@ -59,6 +66,8 @@ public:
 private:
     FirebirdAttachment(FirebirdClient& client, Firebird::IAttachment* handle,
                        const ConnectionParameters& parameters);
+    static FirebirdAttachment attach(FirebirdClient& client, const ConnectionParameters& parameters,
+                                     std::optional<bool> forcedWrites);
     void detachQuietly() noexcept;
 
     FirebirdClient* m_client = nullptr;
