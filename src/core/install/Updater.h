@@ -149,6 +149,7 @@ private:
     std::optional<qint64> copyStoredArchive(const CatalogueRecord& record, const QString& remote,
                                             const std::function<void(qint64 size)>& sizeChecked);
     bool checkCopyLength(qint64 size, const QString& remote) const;
+    void forgetStoredArchive(const CatalogueRecord& record, const QString& remote);
     static ExtractionRules repositoryCopyRules(ExtractionRules rules, const QString& caption,
                                                const CatalogueRecord& record,
                                                bool checkPublishedSize);

@@ -116,12 +116,25 @@ bool Updater::takeFromRepository(RunState& state, const QString& caption, const 
         report(QStringLiteral("Módulo %1: cópia do repositório local recusada: %2. Ele será "
                               "baixado do servidor de download.")
                    .arg(name.toLower(), errorMessage(error)));
+        forgetStoredArchive(*record, remote);
         return false;
     }
     frontEnd.idle();
     report(QStringLiteral("Módulo %1 obtido do repositório local.").arg(name.toLower()));
     markInstaller(state, name);
     return true;
+}
+
+// A refused copy would otherwise stay, the storing step finding its version
+// already there, and every workstation would refuse it and fetch the module
+// again: it goes, and the storing step stores what this run installs.
+void Updater::forgetStoredArchive(const CatalogueRecord& record, const QString& remote) {
+    try {
+        RepositoryContents(m_services.repository.connection())
+            .removeStoredFile(record.arquivo, record.versao, remote);
+    } catch (const std::exception&) {
+        // The copy stays refused wherever it is offered; nothing is installed from it.
+    }
 }
 
 // Writes the stored archive of the record's version beside the executables

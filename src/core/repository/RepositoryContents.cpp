@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QSaveFile>
+#include <optional>
 
 namespace core {
 namespace {
@@ -58,6 +59,30 @@ bool RepositoryContents::writeStoredFile(const QString& arquivo, double versao,
         return true;
     }
     return false;
+}
+
+void RepositoryContents::removeStoredFile(const QString& arquivo, double versao,
+                                          const QString& storedName) {
+    FirebirdTransaction transaction(m_connection);
+    std::optional<qint64> codigo;
+    {
+        FirebirdStatement statement(
+            transaction, QStringLiteral("SELECT CODIGO, VERSAO, NOMEARQSALVO, EXTARQSALVO FROM "
+                                        "ATUALIZACAO WHERE UPPER(ARQUIVO) = CAST(? AS "
+                                        "VARCHAR(8000) CHARACTER SET WIN1252) ORDER BY CODIGO"));
+        FirebirdCursor rows = statement.open({arquivo.toUpper()});
+        while (!codigo && rows.next()) {
+            const QString name = rows.text(2) + rows.text(3);
+            if (sameVersion(rows.text(1), versao) &&
+                name.compare(storedName, Qt::CaseInsensitive) == 0)
+                codigo = rows.integer(0);
+        }
+    }
+    if (!codigo)
+        return;
+    FirebirdStatement(transaction, QStringLiteral("DELETE FROM ATUALIZACAO WHERE CODIGO = ?"))
+        .execute({*codigo});
+    transaction.commit();
 }
 
 QString RepositoryContents::extract(const QString& arquivo, const QString& folder) {

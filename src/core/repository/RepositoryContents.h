@@ -41,6 +41,9 @@ public:
     // such row. Throws DatabaseError, or Error when the file is refused.
     bool writeStoredFile(const QString& arquivo, double versao, const QString& storedName,
                          QIODevice& into, const std::function<void(qint64 size)>& sizeChecked);
+    // Removes the row writeStoredFile would stream, so that the next storing
+    // stores the file anew. Throws DatabaseError.
+    void removeStoredFile(const QString& arquivo, double versao, const QString& storedName);
 
 private:
     FirebirdAttachment& m_connection;

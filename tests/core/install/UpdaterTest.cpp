@@ -28,6 +28,7 @@
 #include "support/TestEnvironment.h"
 #include "transfer/TransferServers.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -975,6 +976,16 @@ TEST_F(UpdaterTest, RepositoryCopiesThatFailTheirChecksAreFetchedFromTheServer) 
             EXPECT_THAT(history, HasSubstr("Módulo contabil.exe: cópia do repositório local "
                                            "recusada: "));
             EXPECT_THAT(history, HasSubstr(example.refusal));
+            // The refused copy went, and the run stored the server's in its
+            // place: the next workstation takes that one.
+            QBuffer stored;
+            stored.open(QIODevice::WriteOnly);
+            repository->dm().open();
+            EXPECT_TRUE(core::RepositoryContents(repository->dm().connection())
+                            .writeStoredFile(QStringLiteral("contabil.exe"), 84123,
+                                             QStringLiteral("contabil.zip"), stored,
+                                             [](qint64) {}));
+            EXPECT_EQ(stored.data(), published);
         } else {
             EXPECT_THAT(history, Not(HasSubstr("recusada")));
         }
