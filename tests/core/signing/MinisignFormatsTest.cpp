@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace core::signing;
@@ -49,6 +50,29 @@ QString errorOf(const std::function<void()>& action) {
     }
     return QStringLiteral("(no error)");
 }
+
+// Data that can be read once only, like a download as it arrives.
+class OneWayData : public QIODevice {
+public:
+    explicit OneWayData(QByteArray data)
+        : m_data(std::move(data)) {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* buffer, qint64 size) override {
+        const QByteArray part = m_data.mid(m_at, size);
+        std::memcpy(buffer, part.constData(), part.size());
+        m_at += part.size();
+        return part.size();
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_at = 0;
+};
 
 class MinisignFormatsTest : public ::testing::Test {
 protected:
@@ -155,6 +179,18 @@ TEST_F(MinisignFormatsTest, SignaturesVerifyBothWays) {
     EXPECT_EQ(checked.exitCode, 0) << checked.err.toStdString();
     EXPECT_TRUE(checked.out.contains(QStringLiteral("timestamp:1\tfile:dados.exe")))
         << checked.out.toStdString();
+}
+
+TEST_F(MinisignFormatsTest, SignsDataAsItIsRead) {
+    const SecretKey key = SecretKey::generate();
+    const QByteArray data(300000, 'v');
+    OneWayData once(data);
+    const Signature signature = sign(key, once, QStringLiteral("dados"), "c");
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    EXPECT_NO_THROW(verify(key.publicKey(), signature, buffer, QStringLiteral("dados"),
+                           QStringLiteral("dados.minisig")));
 }
 
 TEST_F(MinisignFormatsTest, FailuresSayWhy) {
