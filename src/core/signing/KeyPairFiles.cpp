@@ -96,10 +96,17 @@ private:
         if (fd < 0)
             throw systemFailure(m_path, errno);
         struct stat status {};
-        const bool restricted =
-            ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::fchmod(fd, kSecretMode) == 0;
+        const bool stated = ::fstat(fd, &status) == 0;
+        // The replacement would keep the owner too: a secret key is never
+        // written into another user's hands.
+        const bool own = stated && status.st_uid == ::geteuid();
+        const bool restricted = own && S_ISREG(status.st_mode) && ::fchmod(fd, kSecretMode) == 0;
         const int error = errno;
         ::close(fd);
+        if (stated && !own)
+            throw Error(QStringLiteral("O arquivo %1 pertence a outro usuário: a chave secreta "
+                                       "não foi gravada nele.")
+                            .arg(shown(m_path)));
         if (!restricted)
             throw systemFailure(m_path, error);
     }

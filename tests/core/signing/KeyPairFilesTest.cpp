@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace core::signing;
 
@@ -78,6 +79,18 @@ TEST_F(KeyPairFilesTest, NothingIsOverwrittenUnlessAsked) {
     EXPECT_EQ(contentsOf(publicKey), "a publisher's old key\n");
     write(true);
     EXPECT_EQ(contentsOf(publicKey), key.publicKey().fileText());
+}
+
+TEST_F(KeyPairFilesTest, NeverGivesTheSecretKeyToAnotherUser) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can give a file to another user";
+    writeFile(secret, "nobody's file\n");
+    ASSERT_EQ(::chown(QFile::encodeName(secret).constData(), 65534, 65534), 0);
+    EXPECT_EQ(errorOf([this] { write(true); }),
+              QStringLiteral("O arquivo %1 pertence a outro usuário: a chave secreta não foi "
+                             "gravada nele.")
+                  .arg(QDir::toNativeSeparators(secret)));
+    EXPECT_EQ(contentsOf(secret), "nobody's file\n");
 }
 
 TEST_F(KeyPairFilesTest, NeverWritesThroughALink) {
