@@ -1,6 +1,6 @@
 #include "core/signing/PublicKey.h"
 
-#include "core/signing/Sodium.h"
+#include "core/signing/SigningSupport.h"
 #include "core/support/Error.h"
 
 #include <QDir>

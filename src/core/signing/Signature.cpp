@@ -1,7 +1,7 @@
 #include "core/signing/Signature.h"
 
 #include "core/signing/SecretKey.h"
-#include "core/signing/Sodium.h"
+#include "core/signing/SigningSupport.h"
 #include "core/support/Error.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "core/signing/Sodium.h"
+#include "core/signing/SigningSupport.h"
 
 #include "core/support/Error.h"
 #include "platform/SmallFile.h"
