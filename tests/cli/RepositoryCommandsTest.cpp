@@ -4,6 +4,7 @@
 #include "repository/RepositoryTesting.h"
 #include "support/CliRunner.h"
 #include "support/FileContents.h"
+#include "support/QStringPrinting.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -15,15 +16,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
-#include <ostream>
+#include <optional>
 #include <signal.h>
 #include <unistd.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << text.toStdString();
-}
-QT_END_NAMESPACE
 
 using repository_testing::LocalInstallation;
 using repository_testing::RecordingNotifier;
@@ -68,6 +63,30 @@ testing_support::CliResult runAs(const QString& program, const QStringList& argu
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
+}
+
+// The tool as an ordinary user: as nobody through setpriv when the tests run
+// as the superuser (root's folder then given to nobody), as this user
+// otherwise. Why it cannot be, when it cannot.
+struct ToolCommand {
+    QString program = qEnvironmentVariable("ATUALIZADOR_BIN");
+    QStringList prefix;
+};
+
+std::optional<std::string> asOrdinaryUser(ToolCommand& tool, const QString& root,
+                                          const QProcessEnvironment& environment) {
+    if (::getuid() != 0)
+        return std::nullopt;
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        return "setpriv is not installed to run the tool as nobody";
+    giveToNobody(root);
+    tool.prefix = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                   QStringLiteral("--clear-groups"), tool.program};
+    tool.program = setpriv;
+    if (runAs(tool.program, tool.prefix, environment).exitCode != 2)
+        return "nobody cannot run " + tool.prefix.last().toStdString();
+    return std::nullopt;
 }
 
 struct TranslationCase {
@@ -395,26 +414,17 @@ TEST_F(RepositorioCommand, StoresForAnOrdinaryUser) {
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
     environment.insert(QStringLiteral("HOME"), home);
-    QString program = qEnvironmentVariable("ATUALIZADOR_BIN");
-    QStringList prefix;
-    if (::getuid() == 0) {
-        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        if (setpriv.isEmpty())
-            GTEST_SKIP() << "setpriv is not installed to run the tool as nobody";
-        giveToNobody(root);
-        prefix = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                  QStringLiteral("--clear-groups"), program};
-        program = setpriv;
-        if (runAs(program, prefix, environment).exitCode != 2)
-            GTEST_SKIP() << "nobody cannot run " << prefix.last().toStdString();
-    }
+    ToolCommand tool;
+    if (const auto cannot = asOrdinaryUser(tool, root, environment))
+        GTEST_SKIP() << *cannot;
 
-    const auto stored = runAs(
-        program,
-        prefix + QStringList{QStringLiteral("repositorio"), QStringLiteral("guardar"),
-                             installation.exeFolder(), catalogueFile(),
-                             QStringLiteral("--pasta-programa"), installation.env.programFolder()},
-        environment);
+    const auto stored =
+        runAs(tool.program,
+              tool.prefix + QStringList{QStringLiteral("repositorio"), QStringLiteral("guardar"),
+                                        installation.exeFolder(), catalogueFile(),
+                                        QStringLiteral("--pasta-programa"),
+                                        installation.env.programFolder()},
+              environment);
     EXPECT_EQ(stored.exitCode, 0) << stored.err.toStdString();
     EXPECT_TRUE(stored.out.endsWith(
         QStringLiteral("Arquivos guardados: 2 de 4 (1 sem versão, 1 sem arquivo).\n")))
@@ -435,30 +445,22 @@ TEST_F(RepositorioCommand, AFolderTheUserMayNotWriteIsSaidOnce) {
     environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
     environment.insert(QStringLiteral("HOME"), root + QStringLiteral("/casa"));
     QDir().mkpath(root + QStringLiteral("/casa"));
-    QString program = qEnvironmentVariable("ATUALIZADOR_BIN");
-    QStringList prefix;
-    if (::getuid() == 0) {
-        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        if (setpriv.isEmpty())
-            GTEST_SKIP() << "setpriv is not installed to run the tool as nobody";
-        // Everything but the table-definitions folder is nobody's.
-        giveToNobody(root);
+    ToolCommand tool;
+    if (const auto cannot = asOrdinaryUser(tool, root, environment))
+        GTEST_SKIP() << *cannot;
+    // Everything but the table-definitions folder is the user's.
+    if (::getuid() == 0)
         ::lchown(QFile::encodeName(installation.tabdefFolder()).constData(), 0, 0);
-        prefix = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                  QStringLiteral("--clear-groups"), program};
-        program = setpriv;
-        if (runAs(program, prefix, environment).exitCode != 2)
-            GTEST_SKIP() << "nobody cannot run " << prefix.last().toStdString();
-    } else {
+    else
         ::chmod(QFile::encodeName(installation.tabdefFolder()).constData(), 0555);
-    }
 
-    const auto stored = runAs(
-        program,
-        prefix + QStringList{QStringLiteral("repositorio"), QStringLiteral("guardar"),
-                             installation.exeFolder(), catalogueFile(),
-                             QStringLiteral("--pasta-programa"), installation.env.programFolder()},
-        environment);
+    const auto stored =
+        runAs(tool.program,
+              tool.prefix + QStringList{QStringLiteral("repositorio"), QStringLiteral("guardar"),
+                                        installation.exeFolder(), catalogueFile(),
+                                        QStringLiteral("--pasta-programa"),
+                                        installation.env.programFolder()},
+              environment);
     EXPECT_EQ(stored.exitCode, 1);
     EXPECT_EQ(stored.out, QString());
     EXPECT_EQ(stored.err, QStringLiteral("Não foi possível criar o repositório %1: o arquivo não "

@@ -1,15 +1,9 @@
 #include "core/errors/EngineFailures.h"
 
+#include "support/QStringPrinting.h"
+
 #include <cerrno>
 #include <gtest/gtest.h>
-#include <ostream>
-
-QT_BEGIN_NAMESPACE
-// Failures print texts as text.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << text.toStdString();
-}
-QT_END_NAMESPACE
 
 using core::DatabaseError;
 using core::EngineStatus;

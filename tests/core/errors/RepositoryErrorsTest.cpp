@@ -1,17 +1,10 @@
 #include "core/errors/RepositoryErrors.h"
 
 #include "core/support/NoticeText.h"
+#include "support/QStringPrinting.h"
 
 #include <gtest/gtest.h>
 #include <optional>
-#include <ostream>
-
-QT_BEGIN_NAMESPACE
-// Failures print texts as text.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << text.toStdString();
-}
-QT_END_NAMESPACE
 
 using core::Notice;
 using core::NoticeIcon;

@@ -6,6 +6,7 @@
 #include "core/support/Error.h"
 #include "repository/FirebirdTestServer.h"
 #include "repository/RepositoryTesting.h"
+#include "support/QStringPrinting.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,14 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <ostream>
 #include <unistd.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << text.toStdString();
-}
-QT_END_NAMESPACE
 
 using repository_testing::FirebirdTestServer;
 using repository_testing::RecordingNotifier;

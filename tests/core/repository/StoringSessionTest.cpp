@@ -12,18 +12,12 @@
 #include "platform/LockedFile.h"
 #include "repository/RepositoryTesting.h"
 #include "support/FileContents.h"
+#include "support/QStringPrinting.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <memory>
-#include <ostream>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << text.toStdString();
-}
-QT_END_NAMESPACE
 
 using repository_testing::LocalDatabase;
 using repository_testing::LocalInstallation;

@@ -10,6 +10,7 @@
 #include "core/support/NoticeText.h"
 #include "repository/RepositoryTesting.h"
 #include "support/FileContents.h"
+#include "support/QStringPrinting.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,15 +21,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << text.toStdString();
-}
-QT_END_NAMESPACE
 
 using repository_testing::LocalDatabase;
 using repository_testing::LocalInstallation;
