@@ -27,6 +27,7 @@ namespace core {
 
 class Clock;
 class PreviousCatalogue;
+class RepositoryStep;
 class Tdm;
 class UpdaterFrontEnd;
 
@@ -155,10 +156,7 @@ private:
                                                bool checkPublishedSize);
 
     // The repository step, also taken by a check with nothing to update.
-    bool openRepositoryForStoring();
-    std::vector<const CatalogueRecord*> catalogueRecordsToStore(bool onlyLacking);
-    int storeInRepository(const std::vector<const CatalogueRecord*>& records);
-    void fillRepository();
+    void storeInRepository(void (RepositoryStep::*step)());
     void reportRunFailure(const QString& message);
 
     // Shared.

@@ -6,6 +6,7 @@
 #include "core/install/CatalogueRotation.h"
 #include "core/install/LeftoverTemporaries.h"
 #include "core/install/PreviousCatalogue.h"
+#include "core/install/RepositoryStep.h"
 #include "core/install/Updater.h"
 #include "core/install/UpdaterFrontEnd.h"
 #include "core/settings/DownloadSettings.h"
@@ -201,8 +202,9 @@ int Updater::evaluateModuleList() {
 void Updater::reportCheckResult(int count) {
     UpdaterFrontEnd& frontEnd = m_services.frontEnd;
     if (count == 0) {
+        // A check by hand stays a look at the list.
         if (m_reporter->unattended())
-            fillRepository();
+            storeInRepository(&RepositoryStep::fill);
         notifyEnd(QStringLiteral("Nenhuma Atualização no Momento..."), NoticeIcon::Information);
     } else {
         const QString found =

@@ -1,155 +1,23 @@
-// The run's repository step: the catalogue's files, as installed here, go
-// into the update repository for the installation's other workstations.
+// The update's repository step, made for each check or run that takes it.
 
-#include "core/discovery/ExecutablesFolder.h"
+#include "core/install/RepositoryStep.h"
 #include "core/install/Updater.h"
 #include "core/install/UpdaterFrontEnd.h"
-#include "core/repository/CatalogueStorage.h"
-#include "core/repository/RepositoryContents.h"
-#include "core/repository/StoringSession.h"
-#include "core/repository/Tdm.h"
 
 #include <QFileInfo>
-#include <QScopeGuard>
-#include <QSet>
 
 namespace core {
 
-// Opens the repository, creating it when it is missing. Storing switched off
-// for the installation is no failure; a repository that could not be opened
-// or created is: the other workstations miss the files. True when storing
-// may begin.
-bool Updater::openRepositoryForStoring() {
-    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
-    Tdm& repository = m_services.repository;
-    frontEnd.setBusy(true);
-    frontEnd.idle();
-    if (const auto setAside = StoringSession::recoverInterrupted(repository))
-        m_reporter->notice({QStringLiteral("Atenção"), *setAside, NoticeIcon::Warning, false});
-    QString cause;
-    try {
-        repository.conexaoTabEXE();
-    } catch (const std::exception& error) {
-        cause = errorMessage(error);
-    }
-    frontEnd.setBusy(false);
-    frontEnd.idle();
-    if (cause.isEmpty() && !repository.isOpen())
-        cause = repository.lastOpenError().isEmpty() ? QStringLiteral("ele não pôde ser aberto")
-                                                     : repository.lastOpenError();
-    // The catalogue read by this work serves, even while another
-    // workstation's check replaces a shared one.
-    if (cause.isEmpty() && !m_cdsXML && !QFileInfo::exists(catalogueFile()))
-        cause = QStringLiteral("o catálogo de versões não está mais na pasta");
-    if (!cause.isEmpty()) {
-        reportFailure(QStringLiteral("Os arquivos do catálogo não foram guardados no repositório "
-                                     "para as outras estações: %1")
-                          .arg(cause));
-        return false;
-    }
-    return repository.conexaoOK();
-}
-
-// The records whose file the repository may take: the updater's own files
-// and the modules. onlyLacking keeps those installed here that the
-// repository does not hold at all, read in one listing. (A file installed
-// older than published, such as the updater's own, is held at its own
-// version: looking for the catalogue's would store it again at every check.)
-std::vector<const CatalogueRecord*> Updater::catalogueRecordsToStore(bool onlyLacking) {
-    QSet<QString> stored;
-    if (onlyLacking) {
-        for (const StoredFile& file : RepositoryContents(m_services.repository.connection()).list())
-            stored.insert(file.arquivo.trimmed().toUpper());
-    }
-    const ExecutablesFolder folder(m_options.executablesFolder);
-    std::vector<const CatalogueRecord*> records;
-    QSet<QString> offered;
-    QStringList repeated;
-    for (const CatalogueRecord& record : loadedCatalogue().records()) {
-        if (!isFixedName(record.arquivo) && !mayBeModule(record.arquivo))
-            continue;
-        // A row without a name names no file.
-        const QString name = record.arquivo.trimmed();
-        // The file of a name is stored once, as its first row describes it.
-        if (!name.isEmpty() && offered.contains(name.toUpper())) {
-            repeated << name;
-            continue;
-        }
-        offered.insert(name.toUpper());
-        if (onlyLacking &&
-            (name.isEmpty() || stored.contains(name.toUpper()) || !folder.modulePath(name)))
-            continue;
-        records.push_back(&record);
-    }
-    if (!repeated.isEmpty())
-        m_services.frontEnd.SetMensagem(
-            QStringLiteral("O catálogo publica mais de uma vez %1; só o primeiro registro de cada "
-                           "um vai para o repositório.")
-                .arg(repeated.join(QStringLiteral(", "))));
-    return records;
-}
-
-// Stores the records' files as one batch; returns how many were written.
-int Updater::storeInRepository(const std::vector<const CatalogueRecord*>& records) {
-    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
-    Tdm& repository = m_services.repository;
-    const int total = static_cast<int>(records.size());
-    if (total == 0)
-        return 0;
-    frontEnd.setCurrentItem({}, true);
-    frontEnd.setBusy(true);
-    frontEnd.setOverallProgress(total, 0);
-    frontEnd.idle();
-    const auto finish = qScopeGuard([&frontEnd] {
-        frontEnd.setBusy(false);
-        frontEnd.setCurrentItem({}, false);
-        frontEnd.setOverallProgress(0, 0);
-    });
-    int written = 0;
-    StoringSession session(repository);
-    for (int i = 0; i < total; ++i) {
-        const CatalogueRecord& record = *records[std::size_t(i)];
-        const QString label = QStringLiteral("Atualizando Dados %1 de %2  -  %3")
-                                  .arg(i + 1)
-                                  .arg(total)
-                                  .arg(record.arquivo.toLower());
-        frontEnd.setCurrentItem(label, true);
-        frontEnd.setOverallProgress(total, i + 1);
-        frontEnd.idle();
-        const StoreOutcome outcome =
-            storeCatalogueRecord(repository, m_options.executablesFolder, record);
-        if (outcome == StoreOutcome::Failed)
-            ++m_failures;
-        // The line says a file was stored: a file without a version is not.
-        if (outcome == StoreOutcome::Stored) {
-            report(label);
-            ++written;
-        }
-    }
-    session.finish();
-    return written;
-}
-
-// With every module current an unattended check has nothing to install, and
-// so nothing to store; but a repository made or emptied since the last
-// publication (a first run, a server's administrator password set only now)
-// would leave the other workstations without the files until the next one.
-// What it lacks is stored from the installed files, as the run would have.
-// (A check by hand stays a look at the list.)
-void Updater::fillRepository() {
-    if (!openRepositoryForStoring())
-        return;
-    const auto lacking = catalogueRecordsToStore(true);
-    if (lacking.empty())
-        return;
-    const int written = storeInRepository(lacking);
-    if (written > 0)
-        m_services.frontEnd.SetMensagem(
-            (written == 1 ? QStringLiteral("O repositório não tinha 1 arquivo do catálogo, que foi "
-                                           "guardado a partir dos arquivos instalados.")
-                          : QStringLiteral("O repositório não tinha %1 arquivos do catálogo, que "
-                                           "foram guardados a partir dos arquivos instalados."))
-                .arg(written));
+void Updater::storeInRepository(void (RepositoryStep::*step)()) {
+    RepositoryStep repositoryStep(
+        {m_services.repository, m_services.frontEnd, *m_reporter, m_options.executablesFolder,
+         [this] { return m_cdsXML || QFileInfo::exists(catalogueFile()); },
+         [this]() -> const Catalogue& { return loadedCatalogue(); },
+         [this](const QString& arquivo) {
+             return isFixedName(arquivo) || mayBeModule(arquivo);
+         }});
+    (repositoryStep.*step)();
+    m_failures += repositoryStep.failures();
 }
 
 } // namespace core

@@ -5,6 +5,7 @@
 #include "core/discovery/VersionProbing.h"
 #include "core/install/InstallationOwnNames.h"
 #include "core/install/RemoteArchiveName.h"
+#include "core/install/RepositoryStep.h"
 #include "core/install/RunJournal.h"
 #include "core/install/ServerQuery.h"
 #include "core/install/Updater.h"
@@ -97,8 +98,7 @@ void Updater::runSteps(RunState& state) {
     cleanUp(state);
     restartServer(state);
     reevaluateRunRows();
-    if (openRepositoryForStoring())
-        storeInRepository(catalogueRecordsToStore(false));
+    storeInRepository(&RepositoryStep::storeAll);
     notifyEnd(QStringLiteral("Fim da Atualização!"), NoticeIcon::Information);
 }
 
