@@ -197,6 +197,17 @@ protected:
         return runAtualizador(arguments);
     }
 
+    // repositorio guardar of the catalogue, as the tool's user.
+    testing_support::CliResult guardarAs(const ToolCommand& tool,
+                                         const QProcessEnvironment& environment) {
+        return runAs(tool.program,
+                     tool.prefix + QStringList{QStringLiteral("repositorio"),
+                                               QStringLiteral("guardar"), installation.exeFolder(),
+                                               catalogueFile(), QStringLiteral("--pasta-programa"),
+                                               installation.env.programFolder()},
+                     environment);
+    }
+
     LocalInstallation installation;
 };
 
@@ -418,13 +429,7 @@ TEST_F(RepositorioCommand, StoresForAnOrdinaryUser) {
     if (const auto cannot = asOrdinaryUser(tool, root, environment))
         GTEST_SKIP() << *cannot;
 
-    const auto stored =
-        runAs(tool.program,
-              tool.prefix + QStringList{QStringLiteral("repositorio"), QStringLiteral("guardar"),
-                                        installation.exeFolder(), catalogueFile(),
-                                        QStringLiteral("--pasta-programa"),
-                                        installation.env.programFolder()},
-              environment);
+    const auto stored = guardarAs(tool, environment);
     EXPECT_EQ(stored.exitCode, 0) << stored.err.toStdString();
     EXPECT_TRUE(stored.out.endsWith(
         QStringLiteral("Arquivos guardados: 2 de 4 (1 sem versão, 1 sem arquivo).\n")))
@@ -454,13 +459,7 @@ TEST_F(RepositorioCommand, AFolderTheUserMayNotWriteIsSaidOnce) {
     else
         ::chmod(QFile::encodeName(installation.tabdefFolder()).constData(), 0555);
 
-    const auto stored =
-        runAs(tool.program,
-              tool.prefix + QStringList{QStringLiteral("repositorio"), QStringLiteral("guardar"),
-                                        installation.exeFolder(), catalogueFile(),
-                                        QStringLiteral("--pasta-programa"),
-                                        installation.env.programFolder()},
-              environment);
+    const auto stored = guardarAs(tool, environment);
     EXPECT_EQ(stored.exitCode, 1);
     EXPECT_EQ(stored.out, QString());
     EXPECT_EQ(stored.err, QStringLiteral("Não foi possível criar o repositório %1: o arquivo não "

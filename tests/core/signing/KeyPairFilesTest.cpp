@@ -1,6 +1,8 @@
 #include "core/signing/KeyPairFiles.h"
 
 #include "core/support/Error.h"
+#include "support/ErrorText.h"
+#include "support/FileContents.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,9 @@
 #include <unistd.h>
 
 using namespace core::signing;
+
+using testing_support::errorOf;
+using testing_support::fileBytes;
 
 namespace {
 
@@ -25,20 +30,6 @@ void writeFile(const QString& path, const QByteArray& content) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(content);
-}
-
-QByteArray contentsOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const core::Error& error) {
-        return error.message();
-    }
-    return QStringLiteral("(no error)");
 }
 
 class KeyPairFilesTest : public ::testing::Test {
@@ -76,9 +67,9 @@ TEST_F(KeyPairFilesTest, NothingIsOverwrittenUnlessAsked) {
               QStringLiteral("O arquivo %1 já existe: nada foi gravado.")
                   .arg(QDir::toNativeSeparators(publicKey)));
     EXPECT_FALSE(QFile::exists(secret));
-    EXPECT_EQ(contentsOf(publicKey), "a publisher's old key\n");
+    EXPECT_EQ(fileBytes(publicKey), "a publisher's old key\n");
     write(true);
-    EXPECT_EQ(contentsOf(publicKey), key.publicKey().fileText());
+    EXPECT_EQ(fileBytes(publicKey), key.publicKey().fileText());
 }
 
 TEST_F(KeyPairFilesTest, NeverGivesTheSecretKeyToAnotherUser) {
@@ -90,7 +81,7 @@ TEST_F(KeyPairFilesTest, NeverGivesTheSecretKeyToAnotherUser) {
               QStringLiteral("O arquivo %1 pertence a outro usuário: a chave secreta não foi "
                              "gravada nele.")
                   .arg(QDir::toNativeSeparators(secret)));
-    EXPECT_EQ(contentsOf(secret), "nobody's file\n");
+    EXPECT_EQ(fileBytes(secret), "nobody's file\n");
 }
 
 TEST_F(KeyPairFilesTest, NeverWritesThroughALink) {
@@ -103,7 +94,7 @@ TEST_F(KeyPairFilesTest, NeverWritesThroughALink) {
                                  "nada foi gravado.")
                       .arg(QDir::toNativeSeparators(secret)));
     }
-    EXPECT_EQ(contentsOf(target), "someone else's file\n");
+    EXPECT_EQ(fileBytes(target), "someone else's file\n");
     EXPECT_TRUE(QFileInfo(secret).isSymLink());
     EXPECT_FALSE(QFile::exists(publicKey));
 }

@@ -2,6 +2,8 @@
 #include "core/signing/SecretKey.h"
 #include "core/signing/Signature.h"
 #include "core/support/Error.h"
+#include "support/ErrorText.h"
+#include "support/FileContents.h"
 #include "support/MinisignProgram.h"
 
 #include <QBuffer>
@@ -13,15 +15,13 @@
 using namespace core::signing;
 using testing_support::runMinisign;
 
+using testing_support::errorOf;
+using testing_support::fileBytes;
+
 namespace {
 
 // scrypt's interactive limits: minisign's own take a gigabyte and seconds.
 constexpr PasswordCost kLightCost{524288, 16777216};
-
-QByteArray contentsOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void writeFile(const QString& path, const QByteArray& content) {
     QFile file(path);
@@ -40,15 +40,6 @@ PasswordSource constant(const QByteArray& password) {
     return [password] {
         return password;
     };
-}
-
-QString errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const core::Error& error) {
-        return error.message();
-    }
-    return QStringLiteral("(no error)");
 }
 
 // Data that can be read once only, like a download as it arrives.
@@ -99,8 +90,8 @@ TEST_F(MinisignFormatsTest, KeysMadeByMinisignAreRead) {
     const PublicKey publicKey = PublicKey::fromFile(path(QStringLiteral("w.pub")));
     EXPECT_EQ(unprotected.publicKey().key, publicKey.key);
     EXPECT_EQ(unprotected.id(), publicKey.id);
-    EXPECT_EQ(publicKey.fileText(), contentsOf(path(QStringLiteral("w.pub"))));
-    const QByteArray line = contentsOf(path(QStringLiteral("w.pub"))).split('\n').at(1);
+    EXPECT_EQ(publicKey.fileText(), fileBytes(path(QStringLiteral("w.pub"))));
+    const QByteArray line = fileBytes(path(QStringLiteral("w.pub"))).split('\n').at(1);
     EXPECT_EQ(PublicKey::fromBase64(line).key, publicKey.key);
     writeFile(path(QStringLiteral("bare.pub")), line + '\n');
     EXPECT_EQ(PublicKey::fromFile(path(QStringLiteral("bare.pub"))).key, publicKey.key);

@@ -1,6 +1,7 @@
 #include "core/signing/PublicationManifest.h"
 
 #include "core/support/Error.h"
+#include "support/ErrorText.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -10,19 +11,12 @@
 using core::signing::PublicationManifest;
 using core::signing::PublishedFile;
 
+using testing_support::errorOf;
+
 namespace {
 
 const QByteArray kHash = QCryptographicHash::hash("VELT", QCryptographicHash::Sha256);
 const QByteArray kHashHex = kHash.toHex();
-
-QString errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const core::Error& error) {
-        return error.message();
-    }
-    return QStringLiteral("(no error)");
-}
 
 PublicationManifest sample() {
     PublicationManifest manifest;
