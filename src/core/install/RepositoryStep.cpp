@@ -15,8 +15,9 @@
 
 namespace core {
 
-RepositoryStep::RepositoryStep(Work work)
-    : m_work(std::move(work)) {}
+RepositoryStep::RepositoryStep(UpdateWork& work)
+    : m_work(work)
+    , m_failures(work) {}
 
 void RepositoryStep::storeAll() {
     if (open())
@@ -31,7 +32,7 @@ void RepositoryStep::fill() {
         return;
     const int written = store(lacking);
     if (written > 0)
-        m_work.frontEnd.SetMensagem(
+        m_work.frontEnd().SetMensagem(
             (written == 1 ? QStringLiteral("O repositório não tinha 1 arquivo do catálogo, que foi "
                                            "guardado a partir dos arquivos instalados.")
                           : QStringLiteral("O repositório não tinha %1 arquivos do catálogo, que "
@@ -44,12 +45,13 @@ void RepositoryStep::fill() {
 // or created is: the other workstations miss the files. True when storing
 // may begin.
 bool RepositoryStep::open() {
-    UpdaterFrontEnd& frontEnd = m_work.frontEnd;
-    Tdm& repository = m_work.repository;
+    UpdaterFrontEnd& frontEnd = m_work.frontEnd();
+    Tdm& repository = m_work.services().repository;
     frontEnd.setBusy(true);
     frontEnd.idle();
     if (const auto setAside = StoringSession::recoverInterrupted(repository))
-        m_work.reporter.notice({QStringLiteral("Atenção"), *setAside, NoticeIcon::Warning, false});
+        m_work.reporter().notice(
+            {QStringLiteral("Atenção"), *setAside, NoticeIcon::Warning, false});
     QString cause;
     try {
         repository.conexaoTabEXE();
@@ -66,9 +68,10 @@ bool RepositoryStep::open() {
     if (cause.isEmpty() && !m_work.catalogueThere())
         cause = QStringLiteral("o catálogo de versões não está mais na pasta");
     if (!cause.isEmpty()) {
-        fail(QStringLiteral("Os arquivos do catálogo não foram guardados no repositório para as "
-                            "outras estações: %1")
-                 .arg(cause));
+        m_failures.report(
+            QStringLiteral("Os arquivos do catálogo não foram guardados no repositório para as "
+                           "outras estações: %1")
+                .arg(cause));
         return false;
     }
     return repository.conexaoOK();
@@ -83,15 +86,16 @@ std::vector<const CatalogueRecord*> RepositoryStep::records(const Catalogue& cat
                                                             bool onlyLacking) {
     QSet<QString> stored;
     if (onlyLacking) {
-        for (const StoredFile& file : RepositoryContents(m_work.repository.connection()).list())
+        for (const StoredFile& file :
+             RepositoryContents(m_work.services().repository.connection()).list())
             stored.insert(file.arquivo.trimmed().toUpper());
     }
-    const ExecutablesFolder folder(m_work.executablesFolder);
+    const ExecutablesFolder folder(m_work.options().executablesFolder);
     std::vector<const CatalogueRecord*> records;
     QSet<QString> offered;
     QStringList repeated;
     for (const CatalogueRecord& record : catalogue.records()) {
-        if (!m_work.storable(record.arquivo))
+        if (!UpdateWork::isFixedName(record.arquivo) && !m_work.mayBeModule(record.arquivo))
             continue;
         // A row without a name names no file.
         const QString name = record.arquivo.trimmed();
@@ -107,7 +111,7 @@ std::vector<const CatalogueRecord*> RepositoryStep::records(const Catalogue& cat
         records.push_back(&record);
     }
     if (!repeated.isEmpty())
-        m_work.frontEnd.SetMensagem(
+        m_work.frontEnd().SetMensagem(
             QStringLiteral("O catálogo publica mais de uma vez %1; só o primeiro registro de cada "
                            "um vai para o repositório.")
                 .arg(repeated.join(QStringLiteral(", "))));
@@ -116,8 +120,8 @@ std::vector<const CatalogueRecord*> RepositoryStep::records(const Catalogue& cat
 
 // Stores the records' files as one batch; returns how many were written.
 int RepositoryStep::store(const std::vector<const CatalogueRecord*>& records) {
-    UpdaterFrontEnd& frontEnd = m_work.frontEnd;
-    Tdm& repository = m_work.repository;
+    UpdaterFrontEnd& frontEnd = m_work.frontEnd();
+    Tdm& repository = m_work.services().repository;
     const int total = static_cast<int>(records.size());
     if (total == 0)
         return 0;
@@ -142,23 +146,18 @@ int RepositoryStep::store(const std::vector<const CatalogueRecord*>& records) {
         frontEnd.setOverallProgress(total, i + 1);
         frontEnd.idle();
         const StoreOutcome outcome =
-            storeCatalogueRecord(repository, m_work.executablesFolder, record);
+            storeCatalogueRecord(repository, m_work.options().executablesFolder, record);
         // The repository has told its own failure.
         if (outcome == StoreOutcome::Failed)
-            ++m_failures;
+            m_failures.add(1);
         // The line says a file was stored: a file without a version is not.
         if (outcome == StoreOutcome::Stored) {
-            m_work.reporter.step(label);
+            m_work.reporter().step(label);
             ++written;
         }
     }
     session.finish();
     return written;
-}
-
-void RepositoryStep::fail(const QString& text) {
-    ++m_failures;
-    m_work.reporter.failure(text);
 }
 
 } // namespace core

@@ -1,39 +1,23 @@
 #pragma once
 
+#include "core/install/UpdateWork.h"
+
 #include <QString>
-#include <functional>
 #include <vector>
 
 namespace core {
 
 class Catalogue;
 struct CatalogueRecord;
-class RunReporter;
-class Tdm;
-class UpdaterFrontEnd;
 
 // The repository step of an update: the catalogue's files, as installed
 // here, go into the update repository for the installation's other
-// workstations. Made for one step, it reports through the work's reporter
-// and counts its own failures.
+// workstations: the updater's own files and the modules, from the
+// catalogue the work read. Made for one step, it reports through the work's
+// reporter and counts its own failures.
 class RepositoryStep {
 public:
-    struct Work {
-        Tdm& repository;
-        UpdaterFrontEnd& frontEnd;
-        RunReporter& reporter;
-        QString executablesFolder;
-        // Whether the work read a catalogue or the folder still holds one,
-        // and that catalogue (loaded when the work has not loaded it yet;
-        // throws Error when it cannot be read).
-        std::function<bool()> catalogueThere;
-        std::function<const Catalogue&()> catalogue;
-        // Whether the repository may take a catalogue row's file: the
-        // updater's own files and the modules.
-        std::function<bool(const QString& arquivo)> storable;
-    };
-
-    explicit RepositoryStep(Work work);
+    explicit RepositoryStep(UpdateWork& work);
 
     // The run's step: every file the catalogue publishes.
     void storeAll();
@@ -43,16 +27,15 @@ public:
     // until the next one: what it lacks is stored from the installed files.
     void fill();
 
-    int failures() const { return m_failures; }
+    int failures() const { return m_failures.count(); }
 
 private:
     bool open();
     std::vector<const CatalogueRecord*> records(const Catalogue& catalogue, bool onlyLacking);
     int store(const std::vector<const CatalogueRecord*>& records);
-    void fail(const QString& text);
 
-    Work m_work;
-    int m_failures = 0;
+    UpdateWork& m_work;
+    PhaseFailures m_failures;
 };
 
 } // namespace core

@@ -1,10 +1,9 @@
-// The repository as the first source of a module: a workstation takes the
-// archive another one already fetched and stored, and the internet only
-// what the repository lacks or what fails its checks.
+#include "core/install/RepositoryModuleSource.h"
 
 #include "core/discovery/ModuleComparison.h"
+#include "core/install/ModuleArchiveRules.h"
 #include "core/install/RemoteArchiveName.h"
-#include "core/install/Updater.h"
+#include "core/install/UpdateWork.h"
 #include "core/install/UpdaterFrontEnd.h"
 #include "core/repository/RepositoryContents.h"
 #include "core/repository/StoringSession.h"
@@ -27,74 +26,73 @@ constexpr double kKilobyteTolerance = 1.0;
 
 } // namespace
 
-// The repository is opened once per run, without creating it: one that is
-// missing or unreachable leaves every module to the internet, and the
-// storing step at the end says what it has to say.
-bool Updater::repositorySourceOpen() {
-    if (m_repositorySource == RepositorySource::Unasked) {
-        m_repositorySource = RepositorySource::Unavailable;
-        if (m_services.config.repositoryFirst && repositoryTrusted() && !repositoryCutShort()) {
+// The storing step at the end of the run says what it has to say of a
+// repository that could not be opened.
+bool RepositoryModuleSource::open() {
+    if (m_state == State::Unasked) {
+        m_state = State::Unavailable;
+        Tdm& repository = m_work.services().repository;
+        if (m_work.config().repositoryFirst && trusted() && !cutShort()) {
             try {
-                m_services.repository.open();
-                if (m_services.repository.conexaoOK())
-                    m_repositorySource = RepositorySource::Open;
+                repository.open();
+                if (repository.conexaoOK())
+                    m_state = State::Open;
             } catch (const std::exception&) {
                 // Fetched from the internet, as before the repository existed.
             }
         }
     }
-    return m_repositorySource == RepositorySource::Open;
+    return m_state == State::Open;
 }
 
 // With the superuser's rights, modules come only from a repository file that
 // no other user of this machine can change (a repository on a server is
 // the installation's, as its download server is).
-bool Updater::repositoryTrusted() {
+bool RepositoryModuleSource::trusted() {
     if (!platform::hasSuperuserRights())
         return true;
     std::optional<QString> untrusted;
     try {
-        const QString file = m_services.repository.localDatabaseFile();
+        const QString file = m_work.services().repository.localDatabaseFile();
         if (!file.isEmpty())
             untrusted = platform::untrustedDatabaseReason(file);
     } catch (const Error& error) {
         untrusted = error.message();
     }
     if (untrusted)
-        report(QStringLiteral("Com os direitos do superusuário, os módulos não são tirados do "
-                              "repositório local, que outros usuários podem alterar: %1.")
-                   .arg(*untrusted));
+        m_work.report(
+            QStringLiteral("Com os direitos do superusuário, os módulos não são tirados do "
+                           "repositório local, que outros usuários podem alterar: %1.")
+                .arg(*untrusted));
     return !untrusted;
 }
 
 // A repository on this machine whose storing a restart of the system cut
 // short may be damaged: nothing is taken from it, and the run's storing step
 // makes it anew.
-bool Updater::repositoryCutShort() {
-    if (!StoringSession::cutByRestart(m_services.repository))
+bool RepositoryModuleSource::cutShort() {
+    if (!StoringSession::cutByRestart(m_work.services().repository))
         return false;
-    report(QStringLiteral("Os módulos não são tirados do repositório local nesta atualização: o "
-                          "computador foi reiniciado enquanto ele guardava arquivos, e ele pode "
-                          "ter ficado danificado. Ele será refeito ao fim da atualização."));
+    m_work.report(
+        QStringLiteral("Os módulos não são tirados do repositório local nesta atualização: o "
+                       "computador foi reiniciado enquanto ele guardava arquivos, e ele pode "
+                       "ter ficado danificado. Ele será refeito ao fim da atualização."));
     return true;
 }
 
-// Installs the module from the repository's copy of its archive when there
-// is one of the published version and it passes every check; the copy
-// refused is said and removed, and the caller fetches the module. True when
-// the module came from the repository.
-bool Updater::takeFromRepository(RunState& state, const QString& caption, const QString& remote) {
+bool RepositoryModuleSource::take(const QString& caption, const QString& remote) {
     const QString name = caption.trimmed();
-    const CatalogueRecord* record =
-        QFileInfo::exists(catalogueFile()) ? loadedCatalogue().find(name.toLower()) : nullptr;
-    if (!record || !record->isVersionNumbered() || !isArchiveName(remote) ||
-        !repositorySourceOpen())
+    const CatalogueRecord* record = QFileInfo::exists(m_work.catalogueFile())
+                                        ? m_work.catalogue().find(name.toLower())
+                                        : nullptr;
+    if (!record || !record->isVersionNumbered() || !isArchiveName(remote) || !open())
         return false;
-    UpdaterFrontEnd& frontEnd = m_services.frontEnd;
-    const QString archive = m_options.executablesFolder + remote;
+    UpdaterFrontEnd& frontEnd = m_work.frontEnd();
+    const QString folder = m_work.options().executablesFolder;
+    const QString archive = folder + remote;
     try {
         bool lengthChecked = false;
-        const ExtractionRules archiveRules = moduleArchiveRules(caption);
+        const ExtractionRules archiveRules = moduleArchiveRules(m_work, caption);
         const std::optional<qint64> size = copyStoredArchive(*record, remote, [&](qint64 stored) {
             lengthChecked = checkCopyLength(stored, remote);
             // Unchecked, a copy is still no larger than its unpacked module
@@ -106,31 +104,31 @@ bool Updater::takeFromRepository(RunState& state, const QString& caption, const 
         if (!size)
             return false;
         frontEnd.idle();
-        extractArchive(archive, m_options.executablesFolder, frontEnd.extractionProgress(),
-                       repositoryCopyRules(archiveRules, caption, *record, !lengthChecked));
+        extractArchive(archive, folder, frontEnd.extractionProgress(),
+                       copyRules(archiveRules, caption, *record, !lengthChecked));
         frontEnd.resetExtractionProgress();
-        m_bytesFromRepository += *size;
+        m_bytes += *size;
     } catch (const std::exception& error) {
         frontEnd.resetExtractionProgress();
         QFile::remove(archive);
-        report(QStringLiteral("Módulo %1: cópia do repositório local recusada: %2. Ele será "
-                              "baixado do servidor de download.")
-                   .arg(name.toLower(), errorMessage(error)));
+        m_work.report(QStringLiteral("Módulo %1: cópia do repositório local recusada: %2. Ele será "
+                                     "baixado do servidor de download.")
+                          .arg(name.toLower(), errorMessage(error)));
         forgetStoredArchive(*record, remote);
         return false;
     }
     frontEnd.idle();
-    report(QStringLiteral("Módulo %1 obtido do repositório local.").arg(name.toLower()));
-    markInstaller(state, name);
+    m_work.report(QStringLiteral("Módulo %1 obtido do repositório local.").arg(name.toLower()));
     return true;
 }
 
 // A refused copy would otherwise stay, the storing step finding its version
 // already there, and every workstation would refuse it and fetch the module
 // again: it goes, and the storing step stores what this run installs.
-void Updater::forgetStoredArchive(const CatalogueRecord& record, const QString& remote) {
+void RepositoryModuleSource::forgetStoredArchive(const CatalogueRecord& record,
+                                                 const QString& remote) {
     try {
-        RepositoryContents(m_services.repository.connection())
+        RepositoryContents(m_work.services().repository.connection())
             .removeStoredFile(record.arquivo, record.versao, remote);
     } catch (const std::exception&) {
         // The copy stays refused wherever it is offered; nothing is installed from it.
@@ -142,10 +140,10 @@ void Updater::forgetStoredArchive(const CatalogueRecord& record, const QString& 
 // once its size passed sizeChecked. Its size, or nothing when the repository
 // holds no such archive.
 std::optional<qint64>
-Updater::copyStoredArchive(const CatalogueRecord& record, const QString& remote,
-                           const std::function<void(qint64 size)>& sizeChecked) {
-    PartFile part(m_options.executablesFolder + remote);
-    RepositoryContents contents(m_services.repository.connection());
+RepositoryModuleSource::copyStoredArchive(const CatalogueRecord& record, const QString& remote,
+                                          const std::function<void(qint64 size)>& sizeChecked) {
+    PartFile part(m_work.options().executablesFolder + remote);
+    RepositoryContents contents(m_work.services().repository.connection());
     if (!contents.writeStoredFile(record.arquivo, record.versao, remote, part.device(),
                                   sizeChecked))
         return std::nullopt;
@@ -158,13 +156,13 @@ Updater::copyStoredArchive(const CatalogueRecord& record, const QString& remote,
 // (asked in a HEAD request: the headers, not the file). True when the server
 // told it; a server that does not answer leaves the check to the catalogue's
 // size of the module, after unpacking.
-bool Updater::checkCopyLength(qint64 size, const QString& remote) const {
+bool RepositoryModuleSource::checkCopyLength(qint64 size, const QString& remote) const {
     std::optional<qint64> published;
     try {
         StreamSource source;
-        source.url = catalogueUrl(remote);
-        source.target = m_options.executablesFolder + remote;
-        source.proxy = m_options.proxy;
+        source.url = m_work.publishedFileUrl(remote);
+        source.target = m_work.options().executablesFolder + remote;
+        source.proxy = m_work.options().proxy;
         const RemoteFile file = probeFile(source);
         if (file.length >= 0)
             published = file.length;
@@ -183,9 +181,9 @@ bool Updater::checkCopyLength(qint64 size, const QString& remote) const {
 // A module's archive rules, and then what the copy must show once unpacked:
 // the module itself, at the published version, and of the published size
 // when the server did not give the archive's length.
-ExtractionRules Updater::repositoryCopyRules(ExtractionRules rules, const QString& caption,
-                                             const CatalogueRecord& record,
-                                             bool checkPublishedSize) {
+ExtractionRules RepositoryModuleSource::copyRules(ExtractionRules rules, const QString& caption,
+                                                  const CatalogueRecord& record,
+                                                  bool checkPublishedSize) {
     const QString module = caption.trimmed();
     rules.unpackedRefused = [module, record, checkPublishedSize](
                                 const QHash<QString, QString>& unpacked) -> std::optional<QString> {
