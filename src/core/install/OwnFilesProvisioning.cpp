@@ -110,12 +110,24 @@ bool OwnFilesProvisioning::needsFile(const QString& arquivo, const QString& path
 // program its previous file.
 void OwnFilesProvisioning::fetchFile(const QString& remoteName, const QString& localPath) {
     m_work.requireConnection();
-    if (const auto failure =
-            m_work.fetcher().fetchHttp({m_work.publishedFileUrl(remoteName), remoteName, localPath,
-                                        m_work.options().proxy, false, Catalogue::kMaxFileSize}))
+    if (const auto failure = fetchChecked(remoteName, localPath))
         m_failures.report(*failure);
     if (VersaoArquivo(localPath) == QLatin1String("0"))
         throw Error(kPluginFailed);
+}
+
+// A file the signed publication does not list is not fetched at all.
+std::optional<QString> OwnFilesProvisioning::fetchChecked(const QString& remoteName,
+                                                          const QString& localPath) {
+    std::optional<ExpectedContent> expected;
+    try {
+        expected = m_work.expectedContent(remoteName);
+    } catch (const Error& error) {
+        return error.message();
+    }
+    return m_work.fetcher().fetchHttp({m_work.publishedFileUrl(remoteName), remoteName, localPath,
+                                       m_work.options().proxy, false, Catalogue::kMaxFileSize,
+                                       expected});
 }
 
 } // namespace core

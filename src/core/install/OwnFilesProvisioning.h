@@ -3,6 +3,7 @@
 #include "core/install/UpdateWork.h"
 
 #include <QString>
+#include <optional>
 
 namespace core {
 
@@ -28,6 +29,7 @@ private:
     bool libraryNeeded(const QString& library, const QString& path);
     bool needsFile(const QString& arquivo, const QString& path, bool requireCatalogue);
     void fetchFile(const QString& remoteName, const QString& localPath);
+    std::optional<QString> fetchChecked(const QString& remoteName, const QString& localPath);
 
     UpdateWork& m_work;
     PhaseFailures m_failures;

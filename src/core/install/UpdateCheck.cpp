@@ -34,6 +34,7 @@ int UpdateCheck::run() {
         CatalogueRotation rotation(folder, m_work.catalogueFile());
         fetchCatalogue();
         unpackCatalogue();
+        m_publication.keepBesideCatalogue();
         rotation.keep();
         buildModuleList(previous);
         requireCatalogue();
@@ -50,10 +51,16 @@ void UpdateCheck::fetchCatalogue() {
     QFile::remove(options.tableDefinitionsFolder + kCatalogueArchive);
     m_work.requireConnection();
     const FetchRoute route = FileFetcher::catalogueRoute(options.ftp, m_work.acceleratorReady());
-    const auto failure = m_work.fetcher().fetch(
-        route, {kCatalogueArchive, options.tableDefinitionsFolder,
-                m_work.publishedFileUrl(kCatalogueArchive), m_work.server().ftpHost, options.proxy,
-                options.passive, false, Catalogue::kMaxFileSize});
+    FileRequest request{kCatalogueArchive,
+                        options.tableDefinitionsFolder,
+                        m_work.publishedFileUrl(kCatalogueArchive),
+                        m_work.server().ftpHost,
+                        options.proxy,
+                        options.passive,
+                        false,
+                        Catalogue::kMaxFileSize,
+                        m_work.expectedContent(kCatalogueArchive)};
+    const auto failure = m_work.fetcher().fetch(route, request);
     if (failure)
         throw Error(*failure);
 }

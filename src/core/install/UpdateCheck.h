@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/discovery/ModuleRow.h"
+#include "core/install/PublicationAcceptance.h"
 
 #include <QList>
 
@@ -16,8 +17,12 @@ class UpdateCheck {
 public:
     UpdateCheck(UpdateWork& work, QList<ModuleRow>& rows)
         : m_work(work)
-        , m_rows(rows) {}
+        , m_rows(rows)
+        , m_publication(work) {}
 
+    // With a key set, the server's signed publication is accepted before
+    // any other file is fetched. Throws Error.
+    void acceptPublication() { m_publication.fetchAndAccept(); }
     // Returns the number of modules marked for the run. Throws what stopped
     // the check; the folder then keeps the catalogue it had.
     int run();
@@ -31,6 +36,7 @@ private:
 
     UpdateWork& m_work;
     QList<ModuleRow>& m_rows;
+    PublicationAcceptance m_publication;
 };
 
 } // namespace core

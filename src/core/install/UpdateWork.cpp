@@ -111,6 +111,7 @@ void UpdateWork::requireTrustedFiles() const {
                               program + QLatin1String(UpdaterConfig::kFileName),
                               program + QLatin1String(DownloadSettings::kFileName),
                               program + QLatin1String(ProxyFile::kFileName),
+                              program + QLatin1String(SignedPublication::kSequencesFileName),
                               m_options.executablesFolder,
                               m_options.tableDefinitionsFolder};
     for (const QString& path : used) {
@@ -164,6 +165,16 @@ const Catalogue& UpdateWork::catalogue() {
 
 bool UpdateWork::catalogueThere() const {
     return m_catalogue || QFileInfo::exists(catalogueFile());
+}
+
+std::optional<ExpectedContent> UpdateWork::expectedContent(const QString& name) const {
+    if (!SignedPublication::required(m_services.config))
+        return std::nullopt;
+    if (!m_publication)
+        throw Error(QStringLiteral("O arquivo %1 não foi baixado: nenhuma publicação assinada foi "
+                                   "aceita.")
+                        .arg(name.trimmed()));
+    return m_publication->expected(name);
 }
 
 // The server could otherwise replace the settings, the updater's programs or

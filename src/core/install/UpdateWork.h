@@ -3,6 +3,7 @@
 #include "core/discovery/Catalogue.h"
 #include "core/install/ProcessControl.h"
 #include "core/install/RunReporter.h"
+#include "core/install/SignedPublication.h"
 #include "core/install/UpdateOptions.h"
 #include "core/settings/UpdaterConfig.h"
 #include "core/transfer/FileFetcher.h"
@@ -99,6 +100,16 @@ public:
     // Read again at the next use: another check may have replaced it.
     void forgetCatalogue() { m_catalogue.reset(); }
 
+    // The signed publication the work accepted, if it did.
+    const SignedPublication* publication() const {
+        return m_publication ? &*m_publication : nullptr;
+    }
+    void usePublication(SignedPublication publication) { m_publication = std::move(publication); }
+    // What the file fetched as name must be: nothing when the installation
+    // trusts no key. Throws Error when the accepted publication does not
+    // list the file, or when none was accepted.
+    std::optional<ExpectedContent> expectedContent(const QString& name) const;
+
     // Whether a catalogue row names a module, and not a file or folder of
     // the installation itself (namesFolder: an existing folder of the
     // executables); a row refused is said once in the work's history.
@@ -114,6 +125,7 @@ private:
     std::unique_ptr<RunReporter> m_reporter;
     FileFetcher m_fetcher;
     std::optional<Catalogue> m_catalogue;
+    std::optional<SignedPublication> m_publication;
     // The catalogue's rows left out as not modules, already said.
     QSet<QString> m_refusedRows;
 };

@@ -1,6 +1,7 @@
 #include "core/install/Updater.h"
 
 #include "core/install/OwnFilesProvisioning.h"
+#include "core/install/PublicationAcceptance.h"
 #include "core/install/RepositoryStep.h"
 #include "core/install/RunJournal.h"
 #include "core/install/UpdateCheck.h"
@@ -67,8 +68,10 @@ std::optional<int> Updater::check(UpdateWork& work) {
         work.report(QStringLiteral("Servidor para Download: ") + m_options.serverText.trimmed());
         work.requireTrustedFiles();
         DownloadSettings::saveEstado(m_services.environment.programFolder(), m_options.uf);
+        UpdateCheck check(work, m_rows);
+        check.acceptPublication();
         ownFiles.provisionLibraries();
-        return UpdateCheck(work, m_rows).run();
+        return check.run();
     } catch (const std::exception& error) {
         reportFailure(work,
                       QStringLiteral("Ocorreram problemas e a Verificação de Atualização não foi "
@@ -92,6 +95,7 @@ void Updater::run(UpdateWork& work) {
         work.report(QStringLiteral("Servidor para Download: ") + m_options.serverText.trimmed());
         work.requireTrustedFiles();
         run.selectModules();
+        PublicationAcceptance(work).acceptKept();
         if (m_options.accelerator)
             ownFiles.provisionAccelerator();
         ownFiles.provisionLibraries();

@@ -114,6 +114,12 @@ UpdaterConfig UpdaterConfig::load(const QString& programFolder) {
     config.cipherKey =
         ini.readString(QStringLiteral("Cifra"), QStringLiteral("Chave"), config.cipherKey);
 
+    for (const QString& key : {QStringLiteral("ChavePublica"), QStringLiteral("ChavePublica2")}) {
+        const QString line = ini.readString(QStringLiteral("Assinatura"), key);
+        if (!line.isEmpty())
+            config.publicKeys << line;
+    }
+
     readList(ini, QStringLiteral("Modulos"), QStringLiteral("Instalador"), config.installerModules);
     config.serverModule =
         ini.readString(QStringLiteral("Modulos"), QStringLiteral("Servidor"), config.serverModule);

@@ -39,6 +39,11 @@ struct UpdaterConfig {
 
     QString cipherKey;
 
+    // The publisher's public keys ([Assinatura] ChavePublica, ChavePublica2:
+    // the base64 line of a minisign public key), the second for a change of
+    // keys; none: publications are installed unsigned, as always.
+    QStringList publicKeys;
+
     QStringList installerModules; // five names, in the order they are run
     QString serverModule;
     QStringList helpFiles; // the family's three compiled-help files

@@ -1,0 +1,206 @@
+// Signed publications: with the publisher's key set, the update installs
+// only what the publisher signed, and a publication that is unsigned,
+// signed by another key, edited, older or past its time installs nothing.
+
+#include "UpdaterFixture.h"
+#include "core/install/SignedPublication.h"
+#include "core/settings/IniFile.h"
+#include "core/signing/PublicationManifest.h"
+#include "core/signing/SecretKey.h"
+#include "core/signing/Signature.h"
+#include "core/support/Sha256.h"
+#include "support/FileContents.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <functional>
+#include <gmock/gmock.h>
+
+using testing::Contains;
+using testing::HasSubstr;
+using testing_support::fileBytes;
+using testing_support::writeFileBytes;
+using namespace testing_support::demo_modules;
+namespace signing = core::signing;
+
+namespace {
+
+const QString kManifest = QString::fromLatin1(signing::PublicationManifest::kFileName);
+const QString kSignature = QString::fromLatin1(core::SignedPublication::kSignatureFileName);
+
+class UpdaterSignatureTest : public updater_testing::UpdaterTest {
+public:
+    // The demonstration server's folder, published signed by key, and the
+    // installation trusting publisherKey.
+    void startSigned(quint64 sequence = 5) {
+        start(kContabil + kTesouraria);
+        installLibraries();
+        publish(publisherKey, sequence);
+        trust(publisherKey);
+    }
+
+    void trust(const signing::SecretKey& key) {
+        core::IniFile(programFolder + "atualizador.ini")
+            .writeString(QStringLiteral("Assinatura"), QStringLiteral("ChavePublica"),
+                         QString::fromLatin1(key.publicKey().base64()));
+        makeUpdater();
+    }
+
+    // Lists every file of the served folder in a manifest and signs it.
+    void publish(const signing::SecretKey& key, quint64 sequence,
+                 std::optional<QDateTime> validUntil = std::nullopt) {
+        signing::PublicationManifest manifest;
+        manifest.sequence = sequence;
+        manifest.validUntil = validUntil;
+        const QDir folder(server->publishedFolder());
+        for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
+            if (name == kManifest || name == kSignature)
+                continue;
+            manifest.files.append({name, QFileInfo(folder.filePath(name)).size(),
+                                   core::Sha256::ofFile(folder.filePath(name))});
+        }
+        writeManifest(manifest.text(), key);
+    }
+
+    void writeManifest(const QByteArray& text, const signing::SecretKey& key) {
+        writeFileBytes(served(kManifest), text);
+        writeFileBytes(served(kSignature),
+                       signing::signFile(key, served(kManifest), "publicacao de teste").fileText());
+    }
+
+    QString served(const QString& name) const { return server->publishedFolder() + name; }
+
+    const signing::SecretKey publisherKey = signing::SecretKey::generate();
+};
+
+TEST_F(UpdaterSignatureTest, ASignedPublicationIsAcceptedAndInstalled) {
+    startSigned(7);
+
+    updater->VerificaAtualizacao(true);
+
+    EXPECT_TRUE(updater->lastWorkSucceeded()) << historyText();
+    EXPECT_THAT(
+        frontEnd->history,
+        Contains(QStringLiteral("Publicação assinada aceita: chave %1, sequência 7, %2 "
+                                "arquivos.")
+                     .arg(signing::keyIdText(publisherKey.publicKey().id))
+                     .arg(QDir(server->publishedFolder()).entryList(QDir::Files).size() - 2)));
+    EXPECT_EQ(versionOf(QStringLiteral("contabil.exe")), QStringLiteral("8.4.12.3"));
+    // The pair stays beside the catalogue for a later run, and the sequence
+    // is kept.
+    EXPECT_EQ(fileBytes(exe("TABDEF/") + kManifest), fileBytes(served(kManifest)));
+    EXPECT_EQ(fileBytes(exe("TABDEF/") + kSignature), fileBytes(served(kSignature)));
+    EXPECT_EQ(core::IniFile(programFolder + core::SignedPublication::kSequencesFileName)
+                  .readString(QStringLiteral("Sequencia"),
+                              signing::keyIdText(publisherKey.publicKey().id)),
+              QStringLiteral("7"));
+}
+
+// Each publication the installation must refuse: the check stops with one
+// line naming the server and the reason, and nothing is fetched after it.
+struct Refusal {
+    const char* name;
+    std::function<void(UpdaterSignatureTest&)> spoil;
+    const char* reason;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) {
+    *out << refusal.name;
+}
+
+class RefusedPublication : public UpdaterSignatureTest,
+                           public testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusedPublication, StopsTheCheckAndInstallsNothing) {
+    startSigned();
+    const QByteArray contabil = fileBytes(exe("contabil.exe"));
+    const QByteArray catalogue = fileBytes(exe("TABDEF/VERSAO.XML"));
+    GetParam().spoil(*this);
+    const qsizetype requestsBefore = server->requests().size();
+
+    updater->VerificaAtualizacao(true);
+
+    EXPECT_FALSE(updater->lastWorkSucceeded());
+    const QString said = frontEnd->history.join('\n');
+    EXPECT_THAT(said.toStdString(),
+                HasSubstr(QStringLiteral("A publicação do servidor de download %1 foi recusada: ")
+                              .arg(config.primaryServer.name)
+                              .toStdString()));
+    EXPECT_THAT(said.toStdString(), HasSubstr(GetParam().reason));
+    EXPECT_EQ(fileBytes(exe("contabil.exe")), contabil);
+    EXPECT_EQ(fileBytes(exe("TABDEF/VERSAO.XML")), catalogue);
+    EXPECT_THAT(requestsSince(requestsBefore), testing::Not(HasSubstr("versao.zip")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , RefusedPublication,
+    testing::Values(
+        Refusal{"Unsigned",
+                [](UpdaterSignatureTest& test) {
+                    QFile::remove(test.served(kManifest));
+                    QFile::remove(test.served(kSignature));
+                },
+                "ela não está assinada"},
+        Refusal{"SignatureMissing",
+                [](UpdaterSignatureTest& test) { QFile::remove(test.served(kSignature)); },
+                "ela não está assinada"},
+        Refusal{"AnotherKey",
+                [](UpdaterSignatureTest& test) { test.publish(signing::SecretKey::generate(), 5); },
+                "que esta instalação não aceita"},
+        Refusal{"SignatureCutShort",
+                [](UpdaterSignatureTest& test) {
+                    const QByteArray whole = fileBytes(test.served(kSignature));
+                    writeFileBytes(test.served(kSignature), whole.left(whole.size() / 2));
+                },
+                "assinatura"},
+        Refusal{"EditedAfterSigning",
+                [](UpdaterSignatureTest& test) {
+                    QByteArray text = fileBytes(test.served(kManifest));
+                    text.replace("SEQUENCIA 5", "SEQUENCIA 9");
+                    writeFileBytes(test.served(kManifest), text);
+                },
+                "foi alterado depois de assinado"},
+        Refusal{"Expired",
+                [](UpdaterSignatureTest& test) {
+                    test.publish(test.publisherKey, 5, QDateTime::currentDateTimeUtc().addDays(-1));
+                },
+                "venceu"},
+        Refusal{"FileListedTwice",
+                [](UpdaterSignatureTest& test) {
+                    QByteArray text = fileBytes(test.served(kManifest));
+                    const qsizetype line = text.indexOf("ARQUIVO ");
+                    text.append(text.mid(line, text.indexOf('\n', line) + 1 - line));
+                    test.writeManifest(text, test.publisherKey);
+                },
+                "versao.manifesto"},
+        Refusal{"NameWithAPath",
+                [](UpdaterSignatureTest& test) {
+                    QByteArray text = fileBytes(test.served(kManifest));
+                    text.replace(" contabil.zip", " ../contabil.zip");
+                    test.writeManifest(text, test.publisherKey);
+                },
+                "versao.manifesto"},
+        Refusal{"AMegabyteOfGarbage",
+                [](UpdaterSignatureTest& test) {
+                    test.writeManifest(QByteArray(1100 * 1024, 'x'), test.publisherKey);
+                },
+                "versao.manifesto"}),
+    [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// An older publication with its genuine signature, replayed after a newer
+// one was accepted, is refused: the installation never goes back.
+TEST_F(UpdaterSignatureTest, AnOlderPublicationIsRefusedAfterANewerOne) {
+    startSigned(8);
+    updater->VerificaAtualizacao(true);
+    ASSERT_TRUE(updater->lastWorkSucceeded()) << historyText();
+    publish(publisherKey, 7);
+    makeUpdater();
+
+    updater->VerificaAtualizacao(true);
+
+    EXPECT_FALSE(updater->lastWorkSucceeded());
+    EXPECT_THAT(historyText(), HasSubstr("ela é a publicação 7, mais antiga do que a 8, já aceita "
+                                         "nesta instalação."));
+}
+
+} // namespace
