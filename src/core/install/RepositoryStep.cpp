@@ -20,13 +20,16 @@ RepositoryStep::RepositoryStep(UpdateWork& work)
     , m_failures(work) {}
 
 void RepositoryStep::storeAll() {
-    if (open())
-        store(records(m_work.catalogue(), false));
+    if (!open())
+        return;
+    store(records(m_work.catalogue(), false));
+    storePublication();
 }
 
 void RepositoryStep::fill() {
     if (!open())
         return;
+    storePublication();
     const auto lacking = records(m_work.catalogue(), true);
     if (lacking.empty())
         return;
@@ -158,6 +161,21 @@ int RepositoryStep::store(const std::vector<const CatalogueRecord*>& records) {
     }
     session.finish();
     return written;
+}
+
+// The office keeps the signed publication it installed: its manifest and
+// signature go beside the catalogue's files, at its sequence.
+void RepositoryStep::storePublication() {
+    const SignedPublication* publication = m_work.publication();
+    if (!publication)
+        return;
+    const QString folder = m_work.options().tableDefinitionsFolder;
+    for (const QString& name : {QString::fromLatin1(signing::PublicationManifest::kFileName),
+                                QString::fromLatin1(SignedPublication::kSignatureFileName)}) {
+        if (m_work.services().repository.storePublicationFile(
+                folder + name, name, publication->sequence()) == StoreOutcome::Failed)
+            m_failures.add(1);
+    }
 }
 
 } // namespace core

@@ -33,6 +33,7 @@ private:
     bool open();
     std::vector<const CatalogueRecord*> records(const Catalogue& catalogue, bool onlyLacking);
     int store(const std::vector<const CatalogueRecord*>& records);
+    void storePublication();
 
     UpdateWork& m_work;
     PhaseFailures m_failures;

@@ -47,6 +47,7 @@ public:
     // throws Error when the publication does not list it.
     ExpectedContent expected(const QString& name) const;
 
+    quint64 sequence() const { return m_manifest.sequence; }
     // "chave X, sequência N, M arquivos" for the history.
     QString summary() const;
 

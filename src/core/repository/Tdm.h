@@ -80,6 +80,11 @@ public:
                                  const QString& versaoStr, const QString& data, const QString& hora,
                                  const QString& tamanho, const QString& estado,
                                  const QString& usuario, const QDateTime& dataHoraUpload);
+    // Stores a file of a signed publication (its manifest, its signature),
+    // which carries no version of its own, at the publication's sequence,
+    // in place of an earlier one.
+    StoreOutcome storePublicationFile(const QString& path, const QString& arquivo,
+                                      quint64 sequence);
 
     // Opens the repository without creating it; throws DatabaseError (in
     // Portuguese when the server was not reached, the repository does not
@@ -110,6 +115,21 @@ public:
     bool setForcedWrites(bool on);
 
 private:
+    // The fields of a stored row, as the catalogue gives them.
+    struct RowFields {
+        QString arquivo;
+        QString descricao;
+        QString versao;
+        QString data;
+        QString hora;
+        QString tamanho;
+        QString estado;
+        QString usuario;
+        QDateTime dataHoraUpload;
+    };
+    StoreOutcome storeRow(const QString& stored, const RowFields& fields,
+                          const std::function<QString()>& versionOfFile);
+
     FirebirdClient* client() const;
     ConnectionParameters repositoryParameters() const;
     bool familyWorkstation() const;

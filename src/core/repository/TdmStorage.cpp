@@ -230,16 +230,45 @@ StoreOutcome Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arqu
     const QString stored = storedFileFor(caminhoArq);
     if (stored.isEmpty())
         return StoreOutcome::NoFile;
+    return storeRow(
+        stored, {arquivo, descricao, versao, data, hora, tamanho, estado, usuario, dataHoraUpload},
+        [&] { return m_services.versionOf(caminhoArq).trimmed(); });
+}
+
+StoreOutcome Tdm::storePublicationFile(const QString& path, const QString& arquivo,
+                                       quint64 sequence) {
+    if (!m_conexaoOK)
+        return StoreOutcome::StoringOff;
+    if (!storingPossible())
+        return StoreOutcome::Closed;
+    if (!QFileInfo::exists(path))
+        return StoreOutcome::NoFile;
+    const QString number = QString::number(sequence);
+    return storeRow(path,
+                    {arquivo,
+                     QStringLiteral("Publicação assinada"),
+                     number,
+                     {},
+                     {},
+                     {},
+                     {},
+                     {},
+                     QDateTime::currentDateTime()},
+                    [&] { return number; });
+}
+
+StoreOutcome Tdm::storeRow(const QString& stored, const RowFields& fields,
+                           const std::function<QString()>& versionOfFile) {
     const auto turn = writingTurn();
     std::optional<FirebirdTransaction> transaction;
     transaction.emplace(m_connection, LockWait::Wait, kStoredTable);
     repairTable(transaction);
 
-    const double catalogueVersion = toFloat(versao);
+    const double catalogueVersion = toFloat(fields.versao);
     qint64 codigo = kNewRow;
     {
         FirebirdStatement lookup(*transaction, kRowOfFile);
-        FirebirdCursor row = lookup.open({arquivo.toUpper()});
+        FirebirdCursor row = lookup.open({fields.arquivo.toUpper()});
         if (row.next()) {
             codigo = row.integer(0);
             if (catalogueVersion == toFloat(row.text(1)))
@@ -247,7 +276,7 @@ StoreOutcome Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arqu
         }
     }
 
-    QString versionText = m_services.versionOf(caminhoArq).trimmed();
+    QString versionText = versionOfFile();
     if (versionText.isEmpty())
         versionText = QStringLiteral("0");
     const QString number = versionNumber(versionText);
@@ -261,16 +290,16 @@ StoreOutcome Tdm::salvaNoBancoEXE(const QString& caminhoArq, const QString& arqu
     const QFileInfo storedInfo(stored);
     const QString extension =
         storedInfo.suffix().isEmpty() ? QString() : QLatin1Char('.') + storedInfo.suffix();
-    std::vector<SqlValue> row{arquivo,
-                              descricao,
+    std::vector<SqlValue> row{fields.arquivo,
+                              fields.descricao,
                               number,
                               versionText,
-                              dateValue(data),
-                              timeValue(hora),
-                              numberValue(tamanho),
-                              estado,
-                              usuario,
-                              timestampValue(dataHoraUpload),
+                              dateValue(fields.data),
+                              timeValue(fields.hora),
+                              numberValue(fields.tamanho),
+                              fields.estado,
+                              fields.usuario,
+                              timestampValue(fields.dataHoraUpload),
                               &file,
                               storedInfo.completeBaseName(),
                               extension};

@@ -4,6 +4,7 @@
 
 #include "UpdaterFixture.h"
 #include "core/install/SignedPublication.h"
+#include "core/repository/RepositoryContents.h"
 #include "core/settings/IniFile.h"
 #include "core/signing/PublicationManifest.h"
 #include "core/signing/SecretKey.h"
@@ -94,6 +95,14 @@ TEST_F(UpdaterSignatureTest, ASignedPublicationIsAcceptedAndInstalled) {
                   .readString(QStringLiteral("Sequencia"),
                               signing::keyIdText(publisherKey.publicKey().id)),
               QStringLiteral("7"));
+    // The office's repository keeps the publication it installed.
+    repository->dm().open();
+    QStringList stored;
+    for (const core::StoredFile& file :
+         core::RepositoryContents(repository->dm().connection()).list())
+        stored << file.arquivo + QLatin1Char(' ') + file.versao;
+    EXPECT_THAT(stored, Contains(kManifest + " 7"));
+    EXPECT_THAT(stored, Contains(kSignature + " 7"));
 }
 
 // Each publication the installation must refuse: the check stops with one
