@@ -2,6 +2,7 @@
 
 #include "core/settings/ProxySettings.h"
 #include "core/settings/UpdaterConfig.h"
+#include "core/transfer/ExpectedContent.h"
 #include "core/transfer/FtpDownload.h"
 #include "core/transfer/TdmDownload.h"
 
@@ -18,8 +19,9 @@ struct HttpFetch {
     QString fileName; // as the download window names it
     QString localPath;
     ProxySettings proxy;
-    bool resumable = false;                 // see TdmDownload::resumable
-    qint64 maxBytes = DownloadLimit::kNone; // see TdmDownload::maxBytes
+    bool resumable = false;                                 // see TdmDownload::resumable
+    qint64 maxBytes = DownloadLimit::kNone;                 // see TdmDownload::maxBytes
+    std::optional<ExpectedContent> expected = std::nullopt; // see TdmDownload::expected
 };
 
 // How a file of the update travels.
@@ -29,7 +31,12 @@ enum class FetchRoute { Accelerator, Ftp, Http };
 // (ending with a separator), its HTTP address and FTP host, and the proxy.
 // A resumable file arrives through a part that a failed transfer leaves for
 // the next one (by HTTP and FTP; the accelerator always resumes). Every
-// route stops the file at maxBytes (see DownloadLimit).
+// route stops the file at maxBytes (see DownloadLimit). A file that a
+// signed publication lists must have the size and SHA-256 it lists: HTTP and
+// FTP hash it as it arrives and never put a file that differs in place; the
+// accelerator's file, which the accelerator puts in place itself, is read
+// once it has arrived and removed when it differs. Every route stops it at
+// the listed size too.
 struct FileRequest {
     QString remoteName;
     QString folder;
@@ -39,10 +46,12 @@ struct FileRequest {
     bool passive = false;
     bool resumable = false;
     qint64 maxBytes = DownloadLimit::kNone;
+    std::optional<ExpectedContent> expected = std::nullopt;
 };
 
 // Runs the accelerator for one file: why it did not arrive, or nothing. It
-// adds to received the bytes that came over the link.
+// adds to received the bytes that came over the link. The request's maxBytes
+// already holds the listed size of an expected file.
 using AcceleratorRun =
     std::function<std::optional<QString>(const FileRequest& request, qint64& received)>;
 
@@ -102,6 +111,8 @@ public:
     qint64 receivedBytes() const { return m_receivedBytes; }
 
 private:
+    std::optional<QString> byAccelerator(const FileRequest& request);
+
     const UpdaterConfig& m_config;
     TransferView& m_view;
     AcceleratorRun m_accelerator;

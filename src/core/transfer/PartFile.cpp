@@ -51,12 +51,17 @@ PartFile::PartFile(const QString& target)
 
 PartFile::~PartFile() {
     if (!m_committed)
-        m_file.remove();
+        discard();
+}
+
+void PartFile::discard() {
+    m_file.remove();
 }
 
 void PartFile::commit() {
     if (m_file.error() != QFileDevice::NoError)
         throw Error(fileWriteFailure(m_target, m_file));
+    verify();
     // Renamed over the target in one step, so that the earlier file stays
     // whole until this one is in its place; and while still open and marked,
     // so that no clean-up takes it for abandoned in between.
