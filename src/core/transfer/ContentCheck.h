@@ -25,13 +25,12 @@ public:
     // bytes were written to file at byte at. It runs within libcurl, so it
     // does not throw: a file it could not read fails the check.
     void written(const QFileDevice& file, qint64 at, QByteArrayView bytes);
-    // The file was emptied.
-    void restart();
     // Why the file (name as the failure names it) is not the one the
     // publication lists, or an empty text when it is.
     QString mismatch(const QFileDevice& file, const QString& name);
 
 private:
+    void restart();
     bool catchUp(const QFileDevice& file, qint64 to);
 
     ExpectedContent m_expected;

@@ -38,10 +38,4 @@ void DownloadFile::verify() {
     m_verified = true;
 }
 
-void DownloadFile::emptied() {
-    if (m_check)
-        m_check->restart();
-    m_verified = false;
-}
-
 } // namespace core

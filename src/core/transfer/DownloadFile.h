@@ -40,8 +40,6 @@ public:
     void verify();
 
 protected:
-    // The file was emptied: what was hashed of it is no longer there.
-    void emptied();
     // Removes the file, and anything that would let a later transfer take it
     // up.
     virtual void discard() = 0;

@@ -80,6 +80,7 @@ void FileFetcher::http(const HttpFetch& fetch) {
     dm.proxy = fetch.proxy;
     dm.resumable = fetch.resumable;
     dm.maxBytes = fetch.maxBytes;
+    dm.expected = fetch.expected;
     const auto counted = qScopeGuard([&] { m_receivedBytes += dm.received(); });
     const auto ended = qScopeGuard([this] { m_view.httpEnds(); });
     dm.events = m_view.httpBegins(fetch);

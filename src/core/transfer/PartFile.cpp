@@ -40,8 +40,9 @@ PartFile::PartFile(const QString& target)
     for (int attempt = 0; attempt < kNameAttempts && !m_file.isOpen(); ++attempt) {
         m_file.setFileName(partName(target));
         // Another copy's clean-up may have removed the file before it was
-        // marked: then it takes another name.
-        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered) &&
+        // marked: then it takes another name. Readable, so that a check of
+        // its content can read what was not written through it.
+        if (m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered) &&
             !platform::markFileInUse(m_file))
             m_file.remove();
     }

@@ -113,7 +113,6 @@ bool ResumablePart::restart(const std::optional<PartNote>& note) {
     // moment does a note describe bytes of another file.
     if (!forget() || !m_file.resize(0) || !m_file.seek(0))
         return false;
-    emptied();
     if (note)
         writeNote(*note);
     return true;
