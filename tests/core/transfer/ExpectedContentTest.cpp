@@ -39,6 +39,19 @@ core::ExpectedContent expectedOf(const QByteArray& bytes) {
     return {bytes.size(), hash.finish()};
 }
 
+// The bytes this process has read from files so far (not from sockets,
+// which libcurl reads with recv()).
+qint64 bytesReadFromFiles() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 // The same length, one byte changed.
 QByteArray otherBytes(QByteArray bytes) {
     bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] + 1);
@@ -211,7 +224,9 @@ TEST_F(ExpectedContent, EveryRouteInstallsOnlyTheListedFile) {
             core::FileRequest asked = request(route, {}, *ftp, c.expected);
             asked.url = http->url(QStringLiteral("/faixas?tamanho=%1").arg(kSize));
 
+            const qint64 readBefore = bytesReadFromFiles();
             const QString failure = fetch(fetcher, route, asked);
+            const qint64 read = bytesReadFromFiles() - readBefore;
 
             EXPECT_TRUE(c.says.isEmpty() ? failure.isEmpty() : failure.contains(c.says))
                 << failure.toStdString();
@@ -228,8 +243,14 @@ TEST_F(ExpectedContent, EveryRouteInstallsOnlyTheListedFile) {
             } else {
                 EXPECT_EQ(entries(), QStringList());
             }
+            // Hashed as it arrived, the file is not read again to be checked;
+            // only the accelerator's file, which another program writes in
+            // ranges, is.
             if (route == Route::Accelerator) {
                 EXPECT_EQ(acceleratorLimit, c.expected.size);
+                EXPECT_GE(read, c.kept && c.expected.size == kSize ? kSize : 0);
+            } else {
+                EXPECT_LT(read, kSize / 2);
             }
         }
     }
@@ -338,11 +359,14 @@ TEST_F(ExpectedContent, ADeviceOverADownloadFileIsHeldToThePublication) {
             ASSERT_GT(device.write(body.mid(at, 65536)), 0);
 
         QString failure;
+        const qint64 readBefore = bytesReadFromFiles();
         try {
             file->commit();
         } catch (const core::Error& error) {
             failure = error.message();
         }
+        // What was written, also before the file began again, is not read.
+        EXPECT_LT(bytesReadFromFiles() - readBefore, kSize / 2);
         file.reset();
         EXPECT_EQ(failure.isEmpty(), c.arrives) << failure.toStdString();
         EXPECT_TRUE(fileBytes(target()) == (c.arrives ? body : kEarlier));
