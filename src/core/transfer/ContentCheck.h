@@ -20,8 +20,6 @@ public:
     explicit ContentCheck(ExpectedContent expected)
         : m_expected(std::move(expected)) {}
 
-    const ExpectedContent& expected() const { return m_expected; }
-
     // bytes were written to file at byte at. It runs within libcurl, so it
     // does not throw: a file it could not read fails the check.
     void written(const QFileDevice& file, qint64 at, QByteArrayView bytes);
