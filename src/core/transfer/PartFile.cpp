@@ -55,8 +55,10 @@ PartFile::~PartFile() {
         discard();
 }
 
+// Only while open is the name still this file's.
 void PartFile::discard() {
-    m_file.remove();
+    if (m_file.isOpen())
+        m_file.remove();
 }
 
 void PartFile::commit() {
