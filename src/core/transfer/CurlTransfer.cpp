@@ -243,7 +243,7 @@ bool CurlTransfer::keep(const char* data, qint64 bytes) {
         m_limitFailure = m_limit.refusal(device.pos() + bytes, false);
         return false;
     }
-    if (device.write(data, bytes) != bytes) {
+    if (!m_file->write(data, bytes)) {
         m_writeFailed = true;
         return false;
     }

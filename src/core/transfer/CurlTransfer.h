@@ -56,7 +56,9 @@ public:
     // Sends the session through the proxy; with tunnel, all of it goes
     // through HTTP CONNECT tunnels.
     void useProxy(const ProxyTarget& target, const ProxySettings& credentials, bool tunnel);
-    // Where the body goes: a download's file, or nowhere (nullptr).
+    // Where the body goes: a download's file, written through its write(),
+    // which hashes the bytes when the file is held to a publication; or
+    // nowhere (nullptr).
     void writeBodyTo(DownloadFile* file);
     // Asked once for each request, before the first byte of its body is
     // kept (or, when the body was empty, never): false refuses the body, and

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QtGlobal>
+#include <algorithm>
+#include <optional>
 
 namespace core {
 
@@ -12,5 +14,11 @@ struct ExpectedContent {
     qint64 size = 0;
     QByteArray sha256;
 };
+
+// The most bytes a file may have when its caller allows maxBytes and a
+// publication may list its size: the smaller of the two.
+inline qint64 allowedBytes(qint64 maxBytes, const std::optional<ExpectedContent>& expected) {
+    return expected ? std::min(maxBytes, expected->size) : maxBytes;
+}
 
 } // namespace core

@@ -1,7 +1,12 @@
 #include "core/transfer/FileFetcher.h"
 
 #include "core/support/Error.h"
+#include "core/support/Sha256.h"
+#include "core/transfer/ContentCheck.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 namespace core {
@@ -20,19 +25,54 @@ FetchRoute FileFetcher::moduleRoute(bool ftp, bool accelerator) {
 
 std::optional<QString> FileFetcher::fetch(FetchRoute route, const FileRequest& request) {
     switch (route) {
-    case FetchRoute::Accelerator: {
-        qint64 received = 0;
-        const auto counted = qScopeGuard([&] { m_receivedBytes += received; });
-        return m_accelerator(request, received);
-    }
+    case FetchRoute::Accelerator:
+        return byAccelerator(request);
     case FetchRoute::Ftp:
         return fetchFtp({request.remoteName, request.folder, request.ftpHost, request.proxy,
-                         request.passive, request.resumable, request.maxBytes});
+                         request.passive, request.resumable, request.maxBytes, request.expected});
     case FetchRoute::Http:
         break;
     }
     return fetchHttp({request.url, request.remoteName, request.folder + request.remoteName,
-                      request.proxy, request.resumable, request.maxBytes});
+                      request.proxy, request.resumable, request.maxBytes, request.expected});
+}
+
+// The accelerator writes the file itself, in ranges on several connections at
+// once, and puts it in place: its bytes can only be hashed once it has
+// arrived, in one read of the file, the one route where a second read cannot
+// be spared.
+std::optional<QString> FileFetcher::byAccelerator(const FileRequest& request) {
+    FileRequest limited = request;
+    limited.maxBytes = allowedBytes(request.maxBytes, request.expected);
+    qint64 received = 0;
+    {
+        const auto counted = qScopeGuard([&] { m_receivedBytes += received; });
+        if (std::optional<QString> failure = m_accelerator(limited, received))
+            return failure;
+    }
+    if (!request.expected)
+        return std::nullopt;
+    // Named as the accelerator names it.
+    const QString name = request.remoteName.trimmed().toLower();
+    const QString target = QDir(request.folder).filePath(name);
+    QFile file(target);
+    QString mismatch;
+    try {
+        if (!file.open(QIODevice::ReadOnly))
+            throw Error(QStringLiteral("Não foi possível ler o arquivo %1: %2")
+                            .arg(QDir::toNativeSeparators(target), file.errorString()));
+        if (const qint64 size = file.size(); size != request.expected->size)
+            mismatch = contentMismatch(name, size, *request.expected);
+        else if (Sha256::ofDevice(file, target) != request.expected->sha256)
+            mismatch = contentMismatch(name, size, *request.expected);
+    } catch (const Error& error) {
+        mismatch = error.message();
+    }
+    file.close();
+    if (mismatch.isEmpty())
+        return std::nullopt;
+    QFile::remove(target);
+    return mismatch;
 }
 
 void FileFetcher::http(const HttpFetch& fetch) {
@@ -40,6 +80,7 @@ void FileFetcher::http(const HttpFetch& fetch) {
     dm.proxy = fetch.proxy;
     dm.resumable = fetch.resumable;
     dm.maxBytes = fetch.maxBytes;
+    dm.expected = fetch.expected;
     const auto counted = qScopeGuard([&] { m_receivedBytes += dm.received(); });
     const auto ended = qScopeGuard([this] { m_view.httpEnds(); });
     dm.events = m_view.httpBegins(fetch);

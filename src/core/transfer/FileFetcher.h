@@ -19,9 +19,9 @@ struct HttpFetch {
     QString fileName; // as the download window names it
     QString localPath;
     ProxySettings proxy;
-    bool resumable = false;                  // see TdmDownload::resumable
-    qint64 maxBytes = DownloadLimit::kNone;  // see TdmDownload::maxBytes
-    std::optional<ExpectedContent> expected; // see TdmDownload::expected
+    bool resumable = false;                                 // see TdmDownload::resumable
+    qint64 maxBytes = DownloadLimit::kNone;                 // see TdmDownload::maxBytes
+    std::optional<ExpectedContent> expected = std::nullopt; // see TdmDownload::expected
 };
 
 // How a file of the update travels.
@@ -46,7 +46,7 @@ struct FileRequest {
     bool passive = false;
     bool resumable = false;
     qint64 maxBytes = DownloadLimit::kNone;
-    std::optional<ExpectedContent> expected;
+    std::optional<ExpectedContent> expected = std::nullopt;
 };
 
 // Runs the accelerator for one file: why it did not arrive, or nothing. It

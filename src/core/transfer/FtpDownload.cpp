@@ -270,8 +270,10 @@ bool FtpDownload::retrieve(CurlTransfer& session, const Locations& where, qint64
     if (!part)
         plain.emplace(where.local);
     DownloadFile& file = part ? static_cast<DownloadFile&>(*part) : *plain;
+    if (request.expected)
+        file.expect(*request.expected);
     // A size the server told is judged before a byte is asked for.
-    DownloadLimit limit(request.maxBytes);
+    DownloadLimit limit(allowedBytes(request.maxBytes, request.expected));
     limit.measure(where.local, file.device().size());
     if (size > limit.end()) {
         if (part)
@@ -311,9 +313,10 @@ bool FtpDownload::retrieve(CurlTransfer& session, const Locations& where, qint64
         part->forget();
         throw Error(failure);
     }
-    // Only now that the new file is complete does the previous copy go to
-    // "_old", replacing an older one: a transfer that fails or is killed
-    // leaves both where they were.
+    // Only now that the new file is complete, and what the publication
+    // lists, does the previous copy go to "_old", replacing an older one: a
+    // transfer that fails or is killed leaves both where they were.
+    file.verify();
     QFile::remove(where.old);
     QFile::rename(where.local, where.old);
     file.commit();

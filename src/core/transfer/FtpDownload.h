@@ -3,6 +3,7 @@
 #include "core/settings/ProxySettings.h"
 #include "core/settings/UpdaterConfig.h"
 #include "core/transfer/DownloadLimit.h"
+#include "core/transfer/ExpectedContent.h"
 #include "core/transfer/PartNote.h"
 #include "core/transfer/ProxyTarget.h"
 #include "core/transfer/TransferTimeouts.h"
@@ -33,7 +34,9 @@ FtpSite ftpSiteFor(const QString& host, const UpdaterConfig& config);
 // the next one (ResumablePart), which asks only for the rest (REST, from a
 // little before the part's end, whose bytes the answer must repeat) while
 // the server gives the file the same size and time (SIZE, MDTM). The file
-// may have at most maxBytes bytes (see DownloadLimit).
+// may have at most maxBytes bytes (see DownloadLimit). A file that a signed
+// publication lists is hashed as it arrives, may not be larger than listed,
+// and takes CAMINHO + ARQUIVO's place only with the listed size and SHA-256.
 struct FtpRequest {
     QString ARQUIVO;
     QString CAMINHO; // ends with a separator
@@ -42,6 +45,7 @@ struct FtpRequest {
     bool passive = false;
     bool resumable = false;
     qint64 maxBytes = DownloadLimit::kNone;
+    std::optional<ExpectedContent> expected = std::nullopt;
 };
 
 // What the FTP transfer tells the window (or the terminal) as it goes. Every

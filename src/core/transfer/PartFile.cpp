@@ -40,8 +40,9 @@ PartFile::PartFile(const QString& target)
     for (int attempt = 0; attempt < kNameAttempts && !m_file.isOpen(); ++attempt) {
         m_file.setFileName(partName(target));
         // Another copy's clean-up may have removed the file before it was
-        // marked: then it takes another name.
-        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered) &&
+        // marked: then it takes another name. Readable, so that a check of
+        // its content can read what was not written through it.
+        if (m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered) &&
             !platform::markFileInUse(m_file))
             m_file.remove();
     }
@@ -51,12 +52,19 @@ PartFile::PartFile(const QString& target)
 
 PartFile::~PartFile() {
     if (!m_committed)
+        discard();
+}
+
+// Only while open is the name still this file's.
+void PartFile::discard() {
+    if (m_file.isOpen())
         m_file.remove();
 }
 
 void PartFile::commit() {
     if (m_file.error() != QFileDevice::NoError)
         throw Error(fileWriteFailure(m_target, m_file));
+    verify();
     // Renamed over the target in one step, so that the earlier file stays
     // whole until this one is in its place; and while still open and marked,
     // so that no clean-up takes it for abandoned in between.

@@ -30,6 +30,9 @@ public:
     const QString& target() const override { return m_target; }
     void commit() override;
 
+protected:
+    void discard() override;
+
 private:
     QString m_target;
     QFile m_file;

@@ -81,8 +81,13 @@ ResumablePart::~ResumablePart() {
         m_file.close();
         return;
     }
-    // Removed while still marked, so that no other transfer takes it up
-    // meanwhile.
+    discard();
+}
+
+// Removed while still marked, so that no other transfer takes it up
+// meanwhile.
+void ResumablePart::discard() {
+    m_note.reset();
     m_folder.remove(noteName());
     m_folder.remove(m_name);
     m_file.close();
@@ -92,6 +97,7 @@ ResumablePart::~ResumablePart() {
 void ResumablePart::commit() {
     if (m_file.error() != QFileDevice::NoError)
         throw Error(fileWriteFailure(m_target, m_file));
+    verify();
     // Renamed while still marked, so that no sweep takes it for stale in
     // between.
     if (m_folder.moveOut(m_name, m_target) != 0)

@@ -59,6 +59,10 @@ public:
     // claims less.
     void record(const PartNote& note);
 
+protected:
+    // The part and its note go, while the part is still marked.
+    void discard() override;
+
 private:
     ResumablePart(PartsFolder folder, QString target);
     bool take();

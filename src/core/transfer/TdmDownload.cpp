@@ -189,7 +189,7 @@ bool TdmDownload::DownloadHTTP(const QString& url, const QString& arq) {
     transfer.set(CURLOPT_PROTOCOLS_STR, "http,https");
     transfer.set(CURLOPT_USERAGENT, "Mozilla/5.0 (compatible; Atualizador VELT)");
     transfer.set(CURLOPT_FAILONERROR, 1L);
-    transfer.limitFileTo(DownloadLimit(maxBytes));
+    transfer.limitFileTo(DownloadLimit(allowedBytes(maxBytes, expected)));
 
     if (const std::unique_ptr<ResumablePart> part = resumable ? ResumablePart::open(arq) : nullptr)
         fetchResuming(transfer, *part, PartNote::webSource(url));
@@ -204,6 +204,8 @@ void TdmDownload::fetchWhole(CurlTransfer& transfer, const QString& arq) {
     const HeaderList headers = requestHeaders();
     transfer.set(CURLOPT_HTTPHEADER, headers.get());
     PartFile file(arq);
+    if (expected)
+        file.expect(*expected);
     transfer.writeBodyTo(&file);
     const CURLcode code = perform(transfer, events, 0, m_received);
     if (code != CURLE_OK)
@@ -219,6 +221,8 @@ void TdmDownload::fetchWhole(CurlTransfer& transfer, const QString& arq) {
 // file past its limit leaves no part.
 void TdmDownload::fetchResuming(CurlTransfer& transfer, ResumablePart& part,
                                 const QString& source) {
+    if (expected)
+        part.expect(*expected);
     transfer.writeBodyTo(&part);
     PartAnswer answer;
     answer.held = resumeOffset(part, source);

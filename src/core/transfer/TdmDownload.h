@@ -3,10 +3,12 @@
 #include "core/settings/ProxySettings.h"
 #include "core/support/Error.h"
 #include "core/transfer/DownloadLimit.h"
+#include "core/transfer/ExpectedContent.h"
 #include "core/transfer/TransferTimeouts.h"
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace core {
 
@@ -41,6 +43,11 @@ public:
     // The most bytes the file may have (see DownloadLimit): past it, or past
     // what the disk can take, the transfer fails and leaves no part.
     qint64 maxBytes = DownloadLimit::kNone;
+    // What a signed publication lists for the file: the body is hashed as it
+    // arrives, a length past the listed size is refused like one past
+    // maxBytes, and a file of another size or digest never takes arq's place
+    // and leaves no part.
+    std::optional<ExpectedContent> expected;
 
     // Fetches url into the file arq. The body goes to a temporary file,
     // renamed over arq once complete, so arq never holds a partial body and
