@@ -9,6 +9,7 @@
 #include "core/repository/StoringSession.h"
 #include "core/repository/Tdm.h"
 #include "core/support/Error.h"
+#include "core/transfer/DownloadFileDevice.h"
 #include "core/transfer/PartFile.h"
 #include "core/transfer/RangeStream.h"
 #include "platform/TrustedPath.h"
@@ -87,27 +88,34 @@ bool RepositoryModuleSource::take(const QString& caption, const QString& remote)
                                         : nullptr;
     if (!record || !record->isVersionNumbered() || !isArchiveName(remote) || !open())
         return false;
+    std::optional<ExpectedContent> expected;
+    try {
+        expected = m_work.expectedContent(remote);
+    } catch (const Error&) {
+        // Not published: the internet source says so.
+        return false;
+    }
     UpdaterFrontEnd& frontEnd = m_work.frontEnd();
     const QString folder = m_work.options().executablesFolder;
     const QString archive = folder + remote;
     try {
         bool lengthChecked = false;
         const ExtractionRules archiveRules = moduleArchiveRules(m_work, caption);
-        const std::optional<qint64> size = copyStoredArchive(*record, remote, [&](qint64 stored) {
-            lengthChecked = checkCopyLength(stored, remote);
+        const auto copied = copyStoredArchive(*record, remote, expected, [&](qint64 stored) {
+            lengthChecked = checkCopyLength(stored, remote, expected);
             // Unchecked, a copy is still no larger than its unpacked module
             // may be.
             if (!lengthChecked && stored > archiveRules.sizeLimit)
                 throw Error(
                     QStringLiteral("ela tem %1 bytes, mais do que o módulo pode ter").arg(stored));
         });
-        if (!size)
+        if (!copied)
             return false;
         frontEnd.idle();
         extractArchive(archive, folder, frontEnd.extractionProgress(),
                        copyRules(archiveRules, caption, *record, !lengthChecked));
         frontEnd.resetExtractionProgress();
-        m_bytes += *size;
+        m_bytes += *copied;
     } catch (const std::exception& error) {
         frontEnd.resetExtractionProgress();
         QFile::remove(archive);
@@ -137,26 +145,39 @@ void RepositoryModuleSource::forgetStoredArchive(const CatalogueRecord& record,
 
 // Writes the stored archive of the record's version beside the executables
 // under its remote name, as a transfer would, streaming it from the database
-// once its size passed sizeChecked. Its size, or nothing when the repository
+// once its size passed sizeChecked, and hashing it as it is written when a
+// signed publication lists it. Its size, or nothing when the repository
 // holds no such archive.
 std::optional<qint64>
 RepositoryModuleSource::copyStoredArchive(const CatalogueRecord& record, const QString& remote,
+                                          const std::optional<ExpectedContent>& expected,
                                           const std::function<void(qint64 size)>& sizeChecked) {
     PartFile part(m_work.options().executablesFolder + remote);
+    if (expected)
+        part.expect(*expected);
+    DownloadFileDevice into(part);
     RepositoryContents contents(m_work.services().repository.connection());
-    if (!contents.writeStoredFile(record.arquivo, record.versao, remote, part.device(),
-                                  sizeChecked))
+    if (!contents.writeStoredFile(record.arquivo, record.versao, remote, into, sizeChecked))
         return std::nullopt;
     const qint64 size = part.device().size();
     part.commit();
     return size;
 }
 
-// The copy must have the length the download server gives its archive
-// (asked in a HEAD request: the headers, not the file). True when the server
-// told it; a server that does not answer leaves the check to the catalogue's
-// size of the module, after unpacking.
-bool RepositoryModuleSource::checkCopyLength(qint64 size, const QString& remote) const {
+// The copy must have the length the signed publication lists, or else the
+// length the download server gives its archive (asked in a HEAD request: the
+// headers, not the file). True when either told it; a server that does not
+// answer leaves the check to the catalogue's size of the module, after
+// unpacking.
+bool RepositoryModuleSource::checkCopyLength(qint64 size, const QString& remote,
+                                             const std::optional<ExpectedContent>& expected) const {
+    if (expected) {
+        if (expected->size != size)
+            throw Error(QStringLiteral("ela tem %1 bytes, e a publicação assinada lista %2")
+                            .arg(size)
+                            .arg(expected->size));
+        return true;
+    }
     std::optional<qint64> published;
     try {
         StreamSource source;

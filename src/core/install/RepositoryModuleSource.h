@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/archive/ArchiveExtraction.h"
+#include "core/transfer/ExpectedContent.h"
 
 #include <QString>
 #include <functional>
@@ -35,8 +36,10 @@ private:
     bool trusted();
     bool cutShort();
     std::optional<qint64> copyStoredArchive(const CatalogueRecord& record, const QString& remote,
+                                            const std::optional<ExpectedContent>& expected,
                                             const std::function<void(qint64 size)>& sizeChecked);
-    bool checkCopyLength(qint64 size, const QString& remote) const;
+    bool checkCopyLength(qint64 size, const QString& remote,
+                         const std::optional<ExpectedContent>& expected) const;
     void forgetStoredArchive(const CatalogueRecord& record, const QString& remote);
     static ExtractionRules copyRules(ExtractionRules rules, const QString& caption,
                                      const CatalogueRecord& record, bool checkPublishedSize);

@@ -3,6 +3,7 @@
 // signed by another key, edited, older or past its time installs nothing.
 
 #include "UpdaterFixture.h"
+#include "core/archive/ArchiveExtraction.h"
 #include "core/install/SignedPublication.h"
 #include "core/repository/RepositoryContents.h"
 #include "core/settings/IniFile.h"
@@ -14,6 +15,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <functional>
 #include <gmock/gmock.h>
 
@@ -70,6 +73,37 @@ public:
     }
 
     QString served(const QString& name) const { return server->publishedFolder() + name; }
+
+    // A 7z archive of one member, stored without compression: two members
+    // of one size make archives of one length.
+    static QByteArray storedArchive(const QString& member, const QByteArray& content) {
+        const QTemporaryDir staging;
+        writeFileBytes(staging.filePath(member), content);
+        const QString archive = staging.filePath(QStringLiteral("arquivo.zip"));
+        QProcess sevenZip;
+        sevenZip.setWorkingDirectory(staging.path());
+        sevenZip.start(QStringLiteral("7z"),
+                       {QStringLiteral("a"), QStringLiteral("-t7z"), QStringLiteral("-mx0"),
+                        QStringLiteral("-bd"), archive, member});
+        if (!sevenZip.waitForFinished(30000) || sevenZip.exitCode() != 0)
+            throw std::runtime_error("7z could not make an archive");
+        return fileBytes(archive);
+    }
+
+    // contabil.zip published signed as a stored archive, and a forgery of
+    // it: another valid archive of the same name and length, whose module
+    // differs in one byte.
+    QByteArray signContabilAndForgeIt() {
+        QTemporaryDir unpacked;
+        core::extractArchive(served("contabil.zip"), unpacked.path());
+        QByteArray module = fileBytes(unpacked.filePath("contabil.exe"));
+        writeFileBytes(served("contabil.zip"), storedArchive("contabil.exe", module));
+        publish(publisherKey, 5);
+        module[module.size() - 1] = static_cast<char>(module[module.size() - 1] ^ 0x01);
+        const QByteArray forged = storedArchive("contabil.exe", module);
+        EXPECT_EQ(forged.size(), QFileInfo(served("contabil.zip")).size());
+        return forged;
+    }
 
     const signing::SecretKey publisherKey = signing::SecretKey::generate();
 };
@@ -210,6 +244,76 @@ TEST_F(UpdaterSignatureTest, AnOlderPublicationIsRefusedAfterANewerOne) {
     EXPECT_FALSE(updater->lastWorkSucceeded());
     EXPECT_THAT(historyText(), HasSubstr("ela é a publicação 7, mais antiga do que a 8, já aceita "
                                          "nesta instalação."));
+}
+
+// The run fetches what the check accepted: an archive replaced on the way
+// is refused before a member is unpacked, its module keeps its file, and
+// every other module is installed.
+TEST_F(UpdaterSignatureTest, AModuleArchiveReplacedByAnotherValidOneIsRefused) {
+    start(kContabil + kPatrimonio);
+    installLibraries();
+    trust(publisherKey);
+    const QByteArray forged = signContabilAndForgeIt();
+    writeFileBytes(served("contabil.zip"), forged);
+    const QByteArray contabil = fileBytes(exe("contabil.exe"));
+
+    updater->VerificaAtualizacao(true);
+
+    EXPECT_FALSE(updater->lastWorkSucceeded());
+    EXPECT_THAT(historyText(), HasSubstr("O arquivo contabil.zip não confere com a publicação "
+                                         "assinada: seu SHA-256 não é o que a publicação lista"));
+    EXPECT_EQ(fileBytes(exe("contabil.exe")), contabil);
+    EXPECT_EQ(versionOf(QStringLiteral("patrimonio.exe")), QStringLiteral("8.2.5.4"));
+    EXPECT_THAT(leftovers(), testing::IsEmpty());
+    EXPECT_FALSE(QFileInfo::exists(exe("contabil.zip")));
+}
+
+TEST_F(UpdaterSignatureTest, ACatalogueReplacedOnTheWayStopsTheCheck) {
+    startSigned();
+    const QByteArray catalogue = fileBytes(exe("TABDEF/VERSAO.XML"));
+    QByteArray zip = fileBytes(served("versao.zip"));
+    zip[zip.size() / 2] = static_cast<char>(zip[zip.size() / 2] ^ 0x01);
+    writeFileBytes(served("versao.zip"), zip);
+
+    updater->VerificaAtualizacao(true);
+
+    EXPECT_FALSE(updater->lastWorkSucceeded());
+    EXPECT_THAT(historyText(), HasSubstr("O arquivo versao.zip não confere com a publicação "
+                                         "assinada"));
+    EXPECT_EQ(fileBytes(exe("TABDEF/VERSAO.XML")), catalogue);
+    EXPECT_EQ(versionOf(QStringLiteral("contabil.exe")), QStringLiteral("8.4.12.2"));
+}
+
+// With the key set, a repository copy is taken by its digest alone (no
+// length asked of the server), and one that differs from the publication is
+// refused and the module fetched from the server.
+TEST_F(UpdaterSignatureTest, RepositoryCopiesAreTakenByTheirDigest) {
+    start(kContabil);
+    installLibraries();
+    trust(publisherKey);
+    const QByteArray forged = signContabilAndForgeIt();
+    const QByteArray old = fileBytes(exe("contabil.exe"));
+    updateAndPutTheOldModuleBack();
+
+    qsizetype served = server->requests().size();
+    updater->VerificaAtualizacao(true);
+    EXPECT_TRUE(updater->lastWorkSucceeded()) << historyText();
+    EXPECT_THAT(historyText(), HasSubstr("Módulo contabil.exe obtido do repositório local."));
+    EXPECT_THAT(requestsSince(served), testing::Not(HasSubstr("contabil.zip")));
+
+    writeFileBytes(exe("contabil.exe"), old);
+    makeUpdater();
+    changeRepository(QStringLiteral("UPDATE ATUALIZACAO SET ARQUIVOSALVO = ? WHERE ARQUIVO = "
+                                    "'contabil.exe'"),
+                     {forged});
+    served = server->requests().size();
+    updater->VerificaAtualizacao(true);
+    EXPECT_TRUE(updater->lastWorkSucceeded()) << historyText();
+    EXPECT_THAT(historyText(),
+                HasSubstr("Módulo contabil.exe: cópia do repositório local recusada: O arquivo "
+                          "contabil.zip não confere com a publicação assinada"));
+    EXPECT_THAT(requestsSince(served), HasSubstr("GET /web/contabilidade/velt8zip/contabil.zip"));
+    EXPECT_EQ(versionOf(QStringLiteral("contabil.exe")), QStringLiteral("8.4.12.3"));
 }
 
 } // namespace
