@@ -12,6 +12,7 @@
 #include "core/signing/Signature.h"
 #include "core/support/Sha256.h"
 #include "support/FileContents.h"
+#include "support/MinisignProgram.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -313,6 +314,32 @@ TEST_F(UpdaterSignatureTest, RepositoryCopiesAreTakenByTheirDigest) {
                 HasSubstr("Módulo contabil.exe: cópia do repositório local recusada: O arquivo "
                           "contabil.zip não confere com a publicação assinada"));
     EXPECT_THAT(requestsSince(served), HasSubstr("GET /web/contabilidade/velt8zip/contabil.zip"));
+    EXPECT_EQ(versionOf(QStringLiteral("contabil.exe")), QStringLiteral("8.4.12.3"));
+}
+
+// A publisher signing with Debian's minisign itself: its key in
+// atualizador.ini, its signature beside the manifest.
+TEST_F(UpdaterSignatureTest, APublicationSignedByMinisignIsAccepted) {
+    start(kContabil);
+    installLibraries();
+    publish(publisherKey, 3);
+    const QTemporaryDir keys;
+    const QString secret = keys.filePath("minisign.key");
+    const QString pub = keys.filePath("minisign.pub");
+    ASSERT_EQ(testing_support::runMinisign({"-G", "-W", "-s", secret, "-p", pub}).exitCode, 0);
+    QFile::remove(served(kSignature));
+    const auto signing = testing_support::runMinisign(
+        {"-S", "-s", secret, "-m", served(kManifest), "-x", served(kSignature)});
+    ASSERT_EQ(signing.exitCode, 0) << signing.err.toStdString();
+    core::IniFile(programFolder + "atualizador.ini")
+        .writeString(QStringLiteral("Assinatura"), QStringLiteral("ChavePublica"),
+                     QString::fromLatin1(fileBytes(pub).split('\n').value(1).trimmed()));
+    makeUpdater();
+
+    updater->VerificaAtualizacao(true);
+
+    EXPECT_TRUE(updater->lastWorkSucceeded()) << historyText();
+    EXPECT_THAT(historyText(), HasSubstr("Publicação assinada aceita: chave "));
     EXPECT_EQ(versionOf(QStringLiteral("contabil.exe")), QStringLiteral("8.4.12.3"));
 }
 
