@@ -57,8 +57,8 @@ std::vector<Module> originModules(const QString& origin) {
         if (entry.compare(QLatin1String(PublicationTable::kFileName), Qt::CaseInsensitive) == 0)
             continue;
         const QString path = folder.filePath(entry);
-        if (!QFileInfo(path).isFile())
-            throw Error(QStringLiteral("%1 não é um arquivo: a pasta de origem guarda só os "
+        if (QFileInfo(path).isDir())
+            throw Error(QStringLiteral("%1 é uma pasta: a pasta de origem guarda só os "
                                        "módulos e o %2.")
                             .arg(shown(path), QLatin1String(PublicationTable::kFileName)));
         const QString name = entry.toLower();
