@@ -4,6 +4,7 @@
 #include "core/discovery/VersionReader.h"
 #include "core/publishing/CatalogueWriter.h"
 #include "core/publishing/HashingOutput.h"
+#include "core/publishing/OrderedWork.h"
 #include "core/publishing/PublicationFolder.h"
 #include "core/publishing/PublicationTable.h"
 #include "core/publishing/PublishedSources.h"
@@ -94,6 +95,21 @@ struct Previous {
     PublishedSources sources;
 };
 
+// A module once its file has been looked at.
+struct Prepared {
+    CatalogueRecord record;
+    QDateTime modified;
+    PublishedSources::Source source;
+    std::optional<PublishedFile> kept; // the current publication's archive, copied
+};
+
+// What a worker thread wrote for a module.
+struct Written {
+    PublishedFile file;
+    SourceDigest digest;
+    FileOutcome outcome = FileOutcome::Packed;
+};
+
 class Publication {
 public:
     Publication(const PublishRequest& request, const signing::SecretKey& key,
@@ -112,12 +128,34 @@ public:
         if (result.sequence == 0)
             throw Error(QStringLiteral("A sequência da publicação em %1 chegou ao fim.")
                             .arg(shown(m_folder.destination())));
+        // What each module's file tells, and the archives kept, first; the
+        // archives to write are then packed side by side.
+        std::vector<Prepared> prepared;
+        for (const Module& module : m_modules)
+            prepared.push_back(prepare(module, previous));
+        runInOrder<Written>(
+            int(prepared.size()),
+            [&](int index) {
+                return prepared[index].kept ? Written{}
+                                            : writeModule(m_modules[index], prepared[index]);
+            },
+            [&](int index, Written& written) {
+                Prepared& module = prepared[index];
+                const bool kept = module.kept.has_value();
+                if (kept)
+                    ++result.kept;
+                else
+                    module.source.digest = written.digest;
+                const PublishedFile& file = kept ? *module.kept : written.file;
+                m_files.append(file);
+                m_sources.sources.append(module.source);
+                module.record.tamanho = double(module.source.digest.size) / 1024.0;
+                m_progress(file.name, kept ? FileOutcome::Kept : written.outcome);
+            });
         std::vector<CatalogueRecord> records;
-        for (const Module& module : m_modules) {
-            records.push_back(publishModule(module, previous));
-            ++result.modules;
-        }
-        result.kept = m_kept;
+        for (const Prepared& module : prepared)
+            records.push_back(module.record);
+        result.modules = int(records.size());
         writeCatalogue(records);
         writeSmall(PublishedSources::kFileName, m_sources.text(), true);
         writeManifest(result.sequence);
@@ -184,17 +222,20 @@ private:
         }
     }
 
-    CatalogueRecord publishModule(const Module& module, const Previous& previous) {
+    // A module's catalogue record but its size, and its archive when the
+    // current publication's is kept.
+    Prepared prepare(const Module& module, const Previous& previous) {
         const PublicationTable::Entry entry = m_table.entry(module.name);
         OpenFile source(module.path, kReadModule, true);
-        CatalogueRecord record;
+        Prepared prepared;
+        CatalogueRecord& record = prepared.record;
         record.arquivo = module.name;
         record.descricao = entry.description;
         record.estado = entry.state;
         record.usuario = m_request.user.value_or(m_table.user());
-        const QDateTime modified = localTime(source.modifiedMs());
-        record.data = modified.date();
-        record.hora = modified.time();
+        prepared.modified = localTime(source.modifiedMs());
+        record.data = prepared.modified.date();
+        record.hora = prepared.modified.time();
         record.dataHoraUpload = QDateTime(m_request.now.date(), m_request.now.time(), Qt::UTC);
         if (isProgramOrLibrary(module.name) && !entry.withoutVersion) {
             const auto version = readFileVersion(module.path);
@@ -208,62 +249,55 @@ private:
             record.versaoStr = version->text();
             record.versao = QString(record.versaoStr).remove(u'.').toDouble();
         } else {
-            record.versaoStr = modified.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+            record.versaoStr = prepared.modified.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
         }
-
-        PublishedSources::Source published{module.name, {}, source.modifiedMs()};
-        if (!keepPrevious(module, source, previous, published.digest))
-            published.digest = writeModule(module, modified);
-        record.tamanho = double(published.digest.size) / 1024.0;
-        m_sources.sources.append(published);
-        return record;
+        prepared.source = {module.name, {}, source.modifiedMs()};
+        prepared.kept = keepPrevious(module, source, previous, prepared.source.digest);
+        return prepared;
     }
 
     // Copies the module's archive from the current publication when its
     // file is the one recorded there; digest gets what was read of it.
-    bool keepPrevious(const Module& module, OpenFile& source, const Previous& previous,
-                      SourceDigest& digest) {
+    std::optional<PublishedFile> keepPrevious(const Module& module, OpenFile& source,
+                                              const Previous& previous, SourceDigest& digest) {
         const auto* recorded = previous.sources.find(module.name);
         const auto listed = previous.files.constFind(module.served);
         if (recorded == nullptr || listed == previous.files.cend() ||
             recorded->digest.size != source.size() || recorded->modifiedMs != source.modifiedMs())
-            return false;
+            return std::nullopt;
         digest = source.readAll([](QByteArrayView) {});
         if (digest != recorded->digest)
-            return false;
+            return std::nullopt;
         try {
             OpenFile archive(current(module.served), QStringLiteral("ler o arquivo"), false);
             HashingOutput output(m_folder.staging(), module.served);
             archive.readAll([&output](QByteArrayView bytes) { output.write(bytes); });
             const PublishedFile copied = output.finish();
-            if (copied != *listed) {
-                QFile::remove(output.path());
-                return false;
-            }
-            m_files.append(copied);
+            if (copied == *listed)
+                return copied;
+            QFile::remove(output.path());
         } catch (const Error&) {
-            return false;
         }
-        ++m_kept;
-        m_progress(module.served, FileOutcome::Kept);
-        return true;
+        return std::nullopt;
     }
 
-    SourceDigest writeModule(const Module& module, const QDateTime& modified) {
+    // Runs on a worker thread: touches nothing but its own files.
+    Written writeModule(const Module& module, const Prepared& prepared) const {
         OpenFile source(module.path, kReadModule, true);
         HashingOutput output(m_folder.staging(), module.served);
-        SourceDigest digest;
+        Written written;
         if (isServedBare(module.name)) {
-            digest = source.readAll([&output](QByteArrayView bytes) { output.write(bytes); });
+            written.digest =
+                source.readAll([&output](QByteArrayView bytes) { output.write(bytes); });
+            written.outcome = FileOutcome::Copied;
         } else {
             SevenZipWriter archive(output);
-            digest = archive.addFile(module.name, source, modified);
+            written.digest = archive.addFile(module.name, source, prepared.modified);
             archive.close();
+            written.outcome = FileOutcome::Packed;
         }
-        m_files.append(output.finish());
-        m_progress(module.served,
-                   isServedBare(module.name) ? FileOutcome::Copied : FileOutcome::Packed);
-        return digest;
+        written.file = output.finish();
+        return written;
     }
 
     void writeCatalogue(const std::vector<CatalogueRecord>& records) {
@@ -314,7 +348,6 @@ private:
     PublicationFolder m_folder;
     QList<PublishedFile> m_files;
     PublishedSources m_sources;
-    int m_kept = 0;
 };
 
 } // namespace
