@@ -61,11 +61,12 @@ void SevenZipWriter::fail() {
                          QString::fromLocal8Bit(archive_error_string(m_archive))));
 }
 
-void SevenZipWriter::writeHeader(const QString& member, qint64 size, const QDateTime& modified) {
+void SevenZipWriter::writeHeader(const QString& member, qint64 size, const QDateTime& modified,
+                                 unsigned permissions) {
     archive_entry* entry = archive_entry_new();
     archive_entry_copy_pathname_w(entry, member.toStdWString().c_str());
     archive_entry_set_filetype(entry, AE_IFREG);
-    archive_entry_set_perm(entry, 0644);
+    archive_entry_set_perm(entry, permissions);
     archive_entry_set_size(entry, size);
     const qint64 milliseconds = modified.toMSecsSinceEpoch();
     archive_entry_set_mtime(entry, milliseconds / 1000, long(milliseconds % 1000) * 1000000);
@@ -82,13 +83,13 @@ void SevenZipWriter::writeData(const char* data, qint64 size) {
 
 SourceDigest SevenZipWriter::addFile(const QString& member, OpenFile& source,
                                      const QDateTime& modified) {
-    writeHeader(member, source.size(), modified);
+    writeHeader(member, source.size(), modified, source.permissions());
     return source.readAll([this](QByteArrayView bytes) { writeData(bytes.data(), bytes.size()); });
 }
 
 void SevenZipWriter::addBytes(const QString& member, const QByteArray& bytes,
                               const QDateTime& modified) {
-    writeHeader(member, bytes.size(), modified);
+    writeHeader(member, bytes.size(), modified, 0644);
     writeData(bytes.constData(), bytes.size());
 }
 

@@ -25,7 +25,8 @@ public:
     SevenZipWriter(const SevenZipWriter&) = delete;
     SevenZipWriter& operator=(const SevenZipWriter&) = delete;
 
-    // Adds what source holds as member; returns what was read. Throws Error
+    // Adds what source holds as member, with its permissions (a program
+    // stays runnable once unpacked); returns what was read. Throws Error
     // naming the file when it cannot be read whole.
     SourceDigest addFile(const QString& member, OpenFile& source, const QDateTime& modified);
     void addBytes(const QString& member, const QByteArray& bytes, const QDateTime& modified);
@@ -34,7 +35,8 @@ public:
 
 private:
     struct Sink;
-    void writeHeader(const QString& member, qint64 size, const QDateTime& modified);
+    void writeHeader(const QString& member, qint64 size, const QDateTime& modified,
+                     unsigned permissions);
     void writeData(const char* data, qint64 size);
     [[noreturn]] void fail();
 

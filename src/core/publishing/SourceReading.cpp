@@ -38,6 +38,7 @@ OpenFile::OpenFile(const QString& path, const QString& action, bool followLinks)
         throw Error(fileSystemFailure(action, path, error));
     }
     m_size = status.st_size;
+    m_permissions = status.st_mode & 0777;
     m_modifiedMs = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
 }
 

@@ -29,6 +29,8 @@ public:
     qint64 size() const { return m_size; }
     // The last-write time, in milliseconds since 1970 (UTC).
     qint64 modifiedMs() const { return m_modifiedMs; }
+    // Who may read, write and run it (the mode's 0777 bits).
+    unsigned permissions() const { return m_permissions; }
 
     // Reads the file from where it stands to its end, in blocks handed to
     // consume; returns what was read. Throws Error naming the file when it
@@ -41,6 +43,7 @@ private:
     int m_fd = -1;
     qint64 m_size = 0;
     qint64 m_modifiedMs = 0;
+    unsigned m_permissions = 0;
 };
 
 } // namespace core::publishing

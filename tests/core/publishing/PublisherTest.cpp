@@ -33,6 +33,10 @@ protected:
         copyFixture(QStringLiteral("modulo32.exe"), QStringLiteral("contabil.exe"));
         copyFixture(QStringLiteral("modulo64.dll"), QStringLiteral("7z.dll"));
         copyFixture(QStringLiteral("semversao.exe"), QStringLiteral("instalador.exe"));
+        QFile::setPermissions(origin(QStringLiteral("instalador.exe")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                  QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                  QFileDevice::ExeOther);
         writeFileBytes(origin(QStringLiteral("ajuda.chm")), "ajuda do sistema");
         writeFileBytes(origin(QStringLiteral("publicacao.ini")),
                        "[Publicacao]\r\nUsuario=maria\r\n"
@@ -118,6 +122,9 @@ TEST_F(PublisherTest, PublicationReadsBackThroughTheUpdatersOwnReaders) {
         EXPECT_EQ(fileBytes(unpacked + u'/' + module), fileBytes(origin(module)))
             << module.toStdString();
     }
+    // An installer stays runnable once unpacked.
+    EXPECT_TRUE(QFileInfo(unpacked + QStringLiteral("/instalador.exe")).isExecutable());
+    EXPECT_FALSE(QFileInfo(unpacked + QStringLiteral("/ajuda.chm")).isExecutable());
     EXPECT_EQ(fileBytes(destination(QStringLiteral("7z.dll"))),
               fileBytes(origin(QStringLiteral("7z.dll"))));
 
