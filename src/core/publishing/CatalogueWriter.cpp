@@ -54,7 +54,7 @@ QString escaped(const QString& text) {
 QStringList values(const CatalogueRecord& record) {
     return {record.arquivo,
             record.descricao,
-            QString::number(qint64(record.versao)),
+            QString::number(record.versao, 'f', 0),
             record.versaoStr,
             record.data ? record.data->toString(QStringLiteral("yyyyMMdd")) : QString(),
             record.hora ? record.hora->toString(QStringLiteral("HH:mm:ss")) : QString(),

@@ -224,6 +224,17 @@ TEST_F(PublisherTest, NextRunRecoversFromAKilledOne) {
               (QStringList{QStringLiteral(".velt8zip.trava"), QStringLiteral("velt8zip")}));
 }
 
+TEST_F(PublisherTest, NeverPublishesThroughALink) {
+    const QString elsewhere = dir.filePath(QStringLiteral("outro"));
+    QDir().mkpath(elsewhere);
+    QDir().mkpath(dir.filePath(QStringLiteral("servidor")));
+    ASSERT_TRUE(QFile::link(elsewhere, destination()));
+
+    EXPECT_TRUE(errorOf([this] { publish(); }).contains(QStringLiteral("não é uma pasta")));
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QFileInfo(destination()).symLinkTarget(), elsewhere);
+}
+
 struct RefusedCase {
     const char* what;
     const char* file;
