@@ -12,11 +12,13 @@ struct archive;
 namespace core::publishing {
 
 class HashingOutput;
-class OpenFile;
 
 // Writes a 7z archive (LZMA, as the updater's unpacker reads it) into a
-// publication file, streaming: members are read in blocks and the archive's
-// bytes go to output as libarchive produces them.
+// publication file, streaming: members are read and packed in blocks, never
+// whole in memory, and the archive's bytes go to output (which hashes them)
+// as libarchive hands them over. libarchive keeps the packed data in a
+// temporary file of its own until close, since a 7z archive begins with the
+// place of its headers, which follow the data.
 class SevenZipWriter {
 public:
     // Throws Error when libarchive cannot start the archive.
