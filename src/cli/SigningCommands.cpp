@@ -1,5 +1,6 @@
 #include "cli/Arguments.h"
 #include "cli/Command.h"
+#include "cli/KeyPassword.h"
 #include "core/signing/KeyPairFiles.h"
 #include "core/support/Error.h"
 #include "platform/HiddenInput.h"
@@ -9,12 +10,10 @@
 namespace cli {
 namespace {
 
-const QString kPasswordVariable = QStringLiteral("ATUALIZADOR_SENHA_CHAVE");
-
 // The new key's password: from the environment for scripts, otherwise typed
 // twice on the terminal.
 QByteArray newPassword(const platform::Environment& environment) {
-    const QString given = environment.variable(kPasswordVariable);
+    const QString given = environment.variable(kKeyPasswordVariable);
     QByteArray password;
     if (!given.isEmpty()) {
         password = given.toUtf8();
@@ -23,7 +22,7 @@ QByteArray newPassword(const platform::Environment& environment) {
         if (!typed)
             throw core::Error(QStringLiteral("Não há terminal para pedir a senha da chave: defina "
                                              "%1 ou use --sem-senha.")
-                                  .arg(kPasswordVariable));
+                                  .arg(kKeyPasswordVariable));
         const auto again = platform::readHiddenLine(QStringLiteral("Repita a senha: "));
         if (!again || *again != *typed)
             throw core::Error(QStringLiteral("As senhas digitadas são diferentes."));
