@@ -28,7 +28,7 @@ HashingOutput::~HashingOutput() {
 }
 
 void HashingOutput::write(QByteArrayView bytes) {
-    m_hash.addData(bytes);
+    m_hash.add(bytes);
     m_size += bytes.size();
     const char* data = bytes.data();
     qsizetype left = bytes.size();
@@ -53,7 +53,7 @@ signing::PublishedFile HashingOutput::finish() {
         ::unlink(QFile::encodeName(m_path).constData());
         throw Error(fileSystemFailure(QStringLiteral("gravar o arquivo"), m_path, error));
     }
-    return {m_name, m_size, m_hash.result()};
+    return {m_name, m_size, m_hash.finish()};
 }
 
 } // namespace core::publishing

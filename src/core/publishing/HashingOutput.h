@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/signing/PublicationManifest.h"
+#include "core/support/Sha256.h"
 
 #include <QByteArrayView>
-#include <QCryptographicHash>
 #include <QString>
 
 namespace core::publishing {
@@ -31,7 +31,7 @@ private:
     QString m_path;
     int m_fd = -1;
     qint64 m_size = 0;
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    Sha256 m_hash;
 };
 
 } // namespace core::publishing

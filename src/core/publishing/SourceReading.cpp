@@ -2,8 +2,8 @@
 
 #include "core/support/Error.h"
 #include "core/support/FileAccess.h"
+#include "core/support/Sha256.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -47,7 +47,7 @@ OpenFile::~OpenFile() {
 }
 
 SourceDigest OpenFile::readAll(const std::function<void(QByteArrayView)>& consume) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     std::vector<char> block(kBlockSize);
     qint64 total = 0;
     for (;;) {
@@ -62,13 +62,13 @@ SourceDigest OpenFile::readAll(const std::function<void(QByteArrayView)>& consum
         if (total > m_size)
             break;
         const QByteArrayView bytes(block.data(), got);
-        hash.addData(bytes);
+        hash.add(bytes);
         consume(bytes);
     }
     if (total != m_size)
         throw Error(QStringLiteral("O arquivo %1 mudou de tamanho enquanto era lido.")
                         .arg(QDir::toNativeSeparators(m_path)));
-    return {total, hash.result()};
+    return {total, hash.finish()};
 }
 
 } // namespace core::publishing
