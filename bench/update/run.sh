@@ -9,7 +9,10 @@
 #   (a) the whole run against the same run with storing switched off (CONFIG
 #       row ATUALIZA_PELO_COMPARTILHAMENTO = S); goal: at most 2;
 #   (b) the run with storing switched off against curl + 7z x; goal: at most
-#       1.1.
+#       1.1;
+#   (c) the whole run with the publisher's key set, every file checked against
+#       the signed publication's SHA-256, against the same run without the
+#       key; goal: at most 1.05.
 # Beside them, storing's throughput (the archives' bytes over the whole run's
 # time less the run's with storing off) against cp of the same archives to
 # the same disk followed by sync of the copies, since storing ends with the
@@ -43,10 +46,13 @@ installation() {
     "$root/scripts/demo-installation" "$1" --manifesto "$work/manifesto.json" >/dev/null
 }
 # The same, pointed at the server, with an empty repository; $2 = off: with
-# storing switched off.
+# storing switched off; $2 = signed: trusting the server's publishing key.
 updatable_installation() {
     installation "$1"
     cp "$work/modelo/VELT_8/atualizador.ini" "$1/VELT_8/"
+    if [[ ${2:-} == signed ]]; then
+        printf '[Assinatura]\r\nChavePublica=%s\r\n' "$public_key" >>"$1/VELT_8/atualizador.ini"
+    fi
     "$tool" repositorio guardar "$work/vazia" "$work/VAZIO.XML" --pasta-programa "$1/VELT_8" \
         >/dev/null
     if [[ ${2:-} == off ]]; then
@@ -62,6 +68,7 @@ installation "$work/modelo"
 start_demo_server --manifesto "$work/manifesto.json" --pasta "$work/servidor" \
     --atualizador "$tool" --configura "$work/modelo/VELT_8"
 base=$(awk '$1 == "http" { print $3 }' "$work/servidor.txt")contabilidade/velt8zip
+public_key=$(awk '$1 == "chave-publica" { print $2 }' "$work/servidor.txt")
 
 fetch_all() {
     for module in "${modules[@]}"; do
@@ -93,12 +100,14 @@ check_versions() {
     done
 }
 
-ours=() ours_off=() fetching=() unpacking=() copying=() ratio_a=() ratio_b=() storing=()
+ours=() ours_off=() ours_signed=() fetching=() unpacking=() copying=() ratio_a=() ratio_b=()
+ratio_c=() storing=()
 for round in $(seq 1 "$rounds"); do
     echo "Round $round of $rounds (load: $(cut -d' ' -f1-3 /proc/loadavg))"
     here=$work/rodada$round
     updatable_installation "$here/completa"
     updatable_installation "$here/sem_guardar" off
+    updatable_installation "$here/assinada" signed
     installation "$here/referencia"
     program=$here/completa/VELT_8
     reference=$here/referencia/VELT_8
@@ -116,9 +125,14 @@ for round in $(seq 1 "$rounds"); do
     sync
     whole=$(nanoseconds --output "$here/completa.txt" "$tool" verificar --automatico \
         --pasta-programa "$program")
+    sync
+    signed=$(nanoseconds --output "$here/assinada.txt" "$tool" verificar --automatico \
+        --pasta-programa "$here/assinada/VELT_8")
+    grep -q '^Publicação assinada aceita' "$here/assinada.txt"
 
     check_versions "$program"
     check_versions "$here/sem_guardar/VELT_8"
+    check_versions "$here/assinada/VELT_8"
     for module in "${modules[@]}"; do
         cmp "$program/$module.exe" "$reference/$module.exe"
     done
@@ -130,13 +144,14 @@ for round in $(seq 1 "$rounds"); do
     fi
     bytes=$(cat "$here"/copias/*.zip | wc -c)
 
-    ours+=("$whole") ours_off+=("$off") fetching+=("$fetch") unpacking+=("$unpack")
+    ours+=("$whole") ours_off+=("$off") ours_signed+=("$signed") fetching+=("$fetch") unpacking+=("$unpack")
     copying+=("$copy") storing+=("$((whole - off))")
     ratio_a+=("$(awk -v a="$whole" -v b="$off" 'BEGIN { print a / b }')")
     ratio_b+=("$(awk -v a="$off" -v b=$((fetch + unpack)) 'BEGIN { print a / b }')")
-    awk -v w="$whole" -v o="$off" -v f="$fetch" -v u="$unpack" -v c="$copy" 'BEGIN {
-        printf "  whole run %.2f s, storing off %.2f s; curl %.2f s, 7z x %.2f s, cp %.2f s\n",
-            w / 1e9, o / 1e9, f / 1e9, u / 1e9, c / 1e9
+    ratio_c+=("$(awk -v a="$signed" -v b="$whole" 'BEGIN { print a / b }')")
+    awk -v w="$whole" -v o="$off" -v s="$signed" -v f="$fetch" -v u="$unpack" -v c="$copy" 'BEGIN {
+        printf "  whole run %.2f s, storing off %.2f s, signed %.2f s; curl %.2f s, 7z x %.2f s, cp %.2f s\n",
+            w / 1e9, o / 1e9, s / 1e9, f / 1e9, u / 1e9, c / 1e9
     }'
     rm -rf "$here"
 done
@@ -146,16 +161,18 @@ echo "$((count + 2)) files stored by the whole run, none with storing switched o
 m() { printf '%s\n' "$@" | median; }
 awk -v curl="$(m "${fetching[@]}")" -v unpack="$(m "${unpacking[@]}")" \
     -v copy="$(m "${copying[@]}")" -v store="$(m "${storing[@]}")" -v bytes="$bytes" \
-    -v whole="$(m "${ours[@]}")" -v off="$(m "${ours_off[@]}")" \
-    -v a="$(m "${ratio_a[@]}")" -v b="$(m "${ratio_b[@]}")" -v n="$count" -v mb=$((count * size / 1000000)) \
+    -v whole="$(m "${ours[@]}")" -v off="$(m "${ours_off[@]}")" -v signed="$(m "${ours_signed[@]}")" \
+    -v a="$(m "${ratio_a[@]}")" -v b="$(m "${ratio_b[@]}")" -v c="$(m "${ratio_c[@]}")" -v n="$count" -v mb=$((count * size / 1000000)) \
     -v rounds="$rounds" 'BEGIN {
     printf "%d modules, %d MB over HTTP on 127.0.0.1; medians of %d rounds\n", n, mb, rounds
     printf "curl, one per archive:                      %6.2f s\n", curl / 1e9
     printf "7z x, one per archive:                      %6.2f s\n", unpack / 1e9
     printf "atualizador verificar --automatico:         %6.2f s\n", whole / 1e9
     printf "  the same with storing switched off:       %6.2f s\n", off / 1e9
+    printf "  the same with the publishing key set:    %6.2f s\n", signed / 1e9
     printf "(a) whole run / storing off:                 %5.2f (goal: at most 2)\n", a
     printf "(b) storing off / (curl + 7z x):             %5.2f (goal: at most 1.1)\n", b
+    printf "(c) signed run / the same without the key:   %5.2f (goal: at most 1.05)\n", c
     printf "cp of the archives, then sync:              %6.2f s, %6.1f MB/s\n", copy / 1e9,
         bytes / 1e6 / (copy / 1e9)
     printf "storing the archives (whole less off):      %6.2f s, %6.1f MB/s (%.2f of cp)\n",
