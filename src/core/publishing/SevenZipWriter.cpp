@@ -42,7 +42,10 @@ SevenZipWriter::SevenZipWriter(HashingOutput& output)
         throw Error(QStringLiteral("Não há memória para compactar %1.")
                         .arg(QDir::toNativeSeparators(output.path())));
     // Blocks go out whole as they fill, and the last one is not padded.
+    // LZMA2, as 7-Zip writes: what does not compress is kept as it is, so it
+    // unpacks at the speed of a copy, where LZMA1 codes it byte by byte.
     if (archive_write_set_format_7zip(m_archive) != ARCHIVE_OK ||
+        archive_write_set_format_option(m_archive, "7zip", "compression", "lzma2") != ARCHIVE_OK ||
         archive_write_set_bytes_per_block(m_archive, kBlockSize) != ARCHIVE_OK ||
         archive_write_set_bytes_in_last_block(m_archive, 1) != ARCHIVE_OK ||
         archive_write_open(m_archive, m_sink.get(), nullptr, &Sink::write, nullptr) != ARCHIVE_OK)
