@@ -23,16 +23,16 @@ void RepositoryStep::storeAll() {
     if (!open())
         return;
     store(records(m_work.catalogue(), false));
-    storePublication();
 }
 
 void RepositoryStep::fill() {
     if (!open())
         return;
-    storePublication();
     const auto lacking = records(m_work.catalogue(), true);
-    if (lacking.empty())
+    if (lacking.empty()) {
+        storePublication();
         return;
+    }
     const int written = store(lacking);
     if (written > 0)
         m_work.frontEnd().SetMensagem(
@@ -121,13 +121,16 @@ std::vector<const CatalogueRecord*> RepositoryStep::records(const Catalogue& cat
     return records;
 }
 
-// Stores the records' files as one batch; returns how many were written.
+// Stores the records' files and the publication as one batch; returns how
+// many files were written.
 int RepositoryStep::store(const std::vector<const CatalogueRecord*>& records) {
     UpdaterFrontEnd& frontEnd = m_work.frontEnd();
     Tdm& repository = m_work.services().repository;
     const int total = static_cast<int>(records.size());
-    if (total == 0)
+    if (total == 0) {
+        storePublication();
         return 0;
+    }
     frontEnd.setCurrentItem({}, true);
     frontEnd.setBusy(true);
     frontEnd.setOverallProgress(total, 0);
@@ -159,6 +162,7 @@ int RepositoryStep::store(const std::vector<const CatalogueRecord*>& records) {
             ++written;
         }
     }
+    storePublication();
     session.finish();
     return written;
 }
