@@ -10,9 +10,12 @@
 #       row ATUALIZA_PELO_COMPARTILHAMENTO = S); goal: at most 2;
 #   (b) the run with storing switched off against curl + 7z x; goal: at most
 #       1.1;
-#   (c) the whole run with the publisher's key set, every file checked against
-#       the signed publication's SHA-256, against the same run without the
-#       key; goal: at most 1.05.
+#   (c) the run with the publisher's key set, every file checked against the
+#       signed publication's SHA-256, against the same run without the key,
+#       both with storing switched off, taking turns at going first; goal: at
+#       most 1.05. (Storing is the same with or without the key, and the
+#       second of two runs that store 250 MB one after the other waits up to
+#       a second longer for the disk, whichever it is.)
 # Beside them, storing's throughput (the archives' bytes over the whole run's
 # time less the run's with storing off) against cp of the same archives to
 # the same disk followed by sync of the copies, since storing ends with the
@@ -45,17 +48,17 @@ mkdir -p "$work/vazia"
 installation() {
     "$root/scripts/demo-installation" "$1" --manifesto "$work/manifesto.json" >/dev/null
 }
-# The same, pointed at the server, with an empty repository; $2 = off: with
-# storing switched off; $2 = signed: trusting the server's publishing key.
+# The same, pointed at the server, with an empty repository; then "off": with
+# storing switched off, "signed": trusting the server's publishing key.
 updatable_installation() {
     installation "$1"
     cp "$work/modelo/VELT_8/atualizador.ini" "$1/VELT_8/"
-    if [[ ${2:-} == signed ]]; then
+    if [[ " ${*:2} " == *" signed "* ]]; then
         printf '[Assinatura]\r\nChavePublica=%s\r\n' "$public_key" >>"$1/VELT_8/atualizador.ini"
     fi
     "$tool" repositorio guardar "$work/vazia" "$work/VAZIO.XML" --pasta-programa "$1/VELT_8" \
         >/dev/null
-    if [[ ${2:-} == off ]]; then
+    if [[ " ${*:2} " == *" off "* ]]; then
         isql-fb -q -bail -user QRNVELT8 "$1/VELT_8/TABDEF/TABEXE.FDB" <<'SQL' >/dev/null
 INSERT INTO CONFIG (NOMEPARAM, VALOR) VALUES ('ATUALIZA_PELO_COMPARTILHAMENTO', 'S');
 COMMIT;
@@ -107,7 +110,7 @@ for round in $(seq 1 "$rounds"); do
     here=$work/rodada$round
     updatable_installation "$here/completa"
     updatable_installation "$here/sem_guardar" off
-    updatable_installation "$here/assinada" signed
+    updatable_installation "$here/assinada" off signed
     installation "$here/referencia"
     program=$here/completa/VELT_8
     reference=$here/referencia/VELT_8
@@ -116,8 +119,20 @@ for round in $(seq 1 "$rounds"); do
     # Each starts with nothing left to write back; the reference's steps,
     # like the run, follow each other without that pause.
     sync
+    # The signed run and the unsigned one take turns at going first.
+    if ((round % 2 == 0)); then
+        signed=$(nanoseconds --output "$here/assinada.txt" "$tool" verificar --automatico \
+            --pasta-programa "$here/assinada/VELT_8")
+        sync
+    fi
     off=$(nanoseconds --output "$here/sem_guardar.txt" "$tool" verificar --automatico \
         --pasta-programa "$here/sem_guardar/VELT_8")
+    if ((round % 2)); then
+        sync
+        signed=$(nanoseconds --output "$here/assinada.txt" "$tool" verificar --automatico \
+            --pasta-programa "$here/assinada/VELT_8")
+    fi
+    grep -q '^Publicação assinada aceita' "$here/assinada.txt"
     sync
     fetch=$(nanoseconds --output "$here/curl.txt" fetch_all "$reference")
     unpack=$(nanoseconds --output "$here/7z.txt" unpack_all "$reference")
@@ -125,10 +140,6 @@ for round in $(seq 1 "$rounds"); do
     sync
     whole=$(nanoseconds --output "$here/completa.txt" "$tool" verificar --automatico \
         --pasta-programa "$program")
-    sync
-    signed=$(nanoseconds --output "$here/assinada.txt" "$tool" verificar --automatico \
-        --pasta-programa "$here/assinada/VELT_8")
-    grep -q '^Publicação assinada aceita' "$here/assinada.txt"
 
     check_versions "$program"
     check_versions "$here/sem_guardar/VELT_8"
@@ -138,6 +149,7 @@ for round in $(seq 1 "$rounds"); do
     done
     stored=$("$tool" repositorio listar --pasta-programa "$program" | wc -l)
     stored_off=$("$tool" repositorio listar --pasta-programa "$here/sem_guardar/VELT_8" | wc -l)
+    stored_off=$((stored_off + $("$tool" repositorio listar --pasta-programa "$here/assinada/VELT_8" | wc -l)))
     if ((stored != count + 2 || stored_off != 0)); then
         echo "files stored: $stored (expected $((count + 2))), with storing off $stored_off" >&2
         exit 1
@@ -148,9 +160,9 @@ for round in $(seq 1 "$rounds"); do
     copying+=("$copy") storing+=("$((whole - off))")
     ratio_a+=("$(awk -v a="$whole" -v b="$off" 'BEGIN { print a / b }')")
     ratio_b+=("$(awk -v a="$off" -v b=$((fetch + unpack)) 'BEGIN { print a / b }')")
-    ratio_c+=("$(awk -v a="$signed" -v b="$whole" 'BEGIN { print a / b }')")
+    ratio_c+=("$(awk -v a="$signed" -v b="$off" 'BEGIN { print a / b }')")
     awk -v w="$whole" -v o="$off" -v s="$signed" -v f="$fetch" -v u="$unpack" -v c="$copy" 'BEGIN {
-        printf "  whole run %.2f s, storing off %.2f s, signed %.2f s; curl %.2f s, 7z x %.2f s, cp %.2f s\n",
+        printf "  whole run %.2f s, storing off %.2f s (signed %.2f s); curl %.2f s, 7z x %.2f s, cp %.2f s\n",
             w / 1e9, o / 1e9, s / 1e9, f / 1e9, u / 1e9, c / 1e9
     }'
     rm -rf "$here"
@@ -169,10 +181,10 @@ awk -v curl="$(m "${fetching[@]}")" -v unpack="$(m "${unpacking[@]}")" \
     printf "7z x, one per archive:                      %6.2f s\n", unpack / 1e9
     printf "atualizador verificar --automatico:         %6.2f s\n", whole / 1e9
     printf "  the same with storing switched off:       %6.2f s\n", off / 1e9
-    printf "  the same with the publishing key set:    %6.2f s\n", signed / 1e9
+    printf "  the same, storing off, with the key set:  %6.2f s\n", signed / 1e9
     printf "(a) whole run / storing off:                 %5.2f (goal: at most 2)\n", a
     printf "(b) storing off / (curl + 7z x):             %5.2f (goal: at most 1.1)\n", b
-    printf "(c) signed run / the same without the key:   %5.2f (goal: at most 1.05)\n", c
+    printf "(c) signed / unsigned, storing off:          %5.2f (goal: at most 1.05)\n", c
     printf "cp of the archives, then sync:              %6.2f s, %6.1f MB/s\n", copy / 1e9,
         bytes / 1e6 / (copy / 1e9)
     printf "storing the archives (whole less off):      %6.2f s, %6.1f MB/s (%.2f of cp)\n",
