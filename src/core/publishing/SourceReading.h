@@ -36,6 +36,9 @@ public:
     // consume; returns what was read. Throws Error naming the file when it
     // cannot be read or its size is not the one it had when opened.
     SourceDigest readAll(const std::function<void(QByteArrayView)>& consume);
+    // Throws Error naming the file when its size or last-write time is no
+    // longer the one it had when opened (another program wrote it since).
+    void requireUnchanged() const;
 
 private:
     QString m_path;
