@@ -42,6 +42,8 @@ MemberStaging::MemberStaging(const QString& publicationFolder) {
 }
 
 MemberStaging::~MemberStaging() {
+    if (m_finished)
+        return;
     std::error_code ignored;
     std::filesystem::remove_all(QFile::encodeName(m_folder).toStdString(), ignored);
 }
@@ -85,7 +87,8 @@ SourceDigest MemberStaging::addFile(const QString& name, OpenFile& source) const
         return source.readAll([](QByteArrayView) {});
 
     struct stat status {};
-    ::fstat(source.descriptor(), &status);
+    if (::fstat(source.descriptor(), &status) != 0)
+        throw Error(fileSystemFailure(QStringLiteral("ler o módulo"), source.path(), errno));
     const int fd = create(name, source.permissions());
     SourceDigest digest;
     try {
@@ -115,6 +118,12 @@ void MemberStaging::addBytes(const QString& name, const QByteArray& bytes,
 
 void MemberStaging::remove(const QString& name) const {
     ::unlink(QFile::encodeName(path(name)).constData());
+}
+
+void MemberStaging::finish() {
+    if (::rmdir(QFile::encodeName(m_folder).constData()) != 0)
+        throw Error(fileSystemFailure(QStringLiteral("apagar a pasta"), m_folder, errno));
+    m_finished = true;
 }
 
 } // namespace core::publishing

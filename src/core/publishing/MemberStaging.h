@@ -11,9 +11,10 @@ namespace core::publishing {
 // A private folder (mode 0700) inside the new publication's folder where
 // each file to pack takes the name its archive stores it under, for 7z to
 // read: a module's file as installed, in lower case. Only this process
-// writes there, so 7z finds no link but the ones put there. It is removed
-// with its owner; a run that is killed leaves it inside the new folder,
-// which the next run removes whole.
+// writes there, so 7z finds no link but the ones put there. It must be gone
+// before the publication is swapped in (finish); a run that fails removes
+// it with its owner, and one that is killed leaves it inside the new
+// folder, which the next run removes whole.
 class MemberStaging {
 public:
     // Throws Error naming the folder when it cannot be created.
@@ -33,6 +34,9 @@ public:
     void addBytes(const QString& name, const QByteArray& bytes, const QDateTime& modified) const;
     // Takes name away once packed.
     void remove(const QString& name) const;
+    // Removes the folder, every member taken away; throws Error naming it
+    // when it cannot, lest it be published.
+    void finish();
 
 private:
     QString path(const QString& name) const;
@@ -40,6 +44,7 @@ private:
     void finish(int fd, const QString& name, const struct timespec& modified) const;
 
     QString m_folder;
+    bool m_finished = false;
 };
 
 } // namespace core::publishing

@@ -149,11 +149,11 @@ public:
         std::vector<Prepared> prepared;
         for (const Module& module : m_modules)
             prepared.push_back(prepare(module, previous));
-        std::optional<MemberStaging> members(std::in_place, m_folder.staging());
+        MemberStaging members(m_folder.staging());
         runInOrder<Written>(
             int(prepared.size()),
             [&](int index) {
-                return prepared[index].kept ? Written{} : writeModule(m_modules[index], *members);
+                return prepared[index].kept ? Written{} : writeModule(m_modules[index], members);
             },
             [&](int index, Written& written) {
                 Prepared& module = prepared[index];
@@ -172,8 +172,8 @@ public:
         for (const Prepared& module : prepared)
             records.push_back(module.record);
         result.modules = int(records.size());
-        writeCatalogue(records, *members);
-        members.reset();
+        writeCatalogue(records, members);
+        members.finish();
         writeSmall(PublishedSources::kFileName, m_sources.text(), true);
         writeManifest(result.sequence);
         m_folder.commit();

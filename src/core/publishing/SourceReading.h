@@ -25,6 +25,7 @@ public:
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
 
+    const QString& path() const { return m_path; }
     int descriptor() const { return m_fd; }
     qint64 size() const { return m_size; }
     // The last-write time, in milliseconds since 1970 (UTC).
