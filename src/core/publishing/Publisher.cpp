@@ -4,12 +4,13 @@
 #include "core/discovery/VersionReader.h"
 #include "core/publishing/CatalogueWriter.h"
 #include "core/publishing/HashingOutput.h"
+#include "core/publishing/MemberStaging.h"
 #include "core/publishing/OrderedWork.h"
 #include "core/publishing/PublicationFolder.h"
 #include "core/publishing/PublicationTable.h"
 #include "core/publishing/PublishedSources.h"
 #include "core/publishing/ServedName.h"
-#include "core/publishing/SevenZipWriter.h"
+#include "core/publishing/SevenZipProgram.h"
 #include "core/publishing/SourceReading.h"
 #include "core/signing/PublicationManifest.h"
 #include "core/signing/SecretKey.h"
@@ -21,6 +22,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace core::publishing {
@@ -80,6 +84,19 @@ std::vector<Module> originModules(const QString& origin) {
     return modules;
 }
 
+// A file 7z has just written into folder: served to every client as the
+// others, readable by all and written by none but the publisher, on disk
+// before the swap, and what the manifest lists for it (one read).
+PublishedFile writtenFile(const QString& folder, const QString& name) {
+    const QString path = QDir(folder).filePath(name);
+    OpenFile file(path, QStringLiteral("ler o arquivo"), false);
+    const SourceDigest digest = file.readAll([](QByteArrayView) {});
+    if (::fchmod(file.descriptor(), file.permissions() & 0644) != 0 ||
+        ::fsync(file.descriptor()) != 0)
+        throw Error(fileSystemFailure(QStringLiteral("gravar o arquivo"), path, errno));
+    return {name, digest.size, digest.sha256};
+}
+
 bool isProgramOrLibrary(const QString& name) {
     return name.endsWith(QLatin1String(".exe")) || name.endsWith(QLatin1String(".dll"));
 }
@@ -98,7 +115,6 @@ struct Previous {
 // A module once its file has been looked at.
 struct Prepared {
     CatalogueRecord record;
-    QDateTime modified;
     PublishedSources::Source source;
     std::optional<PublishedFile> kept; // the current publication's archive, copied
 };
@@ -133,11 +149,11 @@ public:
         std::vector<Prepared> prepared;
         for (const Module& module : m_modules)
             prepared.push_back(prepare(module, previous));
+        MemberStaging members(m_folder.staging());
         runInOrder<Written>(
             int(prepared.size()),
             [&](int index) {
-                return prepared[index].kept ? Written{}
-                                            : writeModule(m_modules[index], prepared[index]);
+                return prepared[index].kept ? Written{} : writeModule(m_modules[index], members);
             },
             [&](int index, Written& written) {
                 Prepared& module = prepared[index];
@@ -156,7 +172,8 @@ public:
         for (const Prepared& module : prepared)
             records.push_back(module.record);
         result.modules = int(records.size());
-        writeCatalogue(records);
+        writeCatalogue(records, members);
+        members.finish();
         writeSmall(PublishedSources::kFileName, m_sources.text(), true);
         writeManifest(result.sequence);
         m_folder.commit();
@@ -233,9 +250,9 @@ private:
         record.descricao = entry.description;
         record.estado = entry.state;
         record.usuario = m_request.user.value_or(m_table.user());
-        prepared.modified = localTime(source.modifiedMs());
-        record.data = prepared.modified.date();
-        record.hora = prepared.modified.time();
+        const QDateTime modified = localTime(source.modifiedMs());
+        record.data = modified.date();
+        record.hora = modified.time();
         record.dataHoraUpload = QDateTime(m_request.now.date(), m_request.now.time(), Qt::UTC);
         if (isProgramOrLibrary(module.name) && !entry.withoutVersion) {
             const auto version = readFileVersion(module.path);
@@ -249,7 +266,7 @@ private:
             record.versaoStr = version->text();
             record.versao = QString(record.versaoStr).remove(u'.').toDouble();
         } else {
-            record.versaoStr = prepared.modified.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+            record.versaoStr = modified.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
         }
         prepared.source = {module.name, {}, source.modifiedMs()};
         prepared.kept = keepPrevious(module, source, previous, prepared.source.digest);
@@ -282,30 +299,37 @@ private:
     }
 
     // Runs on a worker thread: touches nothing but its own files.
-    Written writeModule(const Module& module, const Prepared& prepared) const {
+    Written writeModule(const Module& module, const MemberStaging& members) const {
         OpenFile source(module.path, kReadModule, true);
-        HashingOutput output(m_folder.staging(), module.served);
         Written written;
         if (isServedBare(module.name)) {
+            HashingOutput output(m_folder.staging(), module.served);
             written.digest =
                 source.readAll([&output](QByteArrayView bytes) { output.write(bytes); });
+            written.file = output.finish();
             written.outcome = FileOutcome::Copied;
-        } else {
-            SevenZipWriter archive(output);
-            written.digest = archive.addFile(module.name, source, prepared.modified);
-            archive.close();
-            written.outcome = FileOutcome::Packed;
+            return written;
         }
-        written.file = output.finish();
+        written.digest = members.addFile(module.name, source);
+        written.file = pack(module.served, members, module.name);
+        // The member may be the module's file itself, linked: what was
+        // packed is what was hashed only if nobody wrote it meanwhile.
+        source.requireUnchanged();
+        written.outcome = FileOutcome::Packed;
         return written;
     }
 
-    void writeCatalogue(const std::vector<CatalogueRecord>& records) {
-        HashingOutput output(m_folder.staging(), kCatalogueArchive);
-        SevenZipWriter archive(output);
-        archive.addBytes(kCatalogueMember, cataloguePacket(records), m_request.now);
-        archive.close();
-        m_files.append(output.finish());
+    // Packs a staged member into the archive served under name.
+    PublishedFile pack(const QString& name, const MemberStaging& members,
+                       const QString& member) const {
+        m_sevenZip.pack(QDir(m_folder.staging()).filePath(name), members.folder(), member);
+        members.remove(member);
+        return writtenFile(m_folder.staging(), name);
+    }
+
+    void writeCatalogue(const std::vector<CatalogueRecord>& records, const MemberStaging& members) {
+        members.addBytes(kCatalogueMember, cataloguePacket(records), m_request.now);
+        m_files.append(pack(kCatalogueArchive, members, kCatalogueMember));
         m_progress(kCatalogueArchive, FileOutcome::Packed);
     }
 
@@ -343,6 +367,7 @@ private:
     const PublishRequest& m_request;
     const signing::SecretKey& m_key;
     const PublishProgress& m_progress;
+    SevenZipProgram m_sevenZip;
     PublicationTable m_table;
     std::vector<Module> m_modules;
     PublicationFolder m_folder;

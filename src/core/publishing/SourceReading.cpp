@@ -71,4 +71,15 @@ SourceDigest OpenFile::readAll(const std::function<void(QByteArrayView)>& consum
     return {total, hash.finish()};
 }
 
+void OpenFile::requireUnchanged() const {
+    struct stat status {};
+    if (::fstat(m_fd, &status) != 0)
+        throw Error(fileSystemFailure(m_action, m_path, errno));
+    const qint64 modifiedMs =
+        qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+    if (status.st_size != m_size || modifiedMs != m_modifiedMs)
+        throw Error(QStringLiteral("O arquivo %1 mudou enquanto era compactado.")
+                        .arg(QDir::toNativeSeparators(m_path)));
+}
+
 } // namespace core::publishing

@@ -25,6 +25,7 @@ public:
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
 
+    const QString& path() const { return m_path; }
     int descriptor() const { return m_fd; }
     qint64 size() const { return m_size; }
     // The last-write time, in milliseconds since 1970 (UTC).
@@ -36,6 +37,9 @@ public:
     // consume; returns what was read. Throws Error naming the file when it
     // cannot be read or its size is not the one it had when opened.
     SourceDigest readAll(const std::function<void(QByteArrayView)>& consume);
+    // Throws Error naming the file when its size or last-write time is no
+    // longer the one it had when opened (another program wrote it since).
+    void requireUnchanged() const;
 
 private:
     QString m_path;

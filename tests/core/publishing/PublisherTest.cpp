@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using core::publishing::FileOutcome;
 using core::signing::PublicationManifest;
@@ -71,6 +72,24 @@ protected:
 
     PublicationManifest manifest() const {
         return PublicationManifest::fromFile(destination(QStringLiteral("versao.manifesto")));
+    }
+
+    // Publishes once more with PATH holding only folder: the attempt must
+    // fail with expected and leave the current publication as it was.
+    void expectRefusedWithPath(const QString& folder, const QString& expected) {
+        const QByteArray manifestBefore =
+            fileBytes(destination(QStringLiteral("versao.manifesto")));
+        const QByteArray archiveBefore = fileBytes(destination(QStringLiteral("contabil.zip")));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(folder));
+        const QString error = errorOf([this] { publish(); });
+        qputenv("PATH", path);
+        EXPECT_TRUE(error.startsWith(expected)) << error.toStdString();
+        EXPECT_EQ(fileBytes(destination(QStringLiteral("versao.manifesto"))), manifestBefore);
+        EXPECT_EQ(fileBytes(destination(QStringLiteral("contabil.zip"))), archiveBefore);
+        EXPECT_EQ(QDir(dir.filePath(QStringLiteral("servidor")))
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  (QStringList{QStringLiteral(".velt8zip.trava"), QStringLiteral("velt8zip")}));
     }
 
     QTemporaryDir dir;
@@ -264,6 +283,50 @@ TEST_F(PublisherTest, RefusesWhatCannotBePublishedNamingTheFile) {
             << refused.what << ": " << errorOf([this] { publish(); }).toStdString();
         EXPECT_FALSE(QFileInfo::exists(destination())) << refused.what;
         QFile::remove(path);
+    }
+}
+
+TEST_F(PublisherTest, MissingSevenZipFailsKeepingTheCurrentPublication) {
+    publish();
+    const QString empty = dir.filePath(QStringLiteral("sem7z"));
+    QDir().mkpath(empty);
+    expectRefusedWithPath(empty,
+                          QStringLiteral("O programa 7z (pacote p7zip-full) não foi encontrado: "));
+}
+
+// A 7z that another user put in PATH, or could change, is never run by the
+// superuser: it would run with the superuser's rights.
+TEST_F(PublisherTest, UntrustedSevenZipIsNeverRun) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the program is judged only in a run as the superuser";
+    publish();
+    const struct {
+        const char* what;
+        uid_t owner;
+        QFileDevice::Permissions permissions;
+    } cases[] = {
+        {"another user's", 65534,
+         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+             QFileDevice::ReadOther | QFileDevice::ExeOther},
+        {"writable by others", 0,
+         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther},
+    };
+    for (const auto& planted : cases) {
+        const QString folder = dir.filePath(QStringLiteral("plantado"));
+        QDir().mkpath(folder);
+        const QString program = folder + QStringLiteral("/7z");
+        const QString ran = program + QStringLiteral(".rodou");
+        // Were it run, it would pack as the real one does.
+        writeFileBytes(program,
+                       "#!/bin/sh\n/usr/bin/touch \"$0.rodou\"\nexec /usr/bin/7z \"$@\"\n");
+        ASSERT_TRUE(QFile::setPermissions(program, planted.permissions));
+        ASSERT_EQ(::chown(QFile::encodeName(program).constData(), planted.owner, planted.owner), 0);
+
+        expectRefusedWithPath(folder,
+                              QStringLiteral("O programa 7z em %1 não é confiável: ").arg(program));
+        EXPECT_FALSE(QFileInfo::exists(ran)) << planted.what;
+        QDir(folder).removeRecursively();
     }
 }
 
