@@ -5,6 +5,7 @@
 #include "core/support/Error.h"
 
 #include <QSet>
+#include <utility>
 
 namespace core {
 namespace {
@@ -95,26 +96,36 @@ bool StationReports::tablesExist() {
 }
 
 // A table another program made meanwhile makes the creation fail; what
-// counts is that both tables are there afterwards.
-void StationReports::createTables() {
-    for (const QString& sql : {kCreateStation, kCreateStationModule}) {
+// counts is that both tables are there afterwards. The workstations may
+// reach the repository under different user names: the first one's tables
+// are open to all, granted in the transaction that makes them.
+QString StationReports::createTables() {
+    QString failure;
+    for (const auto& [table, sql] :
+         {std::pair{QStringLiteral("ESTACAO"), kCreateStation},
+          std::pair{QStringLiteral("ESTACAO_MODULO"), kCreateStationModule}}) {
         try {
             FirebirdTransaction transaction(m_connection);
             FirebirdStatement(transaction, sql).execute();
+            FirebirdStatement(transaction, QStringLiteral("GRANT ALL ON %1 TO PUBLIC").arg(table))
+                .execute();
             transaction.commit();
-        } catch (const DatabaseError&) {
+        } catch (const DatabaseError& error) {
             // Made by another program, or refused: the check below says.
+            failure = error.message();
         }
     }
+    return failure;
 }
 
 void StationReports::write(const StationReport& report) {
     try {
         if (!tablesExist()) {
-            createTables();
+            const QString failure = createTables();
             if (!tablesExist())
                 throw Error(QStringLiteral("as tabelas ESTACAO e ESTACAO_MODULO não puderam ser "
-                                           "criadas"));
+                                           "criadas: ") +
+                            failure);
         }
         const QString event = report.activity == StationActivity::Check
                                   ? QStringLiteral("VERIFICACAO")

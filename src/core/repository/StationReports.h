@@ -95,7 +95,8 @@ public:
 
 private:
     bool tablesExist();
-    void createTables();
+    // The engine's last refusal; empty when both were made.
+    QString createTables();
 
     FirebirdAttachment& m_connection;
 };

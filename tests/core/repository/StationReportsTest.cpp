@@ -1,6 +1,8 @@
 #include "core/repository/StationReports.h"
 
 #include "core/repository/CreationScript.h"
+#include "core/repository/firebird/FirebirdAttachment.h"
+#include "core/repository/firebird/FirebirdClient.h"
 #include "core/support/Error.h"
 #include "repository/RepositoryTesting.h"
 #include "support/QStringPrinting.h"
@@ -149,4 +151,31 @@ TEST_F(StationReportsTest, TwoWorkstationsWritingAtOnceBothWrite) {
                              QStringLiteral("2")}}));
 }
 
+// The tables the repository's owner made on its first report are written
+// by a workstation that reaches the repository under another user name.
+TEST_F(StationReportsTest, TablesMadeByTheOwnerAreWrittenUnderAnotherUser) {
+    core::FirebirdClient* client =
+        core::FirebirdClient::load(QLatin1String(core::FirebirdClient::kDefaultLibrary));
+    ASSERT_NE(client, nullptr);
+    const QString path = installation.tabdefFolder() + QStringLiteral("OUTRO.FDB");
+    const auto as = [&](const QString& user) {
+        return core::ConnectionParameters{path, user, {}, {}, QStringLiteral("WIN1252"), 3, true};
+    };
+    {
+        core::FirebirdAttachment made =
+            core::FirebirdAttachment::create(*client, as(QStringLiteral("ESTACAO_A")), {});
+        core::runScript(made, core::repositoryCreationScript());
+        made.detach();
+    }
+    for (const QString& user : {QStringLiteral("ESTACAO_A"), QStringLiteral("ESTACAO_B")}) {
+        core::FirebirdAttachment connection = core::FirebirdAttachment::attach(*client, as(user));
+        EXPECT_NO_THROW(
+            core::StationReports(connection)
+                .write(report(user, StationActivity::Check, StationOutcome::UpToDate, when)))
+            << user.toStdString();
+        connection.detach();
+    }
+    EXPECT_EQ(LocalDatabase(path).rows(QStringLiteral("SELECT ESTACAO FROM ESTACAO ORDER BY 1")),
+              (QList<QStringList>{{QStringLiteral("ESTACAO_A")}, {QStringLiteral("ESTACAO_B")}}));
+}
 } // namespace
