@@ -1,15 +1,13 @@
 #include "cli/Arguments.h"
 #include "cli/Command.h"
+#include "cli/RepositoryAccess.h"
 #include "cli/TableHeader.h"
 #include "core/discovery/Catalogue.h"
 #include "core/discovery/CatalogueTexts.h"
-#include "core/discovery/VersionProbing.h"
-#include "core/errors/RepositoryErrors.h"
 #include "core/repository/CatalogueStorage.h"
 #include "core/repository/RepositoryContents.h"
 #include "core/repository/StoringSession.h"
 #include "core/repository/Tdm.h"
-#include "core/repository/YearlyDatabaseConnection.h"
 #include "core/support/Error.h"
 #include "core/support/FileAccess.h"
 #include "core/support/NoticeText.h"
@@ -21,53 +19,6 @@
 
 namespace cli {
 namespace {
-
-// The repository's messages, one line each on the error stream.
-class StreamNotifier : public core::Notifier {
-public:
-    explicit StreamNotifier(QTextStream& stream)
-        : m_stream(stream) {}
-    void notify(const core::Notice& notice) override {
-        m_stream << core::noticeLine(notice) << '\n';
-        m_stream.flush();
-    }
-
-private:
-    QTextStream& m_stream;
-};
-
-// The repository of the installation seen from the program folder, with its
-// write errors translated as the window does (the tool never ends on a
-// deadlock).
-class Repository {
-public:
-    Repository(const platform::Environment& environment, QTextStream& err)
-        : m_config(core::UpdaterConfig::load(environment.programFolder()))
-        , m_notifier(err)
-        , m_yearly(environment, m_config)
-        , m_dm({environment, m_notifier, core::VersaoArquivo,
-                [this](const QString& message) {
-                    core::traduzErroBanco(message, m_yearly, m_notifier, {});
-                }},
-               m_config) {}
-
-    core::Tdm& dm() { return m_dm; }
-
-private:
-    core::UpdaterConfig m_config;
-    StreamNotifier m_notifier;
-    core::YearlyDatabaseConnection m_yearly;
-    core::Tdm m_dm;
-};
-
-// The engine's own text comes inside a sentence that says what failed.
-void openRepository(core::Tdm& dm) {
-    try {
-        dm.open();
-    } catch (const core::DatabaseError& error) {
-        throw core::Error(QStringLiteral("O repositório não pôde ser aberto: ") + error.message());
-    }
-}
 
 int runListar(Repository& repository, Arguments& arguments, Invocation& invocation) {
     arguments.positionals(0);

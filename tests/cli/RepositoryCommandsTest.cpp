@@ -1,4 +1,5 @@
 #include "core/discovery/VersionProbing.h"
+#include "core/repository/StationReports.h"
 #include "core/repository/Tdm.h"
 #include "core/settings/UpdaterConfig.h"
 #include "repository/RepositoryTesting.h"
@@ -515,6 +516,95 @@ TEST_F(RepositorioCommand, ReportsAMissingRepositoryAndWrongUse) {
     EXPECT_EQ(run({QStringLiteral("apagar")}).exitCode, 2);
     EXPECT_EQ(run({QStringLiteral("extrair"), QStringLiteral("a")}).exitCode, 2);
     EXPECT_EQ(runAtualizador({QStringLiteral("repositorio")}).exitCode, 2);
+}
+
+// What two workstations reported, as estacoes prints it for a person and
+// for a script; the one silent for ten days stands out.
+TEST_F(RepositorioCommand, EstacoesPrintsWhatEachWorkstationReported) {
+    const auto estacoes = [&](QStringList arguments) {
+        arguments.prepend(QStringLiteral("estacoes"));
+        arguments << QStringLiteral("--pasta-programa") << installation.env.programFolder();
+        return runAtualizador(arguments);
+    };
+    const auto unreachable = estacoes({});
+    EXPECT_EQ(unreachable.exitCode, 1);
+    EXPECT_TRUE(unreachable.err.startsWith(QStringLiteral("O repositório não pôde ser aberto")))
+        << unreachable.err.toStdString();
+    // A repository without the workstations' tables has none to show.
+    ASSERT_EQ(run({QStringLiteral("guardar"), installation.exeFolder(), catalogueFile()}).exitCode,
+              0);
+    EXPECT_EQ(estacoes({}).out, QStringLiteral("Nenhuma estação registrada no repositório.\n"));
+
+    QDateTime now = QDateTime::currentDateTime();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    const QDateTime recent = now.addSecs(-3600);
+    const QDateTime old = now.addDays(-10);
+    {
+        repository_testing::LocalDatabase database(installation.repositoryPath());
+        core::StationReports reports(database.connection());
+        const core::StationReport check{
+            QStringLiteral("SALA1"),
+            QStringLiteral("C:\\VELT\\EXE"),
+            QStringLiteral("ana"),
+            recent,
+            core::StationActivity::Check,
+            core::StationOutcome::UpToDate,
+            {},
+            core::CatalogueSource::Server,
+            recent,
+            {{QStringLiteral("contabil.exe"), QStringLiteral("8.1.2.3"), false}}};
+        reports.write(check);
+        core::StationReport run = check;
+        run.activity = core::StationActivity::Run;
+        run.outcome = core::StationOutcome::Failed;
+        run.firstError = QStringLiteral("Sem espaço em disco");
+        reports.write(run);
+        reports.write({QStringLiteral("SALA2"),
+                       QStringLiteral("/velt/EXE"),
+                       QStringLiteral("rui"),
+                       old,
+                       core::StationActivity::Run,
+                       core::StationOutcome::Updated,
+                       {},
+                       core::CatalogueSource::Repository,
+                       old,
+                       {{QStringLiteral("contabil.exe"), QStringLiteral("8.1.2.2"), true},
+                        {QStringLiteral("folha.exe"), QStringLiteral("01/02/2024"), true}}});
+    }
+
+    const auto tsv = estacoes({QStringLiteral("--formato"), QStringLiteral("tsv")});
+    EXPECT_EQ(tsv.exitCode, 0) << tsv.err.toStdString();
+    const QString r = recent.toString(Qt::ISODate);
+    const QString o = old.toString(Qt::ISODate);
+    EXPECT_EQ(tsv.out, QStringLiteral("SALA1\tC:\\\\VELT\\\\EXE\tana\t%1\t%1\tem dia\t%1\tfalhou\t"
+                                      "Sem espaço em disco\t0\tN\n"
+                                      "SALA2\t/velt/EXE\trui\t%2\t\t\t%2\tatualizada\t\t2\tS\n")
+                           .arg(r, o));
+
+    const QStringList text = estacoes({}).out.split(u'\n');
+    ASSERT_EQ(text.size(), 5) << text.join(u'\n').toStdString();
+    EXPECT_THAT(text[0].split(u' ', Qt::SkipEmptyParts),
+                ::testing::ElementsAre(QStringLiteral("ESTAÇÃO"), QStringLiteral("PASTA"),
+                                       QStringLiteral("ÚLTIMA"), QStringLiteral("VERIFICAÇÃO"),
+                                       QStringLiteral("ÚLTIMA"), QStringLiteral("EXECUÇÃO"),
+                                       QStringLiteral("RESULTADO"),
+                                       QStringLiteral("DESATUALIZADOS"), QStringLiteral("SEM"),
+                                       QStringLiteral("NOTÍCIAS"), QStringLiteral("HÁ")));
+    EXPECT_TRUE(text[1].startsWith(QStringLiteral("   SALA1    C:\\VELT\\EXE  ")));
+    EXPECT_TRUE(text[1].contains(QStringLiteral("falhou: Sem espaço em disco")));
+    EXPECT_TRUE(text[1].endsWith(QStringLiteral("1 h"))) << text[1].toStdString();
+    EXPECT_TRUE(text[2].startsWith(QStringLiteral("!  SALA2    /velt/EXE  ")));
+    EXPECT_TRUE(text[2].endsWith(QStringLiteral("10 dias"))) << text[2].toStdString();
+    EXPECT_EQ(text[3], QStringLiteral("! sem notícias há mais de 7 dias"));
+
+    const auto module = estacoes({QStringLiteral("--modulo"), QStringLiteral("CONTABIL.EXE"),
+                                  QStringLiteral("--formato"), QStringLiteral("tsv")});
+    EXPECT_EQ(module.out, QStringLiteral("SALA1\tC:\\\\VELT\\\\EXE\t8.1.2.3\tN\n"
+                                         "SALA2\t/velt/EXE\t8.1.2.2\tS\n"));
+    EXPECT_EQ(estacoes({QStringLiteral("--modulo"), QStringLiteral("folha.exe")}).out,
+              QStringLiteral("ESTAÇÃO  PASTA      VERSÃO      DESATUALIZADO\n"
+                             "SALA2    /velt/EXE  01/02/2024  sim\n"));
+    EXPECT_EQ(estacoes({QStringLiteral("--formato"), QStringLiteral("xml")}).exitCode, 2);
 }
 
 // The engine takes file names in UTF-8: a folder named with letters outside

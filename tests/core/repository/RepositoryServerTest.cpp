@@ -1,4 +1,5 @@
 #include "core/repository/RepositoryContents.h"
+#include "core/repository/StationReports.h"
 #include "core/repository/Tdm.h"
 #include "core/repository/firebird/FirebirdClient.h"
 #include "core/repository/firebird/FirebirdServices.h"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 using repository_testing::FirebirdTestServer;
@@ -260,3 +262,62 @@ TEST_F(RepositoryServerTest, ATableDefinitionsServerAloneGetsTheUserWhileTheFile
 }
 
 } // namespace
+
+// Two workstations reporting at once to a repository on the server that has
+// no workstation tables yet: both make them, both are written, and the
+// stored files stay as they were.
+TEST_F(RepositoryServerTest, TwoWorkstationsReportAtOnce) {
+    repository().conexaoTabEXE();
+    ASSERT_TRUE(repository().conexaoOK()) << notifier.lines().join(u'\n').toStdString();
+    const core::UpdaterConfig config = core::UpdaterConfig::load(env.programFolder());
+    core::FirebirdClient* client =
+        core::FirebirdClient::load(QLatin1String(core::FirebirdClient::kDefaultLibrary));
+    std::vector<QString> failures(2);
+    const auto workstation = [&](int index) {
+        try {
+            core::FirebirdAttachment connection =
+                core::FirebirdAttachment::attach(*client, {repositoryAddress(),
+                                                           config.repositoryUser,
+                                                           config.repositoryPassword,
+                                                           {},
+                                                           QStringLiteral("WIN1252"),
+                                                           3,
+                                                           false});
+            core::StationReports reports(connection);
+            for (int i = 0; i < 10; ++i)
+                reports.write(
+                    {QStringLiteral("ESTAÇÃO%1").arg(index),
+                     QStringLiteral("C:\\VELT\\EXE"),
+                     QStringLiteral("usuário"),
+                     QDateTime(QDate(2024, 3, 6), QTime(9, 0, i)),
+                     core::StationActivity::Check,
+                     core::StationOutcome::UpToDate,
+                     {},
+                     core::CatalogueSource::Server,
+                     {},
+                     {{QStringLiteral("contabil.exe"), QStringLiteral("8.1.2.3"), i > 5}}});
+            connection.detach();
+        } catch (const std::exception& error) {
+            failures[index] = QString::fromUtf8(error.what());
+        }
+    };
+    std::thread first(workstation, 0);
+    std::thread second(workstation, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(failures, (std::vector<QString>{QString(), QString()}));
+
+    const auto stations = core::StationReports(repository().connection()).list();
+    ASSERT_EQ(stations.size(), 2U);
+    for (int index = 0; index < 2; ++index) {
+        EXPECT_EQ(stations[index].host, QStringLiteral("ESTAÇÃO%1").arg(index));
+        EXPECT_EQ(stations[index].user, QStringLiteral("usuário"));
+        EXPECT_EQ(stations[index].lastCheck->time, QDateTime(QDate(2024, 3, 6), QTime(9, 0, 9)));
+        EXPECT_EQ(stations[index].modulesOutOfDate, 1);
+    }
+    EXPECT_EQ(core::StationReports(repository().connection())
+                  .moduleVersions(QStringLiteral("CONTABIL.EXE"))
+                  .size(),
+              2U);
+    EXPECT_TRUE(core::RepositoryContents(repository().connection()).list().empty());
+}
