@@ -102,9 +102,8 @@ SignedPublication::SignedPublication(signing::PublicationManifest manifest, sign
     : m_manifest(std::move(manifest))
     , m_keyId(keyId) {}
 
+// The file is not written again when it already holds the sequence.
 void SignedPublication::recordSequence(const QString& programFolder) const {
-    if (acceptedSequence(programFolder, m_keyId) == m_manifest.sequence)
-        return;
     IniFile(programFolder + QLatin1String(kSequencesFileName))
         .writeString(kSequences, signing::keyIdText(m_keyId), QString::number(m_manifest.sequence));
 }

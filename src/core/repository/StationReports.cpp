@@ -72,15 +72,7 @@ std::optional<StationEvent> eventAt(const FirebirdCursor& rows, unsigned first) 
 } // namespace
 
 QString StationReports::outcomeText(StationOutcome outcome) {
-    switch (outcome) {
-    case StationOutcome::UpToDate:
-        return QStringLiteral("em dia");
-    case StationOutcome::Updated:
-        return QStringLiteral("atualizada");
-    case StationOutcome::Failed:
-        break;
-    }
-    return QStringLiteral("falhou");
+    return outcomeCode(outcome).toLower();
 }
 
 QString StationReports::sourceText(CatalogueSource source) {

@@ -49,11 +49,10 @@ QByteArray Sha256::finish() {
     return result;
 }
 
-QByteArray Sha256::ofDevice(QIODevice& device, const QString& name, qint64* read) {
+QByteArray Sha256::ofDevice(QIODevice& device, const QString& name) {
     constexpr qint64 kPiece = 256 * 1024;
     Sha256 hash;
     QByteArray piece(kPiece, Qt::Uninitialized);
-    qint64 total = 0;
     for (;;) {
         const qint64 got = device.read(piece.data(), kPiece);
         if (got < 0)
@@ -61,10 +60,7 @@ QByteArray Sha256::ofDevice(QIODevice& device, const QString& name, qint64* read
         if (got == 0)
             break;
         hash.add(QByteArrayView(piece.constData(), got));
-        total += got;
     }
-    if (read)
-        *read = total;
     return hash.finish();
 }
 

@@ -22,9 +22,9 @@ public:
     // The 32 bytes of the digest of everything added; the hash starts anew.
     QByteArray finish();
 
-    // The digest of what device holds from its position on, and how many
-    // bytes it read; throws Error naming name when the device fails.
-    static QByteArray ofDevice(QIODevice& device, const QString& name, qint64* read = nullptr);
+    // The digest of what device holds from its position on; throws Error
+    // naming name when the device fails.
+    static QByteArray ofDevice(QIODevice& device, const QString& name);
     static QByteArray ofFile(const QString& path);
 
 private:
